@@ -1,0 +1,4 @@
+#include "startup/options.h"
+
+std::string TempDir;
+bool AutoDetectSound = true;

@@ -1,0 +1,3 @@
+#include "startup/program.h"
+
+int RunDemo(int, char**) { return 0; }
