@@ -1,0 +1,11 @@
+#include "parts/parts.h"
+
+#include "gfx/partclock.h"
+#include "gfx/vga.h"
+
+// Placeholder frame loop until the effect is drawn: its rate, its clock, the screen, the end test.
+void CreditsPart(std::int16_t endOrder, std::int16_t) {
+    SetTimerRate(90);
+    ResetPartClock();
+    RunFrames(endOrder, [] { ClearPage(Screen, 0); });
+}
