@@ -191,6 +191,28 @@ TEST(Blur, InPlaceRunsDescendingOnNewerValues) {
     EXPECT_LE(changed.back(), 32320);
 }
 
+// The filters written out as plainly as they are defined, on random bytes: descending, the in-place
+// one seeing the new values above and the old ones below.
+TEST(Blur, MatchTheirDefinitionsOnRandomBytes) {
+    auto source = RandomPage(8);
+    auto expected = NewPage();
+    auto dest = NewPage();
+    const Page& s = *source;
+    for (int i = 63680; i >= 321; --i)
+        (*expected)[i] = static_cast<std::uint8_t>((s[i - 1] + s[i + 1] + s[i - 320] + s[i + 320]) >> 2);
+    BlurInto(*source, *dest);
+    EXPECT_EQ(dest->bytes, expected->bytes);
+
+    auto page = RandomPage(9);
+    *expected = *page;
+    Page& e = *expected;
+    for (int i = 63680; i >= 321; --i)
+        e[i] = static_cast<std::uint8_t>((e[i - 1] + e[i + 1] + e[i - 320] + e[i + 320] + e[i + 2] + e[i - 2] +
+                                          e[i + 319] + e[i - 319]) >> 3);
+    BlurInPlace(*page);
+    EXPECT_EQ(page->bytes, expected->bytes);
+}
+
 class PagesTest : public MachineTest {};
 
 TEST_F(PagesTest, AllocatedInOrderAndFreed) {
