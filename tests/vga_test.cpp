@@ -1,6 +1,7 @@
 // Pages, the screen modes and the whole-frame primitives.
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <vector>
@@ -41,6 +42,10 @@ struct LineCase {
     Point from, to;
     std::vector<Point> pixels;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << "(" << c.from.x << "," << c.from.y << ")-(" << c.to.x << "," << c.to.y << ")";
+}
 
 class DrawLineTest : public ::testing::TestWithParam<LineCase> {};
 
