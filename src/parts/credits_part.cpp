@@ -36,9 +36,15 @@ void DrawTextLine(const TextLine& line, TextDrift drift, const Page& font, Page&
 }  // namespace
 
 void MakeRippleTable(std::uint32_t T) {
+    // cos(pi n / 16) for every n = phase + k the table can ask for, worked out once.
+    static const std::array<long double, 511> ringCos = [] {
+        std::array<long double, 511> c{};
+        for (int n = 0; n < 511; ++n) c[n] = std::cos(Pi * n / 16);
+        return c;
+    }();
     const auto phase = static_cast<std::uint8_t>(255 - (T >> 2));
     for (int k = 0; k < 256; ++k) {
-        const int ring = static_cast<int>(std::nearbyint(std::cos(Pi * (phase + k) / 16) * (k / 6.0L + 6)));
+        const int ring = static_cast<int>(std::nearbyint(ringCos[phase + k] * (k / 6.0L + 6)));
         WaveTable[k] = static_cast<std::uint8_t>(ring + 32);
     }
 }
@@ -60,7 +66,10 @@ void DrawRippledLight(const Page& distance, const Page& bump, const Page& spot, 
             const auto u = static_cast<std::int16_t>(static_cast<std::uint8_t>(WaveTable[distance.bytes[o]] + b) +
                                                      (c - 3) + light.xo);
             const int v = b + rowTerm;
-            frame.bytes[o] = (0 <= u && u <= 255 && 0 <= v && v <= 255) ? spot.bytes[v * 256 + u] : 0;
+            // Without a branch: where the light's texture ends changes from pixel to pixel.
+            const unsigned outside = (static_cast<unsigned>(u) | static_cast<unsigned>(v)) >> 8;
+            const std::uint8_t texel = spot.bytes[(v & 255) * 256 + (u & 255)];
+            frame.bytes[o] = static_cast<std::uint8_t>(outside ? 0 : texel);
         }
     }
 }
