@@ -24,7 +24,11 @@ void AllocPage(Page*& page) {
 }
 }  // namespace
 
-void SetGraphicsMode() { platform::TheDisplay().SetMode(platform::VideoMode::Graphics); }
+// The mode set clears the display memory, as the video BIOS does.
+void SetGraphicsMode() {
+    Screen.bytes.fill(0);
+    platform::TheDisplay().SetMode(platform::VideoMode::Graphics);
+}
 
 void SetTextMode() {
     platform::TheDisplay().SetMode(platform::VideoMode::Text);
@@ -46,6 +50,7 @@ void FreeBlock(Page*& block) {
 }
 
 void SetHeapLimitBlocks(int blocks) { gHeapLimit = blocks; }
+int BlocksInUse() { return gBlocksInUse; }
 
 void AllocPageA() { AllocPage(PageA); }
 void AllocPageB() { AllocPage(PageB); }

@@ -24,7 +24,7 @@ extern Page* PageB;
 extern Page* PageC;
 extern Page* PageD;
 
-void SetGraphicsMode();
+void SetGraphicsMode();  // also clears the screen
 void SetTextMode();  // also clears the text screen
 
 // A page that cannot be had ends the program with run-time error 203.
@@ -39,8 +39,9 @@ void FreePageD();
 // The heap the pages (and other 64 KB blocks) come from; null when it cannot give one.
 Page* AllocBlock();
 void FreeBlock(Page*& block);
-// A heap with a limit, so that exhaustion can be shown; 0 means no limit.
+// A heap with a limit of blocks in use at once, so that exhaustion can be shown; 0 means no limit.
 void SetHeapLimitBlocks(int blocks);
+int BlocksInUse();
 
 void ClearPage(Page& page, std::uint8_t colour);
 void CopyPage(const Page& source, Page& dest);
