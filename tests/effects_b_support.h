@@ -1,73 +1,72 @@
 #pragma once
-// What the tests of the last five effects share: pages of their own in place of the program's, and
-// a music kit, clock, keyboard and display the test drives, all put back afterwards.
+// What the tests of the last five effects share: the machine of MachineTest, the four pages and
+// TextureBuffer allocated and cleared, the engine's sine table, and everything the effects change
+// (screen, palette, wave table, culling settings) put back afterwards.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <functional>
 
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/vga.h"
+#include "machine_fixture.h"
 #include "parts/shared_tables.h"
-#include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/keyboard.h"
 #include "platform/random.h"
-#include "sound/music.h"
-#include "sound/music_kit.h"
+#include "startup/tables.h"
 
 namespace effects_b {
 
-inline std::unique_ptr<Page> NewPage(std::uint8_t fill = 0) {
-    auto page = std::make_unique<Page>();
-    page->bytes.fill(fill);
-    return page;
-}
+// Counts frames and lets the test act on each one (move the clock or the music, look at the screen).
+class FrameHookDisplay : public platform::Display {
+public:
+    std::function<void(long frame)> onFrame;
+    long frames = 0;
+    void SetMode(platform::VideoMode) override {}
+    void ShowFrame(const std::uint8_t*, const platform::Dac&) override {
+        ++frames;
+        if (onFrame) onFrame(frames);
+    }
+};
 
-class PartTest : public ::testing::Test {
+class PartTest : public MachineTest {
 protected:
-    std::unique_ptr<Page> pageA = NewPage(), pageB = NewPage(), pageC = NewPage(), pageD = NewPage(),
-                          texture = NewPage();
-    platform::VirtualClock clock;
-    ScriptedMusicKit kit;
-    platform::ScriptedKeyboard keyboard;
-    platform::HeadlessDisplay display;
+    FrameHookDisplay frames;
 
     void SetUp() override {
-        saved_ = {PageA, PageB, PageC, PageD, TextureBuffer};
-        PageA = pageA.get(), PageB = pageB.get(), PageC = pageC.get(), PageD = pageD.get();
-        TextureBuffer = texture.get();
+        MachineTest::SetUp();
+        static const bool engineUnitReady = [] {
+            InitEngineUnit();
+            return true;
+        }();
+        (void)engineUnitReady;
+        platform::SetDisplay(&frames);
+        AllocPageD();
+        AllocPageC();
+        AllocPageB();
+        AllocPageA();
+        AllocTextureBuffer(TextureBuffer);
+        for (Page* page : {PageA, PageB, PageC, PageD, TextureBuffer}) page->bytes.fill(0);
         savedScreen_ = Screen;
         savedWave_ = WaveTable;
         savedPaletteBuffer_ = PaletteBuffer;
         ReadPalette(savedDac_);
-        savedCulling_ = {KeepNegativeFaces, KeepPositiveFaces};
-        savedDepthCeiling_ = DepthCeiling;
-        SetKit(&kit);
-        platform::SetClock(&clock);
-        platform::SetKeyboard(&keyboard);
-        platform::SetDisplay(&display);
-        NoSound = false;
+        savedSettings_ = {KeepNegativeFaces, KeepPositiveFaces, DepthCeiling};
         platform::RandSeed(5);
     }
 
     void TearDown() override {
-        SetKit(nullptr);
-        platform::SetClock(nullptr);
-        platform::SetKeyboard(nullptr);
-        platform::SetDisplay(nullptr);
-        NoSound = false;
-        PageA = saved_[0], PageB = saved_[1], PageC = saved_[2], PageD = saved_[3];
-        TextureBuffer = saved_[4];
         Screen = savedScreen_;
         WaveTable = savedWave_;
         PaletteBuffer = savedPaletteBuffer_;
         SetPaletteScaled(savedDac_, 64, 0, 255);
-        KeepNegativeFaces = savedCulling_[0];
-        KeepPositiveFaces = savedCulling_[1];
-        DepthCeiling = savedDepthCeiling_;
+        KeepNegativeFaces = savedSettings_.keepNegative;
+        KeepPositiveFaces = savedSettings_.keepPositive;
+        DepthCeiling = savedSettings_.depthCeiling;
+        FreeTextureBuffer(TextureBuffer);
+        MachineTest::TearDown();
     }
 
     // Moves the virtual clock on by a whole number of ticks of rate n.
@@ -76,14 +75,31 @@ protected:
         clock.Advance(static_cast<std::int64_t>(ns) + 1);
     }
 
+    // A 256x256 map whose texel at (u, v) is f(u, v).
+    template <typename F>
+    static void FillMap(Page& map, F f) {
+        for (int v = 0; v < 256; ++v) {
+            for (int u = 0; u < 256; ++u) map[static_cast<std::uint16_t>(v * 256 + u)] = static_cast<std::uint8_t>(f(u, v));
+        }
+    }
+
+    // Stores a page into a fresh extended-memory block and returns its handle.
+    static std::uint16_t StoreBlock(const Page& page) {
+        const std::uint16_t handle = AllocXms(65);
+        CopyToXms(page.data(), 65536, handle, 0);
+        return handle;
+    }
+
 private:
-    std::array<Page*, 5> saved_{};
+    struct Settings {
+        std::uint8_t keepNegative, keepPositive;
+        std::int16_t depthCeiling;
+    };
     Page savedScreen_{};
     std::array<std::uint8_t, 256> savedWave_{};
     Palette savedPaletteBuffer_{};
     Palette savedDac_{};
-    std::array<std::uint8_t, 2> savedCulling_{};
-    std::int16_t savedDepthCeiling_ = 0;
+    Settings savedSettings_{};
 };
 
 }  // namespace effects_b

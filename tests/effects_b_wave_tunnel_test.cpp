@@ -96,11 +96,11 @@ TEST_F(WaveTunnelTest, RippleShapesFollowThePhaseAndTheAmplitudeSign) {
 TEST_F(WaveTunnelTest, ColumnCarryMovesTheSampleOneRowOn) {
     // Angle 200 everywhere with the swing of 100 passes 255: column 44 of the row after
     // distance 10 + drift 0.
-    pageC->bytes.fill(200);
-    pageB->bytes.fill(10);
-    pageA->bytes.fill(0);
-    texture->bytes.fill(5);
-    (*texture)[11 * 256 + 44] = 77;
+    PageC->bytes.fill(200);
+    PageB->bytes.fill(10);
+    PageA->bytes.fill(0);
+    TextureBuffer->bytes.fill(5);
+    (*TextureBuffer)[11 * 256 + 44] = 77;
     WaveTable.fill(0);
     Screen.bytes.fill(3);
     DrawWaveTunnel(100, 0);
@@ -111,27 +111,25 @@ TEST_F(WaveTunnelTest, ColumnCarryMovesTheSampleOneRowOn) {
 }
 
 TEST_F(WaveTunnelTest, RippleAndDriftShiftTheRow) {
-    pageC->bytes.fill(4);
-    pageB->bytes.fill(20);
-    pageA->bytes.fill(40);
-    for (int v = 0; v < 256; ++v) {
-        for (int u = 0; u < 256; ++u) (*texture)[static_cast<std::uint16_t>(v * 256 + u)] = static_cast<std::uint8_t>(v);
-    }
+    PageC->bytes.fill(4);
+    PageB->bytes.fill(20);
+    PageA->bytes.fill(40);
+    FillMap(*TextureBuffer, [](int, int v) { return v; });
     WaveTable.fill(0);
     WaveTable[4] = 0xFB;  // -5
     DrawWaveTunnel(0, 7);
     // Row 20 - 5 + 7 = 22, darkened by 20.
     EXPECT_EQ(Screen.bytes[1000], 2);
-    // Row 150 + 128: the upper palette half, 150 - 128 - 20 + 128.
-    pageB->bytes.fill(150);
+    // Row 150 - 5 + 7 = 152 lies in the upper palette half: 152 - 128 - 20 + 128.
+    PageB->bytes.fill(150);
     DrawWaveTunnel(0, 7);
-    EXPECT_EQ(Screen.bytes[1000], 130);
+    EXPECT_EQ(Screen.bytes[1000], 132);
 }
 
 TEST_F(WaveTunnelTest, WithoutSoundOneFrameAndNoKitCall) {
     NoSound = true;
     WaveTunnelPart(23);
-    EXPECT_EQ(display.Frames(), 1);
+    EXPECT_EQ(frames.frames, 1);
     EXPECT_EQ(kit.queries, 0);
     // The palette: green ramp below, red ramp above, both halves starting black.
     const auto& dac = platform::TheDac();
@@ -140,7 +138,7 @@ TEST_F(WaveTunnelTest, WithoutSoundOneFrameAndNoKitCall) {
     EXPECT_EQ(dac.Component(127, 1), 63);
     EXPECT_GT(dac.Component(64, 1), dac.Component(64, 0));
     EXPECT_GT(dac.Component(192, 0), dac.Component(192, 1));
-    for (int o = 0; o < 64000; ++o) ASSERT_EQ(pageD->bytes[o], 0);
+    for (int o = 0; o < 64000; ++o) ASSERT_EQ(PageD->bytes[o], 0);
 }
 
 }  // namespace

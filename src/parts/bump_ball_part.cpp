@@ -16,7 +16,8 @@
 #include "sound/music_kit.h"
 #include "startup/ball.h"
 #include "startup/blocks.h"
-#include "startup/maps.h"
+// PENDING-BODY maps.h
+void Blur256(Page& map);
 #include "xms/xms.h"
 
 std::uint16_t LightOffset(std::int32_t t) {

@@ -15,7 +15,8 @@
 #include "platform/random.h"
 #include "sound/music.h"
 #include "startup/blocks.h"
-#include "startup/precalc.h"
+// PENDING-BODY precalc.h
+extern const std::array<const char*, 11> MachineNames;
 #include "startup/tables.h"
 #include "xms/xms.h"
 
