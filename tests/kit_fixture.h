@@ -1,10 +1,71 @@
 #pragma once
-// Small GDM modules built in memory: known channels, orders and timing, one short sample.
+// What the kit's tests share: small GDM modules built in memory (known channels, orders and timing,
+// one short sample), a scratch directory, and the exit code a call halts with.
+#include <stdlib.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/halt.h"
+
 namespace kit_fixture {
+
+// The exit code the call halts with, or -1 when it returns.
+template <typename F>
+int HaltCode(F f) {
+    try {
+        f();
+    } catch (const platform::ProgramHalt& halt) {
+        return halt.code;
+    }
+    return -1;
+}
+
+// Sets the SDL audio driver for one test and puts the previous choice back.
+class AudioDriverChoice {
+public:
+    explicit AudioDriverChoice(const char* name) {
+        if (const char* old = std::getenv("SDL_AUDIODRIVER")) old_ = old;
+        setenv("SDL_AUDIODRIVER", name, 1);
+    }
+    ~AudioDriverChoice() {
+        if (old_.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", old_.c_str(), 1);
+    }
+
+private:
+    std::string old_;
+};
+
+// A fresh directory, removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kit-test-XXXXXX").string();
+        dir_ = std::string(mkdtemp(pattern.data())) + "/";
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    const std::string& Dir() const { return dir_; }  // ends with '/'
+    std::string Path(const std::string& name) const { return dir_ + name; }
+    std::string Write(const std::string& name, std::span<const std::uint8_t> bytes) const {
+        std::ofstream(Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return Path(name);
+    }
+
+private:
+    std::string dir_;
+};
 
 struct GdmSong {
     int channels = 4;                        // pan map entries in use, from channel 0
