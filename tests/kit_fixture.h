@@ -73,6 +73,8 @@ struct GdmSong {
     int patterns = 2;
     std::uint8_t speed = 3;                  // ticks per row
     std::uint8_t tempo = 250;                // BPM: a row lasts 2.5 / tempo * speed seconds
+    int breakRow = 0;                        // when set: the last pattern breaks to the next order there
+    int fasterFromRow = 0;                   // when set: pattern 0 drops to speed - 1 from that row
 };
 
 inline double RowSeconds(const GdmSong& song) { return 2.5 / song.tempo * song.speed; }
@@ -86,7 +88,8 @@ inline void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v)
     Put16(b, at + 2, v >> 16);
 }
 
-// Every fourth row starts a note on one channel after another, so each order is audible.
+// Every fourth row starts a note on one channel after another, so each order is audible. Effects
+// go on rows that are not a multiple of four, as events of their own on channel 0.
 inline std::vector<std::uint8_t> BuildGdm(const GdmSong& song) {
     std::vector<std::uint8_t> b(157, 0);
     const std::string id = "GDM\xFE";
@@ -121,6 +124,14 @@ inline std::vector<std::uint8_t> BuildGdm(const GdmSong& song) {
                 rows.push_back(static_cast<std::uint8_t>(((4 + p % 2) << 4 | (r / 4) % 12) + 1));
                 rows.push_back(1);
             }
+            auto effect = [&](std::uint8_t command, std::uint8_t parameter) {
+                rows.push_back(0x40);
+                rows.push_back(command);
+                rows.push_back(parameter);
+            };
+            if (song.breakRow > 0 && p == song.patterns - 1 && r == song.breakRow) effect(0x0D, 0);
+            if (song.fasterFromRow > 0 && p == 0 && r == song.fasterFromRow)
+                effect(0x0F, static_cast<std::uint8_t>(song.speed - 1));
             rows.push_back(0);
         }
         const std::size_t at = b.size();
