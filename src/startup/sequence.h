@@ -1,0 +1,14 @@
+#pragma once
+// The show: sound and graphics up, the nine effects in play order with the body's two preparation
+// steps between them.
+
+// Sound dialogue, graphics mode, the font picture into PageD, the music (unless there is no sound),
+// the blue ramp.
+void StartSoundAndGraphics();
+// The pages the logo tunnel expects: the thick tag in PageC, the angle and depth maps in PageA and
+// PageB, a vertical gradient in TextureBuffer, the ember and blue ramps read back into PaletteBuffer.
+void PrepareLogoTunnel();
+// The pages the credits expect: the font in PageB, a relief of blurred block noise in PageC, the
+// spot texture, the distance map in PageD, the credits clock carry cleared.
+void PrepareCredits();
+void PlaySequence();
