@@ -1,7 +1,7 @@
 #pragma once
-// The program body's two messages about extended memory.
+// The two messages of the extended-memory store: a store that failed ends the program, a free that
+// failed is one warning line on the exit screen.
 
-// Text mode, the complaint and "...", exit code 0. The temporary files stay.
+// Text mode, the two lines, exit code 0.
 [[noreturn]] void XmsFatal();
-// One warning line on the exit screen for a block that could not be freed.
 void XmsFreeWarning();
