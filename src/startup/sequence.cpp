@@ -50,6 +50,15 @@ void PrepareLogoTunnel() {
     ReadPalette(PaletteBuffer);
 }
 
+void MakeRelief(const Page& source, Page& dest) {
+    for (int x = 1; x <= 318; ++x)
+        for (int y = 1; y <= 198; ++y) {
+            const int o = y * 320 + x;
+            dest[static_cast<std::uint16_t>(o)] = static_cast<std::uint8_t>(
+                source[static_cast<std::uint16_t>(o - 1)] + 128 - source[static_cast<std::uint16_t>(o + 1)]);
+        }
+}
+
 void PrepareCredits() {
     Page& pageC = *PageC;
     Page& pageD = *PageD;
@@ -66,12 +75,7 @@ void PrepareCredits() {
     BlurInPlace(pageD);
     SwapBytePairs(pageD, pageD);
     BlurInPlace(pageD);
-    for (int x = 1; x <= 318; ++x)
-        for (int y = 1; y <= 198; ++y) {
-            const int o = y * 320 + x;
-            pageC[static_cast<std::uint16_t>(o)] = static_cast<std::uint8_t>(
-                pageD[static_cast<std::uint16_t>(o - 1)] + 128 - pageD[static_cast<std::uint16_t>(o + 1)]);
-        }
+    MakeRelief(pageD, pageC);
     MakeSpotTexture(*TextureBuffer, 0, 0);
     CopyFromXms(DistanceMapBlock, 0, 64000, pageD.data());
     CreditsClockCarry = 0;
