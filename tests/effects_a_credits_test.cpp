@@ -154,11 +154,11 @@ TEST_F(CreditsTest, CarryIsTheCallsOwnTicksAndStartsTheNextBackground) {
     // Each frame moves the clock 3 ticks; the first call lasts 10 frames, the second 4.
     std::vector<std::uint32_t> frameTicks;
     std::array<std::uint8_t, 256> secondCallFirstRipple{};
-    display.onFrame = [&] {
+    hook.onFrame = [&] {
         frameTicks.push_back(PartTicks());
-        if (display.frames == 11) secondCallFirstRipple = WaveTable;
+        if (hook.frames == 11) secondCallFirstRipple = WaveTable;
         AdvanceTicks(90, 3);
-        if (display.frames == 10 || display.frames == 14) ++kit.order;
+        if (hook.frames == 10 || hook.frames == 14) ++kit.order;
     };
     kit.order = 5;
     CreditsClockCarry = 0;
@@ -177,9 +177,9 @@ TEST_F(CreditsTest, CarryIsTheCallsOwnTicksAndStartsTheNextBackground) {
 TEST_F(CreditsTest, EveryScreenShowsItsPaletteOneStepDarker) {
     // The DAC is left at level 63 of the snapshot, and the next screen snapshots the DAC again.
     for (int i = 0; i < 256; ++i) SetDacColour(static_cast<std::uint8_t>(i), 63, 32, 1);
-    display.onFrame = [&] {
+    hook.onFrame = [&] {
         AdvanceTicks(90, 20);
-        if (display.frames % 3 == 0) ++kit.order;
+        if (hook.frames % 3 == 0) ++kit.order;
     };
     kit.order = 5;
     std::vector<std::array<int, 3>> shown;
@@ -195,7 +195,7 @@ TEST_F(CreditsTest, WithoutSoundEachScreenIsOneFrameAndStillCarries) {
     CreditsPart(5, 1);
     CreditsPart(6, 2);
     CreditsPart(7, 3);
-    EXPECT_EQ(display.frames, 3);
+    EXPECT_EQ(hook.frames, 3);
     EXPECT_EQ(CreditsClockCarry, 0u);
     EXPECT_EQ(DacEntry(0), (std::array<int, 3>{63, 63, 63}));
 }

@@ -177,18 +177,18 @@ TEST_F(LogoTunnelTest, EachCallOpensWithItsOwnFlashAndLeavesThePaletteBufferAlon
     const Palette before = PaletteBuffer;
     std::vector<std::array<int, 3>> firstFrameColour;
     bool first = true;
-    display.onFrame = [&] {
+    hook.onFrame = [&] {
         if (first) firstFrameColour.push_back(DacEntry(5));
         first = false;
         AdvanceTicks(40, 10);
-        if (display.frames % 20 == 0) ++kit.order, first = true;
+        if (hook.frames % 20 == 0) ++kit.order, first = true;
     };
     kit.order = 2;
     kit.row = 1;
     LogoTunnelPart(2);
     LogoTunnelPart(3);
     LogoTunnelPart(4);
-    EXPECT_EQ(display.frames, 60);
+    EXPECT_EQ(hook.frames, 60);
     EXPECT_EQ(firstFrameColour, (std::vector<std::array<int, 3>>(3, {63, 63, 63})));
     EXPECT_EQ(PaletteBuffer, before);
     EXPECT_EQ(TimerDivisor(), 10280);

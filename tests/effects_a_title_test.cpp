@@ -132,12 +132,12 @@ TEST_F(TitleTest, ScreenOffsetZeroIsNeverWritten) {
 
 TEST_F(TitleTest, RunsUntilTheMusicEntersTheOrderAfterItsEnd) {
     // Two frames per order, the clock moving one tick per frame.
-    display.onFrame = [&] {
+    hook.onFrame = [&] {
         AdvanceTicks(80, 1);
-        if (display.frames % 2 == 0) ++kit.order;
+        if (hook.frames % 2 == 0) ++kit.order;
     };
     TitlePart(1);
-    EXPECT_EQ(display.frames, 4);
+    EXPECT_EQ(hook.frames, 4);
     EXPECT_EQ(kit.order, 2);
     EXPECT_EQ(TimerDivisor(), 20560);
 }
