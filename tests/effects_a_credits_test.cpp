@@ -11,7 +11,8 @@ protected:
     // A texture whose texel tells its place: never 0, so a black pixel means "outside".
     static std::unique_ptr<Page> NewPlaceTexture() {
         auto tex = NewPage();
-        for (int i = 0; i < 65536; ++i) tex->bytes[i] = static_cast<std::uint8_t>((i * 37 + i / 256) % 255 + 1);
+        for (int i = 0; i < 65536; ++i)
+            tex->bytes[i] = static_cast<std::uint8_t>((i * 37 + i / 256) % 255 + 1);
         return tex;
     }
 };
@@ -46,7 +47,8 @@ TEST_F(CreditsTest, LightTravelsOnACircle) {
         std::uint32_t T;
         std::int16_t xo, yo;
     };
-    for (const Case& c : {Case{0, -120, 100}, Case{64, -160, 140}, Case{128, -200, 100}, Case{192, -160, 60}}) {
+    for (const Case& c :
+         {Case{0, -120, 100}, Case{64, -160, 140}, Case{128, -200, 100}, Case{192, -160, 60}}) {
         const LightPosition light = CreditsLight(c.T);
         EXPECT_EQ(light.xo, c.xo) << "T " << c.T;
         EXPECT_EQ(light.yo, c.yo) << "T " << c.T;
@@ -121,12 +123,24 @@ TEST_F(CreditsTest, EachMemberHasHisLines) {
     };
     // Lower case is drawn as upper case.
     const std::vector<Member> members = {
-        {1, {{106, 10, "GUBO77"}, {52, 60, "  THE EVIL"}, {52, 80, "SCUM SUCKING"}, {61, 100, "  ZINGOS"},
-             {52, 120, " BAT HACKER"}}},
-        {2, {{106, 10, "FENQ7Z"}, {52, 60, "THE ULTIMATE"}, {52, 80, "ZINGOS ELITE"}, {52, 100, " MULTIMEDIA"},
-             {56, 120, "   CODER"}}},
-        {3, {{106, 10, "MOLE77"}, {52, 60, " THE ZINGOS"}, {52, 80, "PCX AND MCGA"}, {52, 100, "   MASTER"},
-             {56, 120, " AI AI AI"}}},
+        {1,
+         {{106, 10, "GUBO77"},
+          {52, 60, "  THE EVIL"},
+          {52, 80, "SCUM SUCKING"},
+          {61, 100, "  ZINGOS"},
+          {52, 120, " BAT HACKER"}}},
+        {2,
+         {{106, 10, "FENQ7Z"},
+          {52, 60, "THE ULTIMATE"},
+          {52, 80, "ZINGOS ELITE"},
+          {52, 100, " MULTIMEDIA"},
+          {56, 120, "   CODER"}}},
+        {3,
+         {{106, 10, "MOLE77"},
+          {52, 60, " THE ZINGOS"},
+          {52, 80, "PCX AND MCGA"},
+          {52, 100, "   MASTER"},
+          {56, 120, " AI AI AI"}}},
     };
     const auto font = NewCodedFont();
     for (const Member& m : members) {

@@ -35,7 +35,8 @@ TEST_F(StripeTunnelTest, BlendWeightSwingsBetween1And63) {
         std::int32_t t;
         std::uint16_t weight;
     };
-    for (const Case& c : {Case{0, 32}, Case{128, 63}, Case{256, 32}, Case{384, 1}, Case{512, 32}, Case{640, 63}})
+    for (const Case& c :
+         {Case{0, 32}, Case{128, 63}, Case{256, 32}, Case{384, 1}, Case{512, 32}, Case{640, 63}})
         EXPECT_EQ(StripeBlendWeight(c.t), c.weight) << "t " << c.t;
 }
 
@@ -50,7 +51,8 @@ TEST_F(StripeTunnelTest, TextureHasStripesAndShadesAndABlackLowerHalf) {
                 continue;
             }
             ASSERT_EQ(texel & 0xF0, j & 0xF0) << i << "," << j;
-            const int centre = static_cast<int>(std::nearbyint(17 * std::sin(3.14159265358979323846 * i / 255)));
+            const int centre =
+                static_cast<int>(std::nearbyint(17 * std::sin(3.14159265358979323846 * i / 255)));
             const int shade = texel & 0x0F;
             ASSERT_GE(shade, std::clamp(centre - 1, 0, 15)) << i << "," << j;
             ASSERT_LE(shade, std::clamp(centre + 1, 0, 15)) << i << "," << j;
@@ -74,9 +76,10 @@ TEST_F(StripeTunnelTest, SchemesGiveSixteenShadedGroups) {
         int group;
         std::array<int, 3> base;
     };
-    for (const Case& c : {Case{true, 15, {0, 63, 31}}, Case{true, 10, {20, 48, 59}}, Case{true, 3, {48, 27, 1}},
-                          Case{true, 0, {60, 18, 20}}, Case{false, 0, {0, 63, 31}}, Case{false, 7, {21, 35, 60}},
-                          Case{false, 12, {36, 15, 52}}, Case{false, 15, {45, 3, 37}}}) {
+    for (const Case& c :
+         {Case{true, 15, {0, 63, 31}}, Case{true, 10, {20, 48, 59}}, Case{true, 3, {48, 27, 1}},
+          Case{true, 0, {60, 18, 20}}, Case{false, 0, {0, 63, 31}}, Case{false, 7, {21, 35, 60}},
+          Case{false, 12, {36, 15, 52}}, Case{false, 15, {45, 3, 37}}}) {
         if (c.schemeA)
             WriteSchemeA();
         else
@@ -108,7 +111,8 @@ TEST_F(StripeTunnelTest, WaveTableFromTheClock) {
 TEST_F(StripeTunnelTest, TunnelPicksStripeByAngleAndShadeByRippledDepth) {
     auto angle = NewPage(0x35), depth = NewPage(10), frame = NewPage(0xEE);
     (*depth)[2000] = 2;  // wraps below 0 into the black rows
-    for (int i = 0; i < 65536; ++i) TextureBuffer->bytes[i] = static_cast<std::uint8_t>(i / 256 + i % 256 + 1);
+    for (int i = 0; i < 65536; ++i)
+        TextureBuffer->bytes[i] = static_cast<std::uint8_t>(i / 256 + i % 256 + 1);
     WaveTable.fill(0);
     WaveTable[0x35] = 0xFD;  // -3 at angle 0x35 + time 0
     // t = 0: u = 5 - 10 = -5; row 10 - 3 - 5 = 2.

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "engine3d/engine.h"
-#include "machine_fixture.h"
 #include "gfx/palette.h"
 #include "gfx/vga.h"
+#include "machine_fixture.h"
 #include "parts/shared_tables.h"
 #include "platform/clock.h"
 #include "platform/dac.h"
