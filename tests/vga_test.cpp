@@ -1,6 +1,7 @@
 // Pages, the screen modes and the whole-frame primitives.
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <vector>
@@ -41,6 +42,10 @@ struct LineCase {
     Point from, to;
     std::vector<Point> pixels;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << "(" << c.from.x << "," << c.from.y << ")-(" << c.to.x << "," << c.to.y << ")";
+}
 
 class DrawLineTest : public ::testing::TestWithParam<LineCase> {};
 
@@ -189,6 +194,28 @@ TEST(Blur, InPlaceRunsDescendingOnNewerValues) {
     EXPECT_EQ(changed.size(), 22u);
     EXPECT_GE(changed.front(), 31360);
     EXPECT_LE(changed.back(), 32320);
+}
+
+// The filters written out as plainly as they are defined, on random bytes: descending, the in-place
+// one seeing the new values above and the old ones below.
+TEST(Blur, MatchTheirDefinitionsOnRandomBytes) {
+    auto source = RandomPage(8);
+    auto expected = NewPage();
+    auto dest = NewPage();
+    const Page& s = *source;
+    for (int i = 63680; i >= 321; --i)
+        (*expected)[i] = static_cast<std::uint8_t>((s[i - 1] + s[i + 1] + s[i - 320] + s[i + 320]) >> 2);
+    BlurInto(*source, *dest);
+    EXPECT_EQ(dest->bytes, expected->bytes);
+
+    auto page = RandomPage(9);
+    *expected = *page;
+    Page& e = *expected;
+    for (int i = 63680; i >= 321; --i)
+        e[i] = static_cast<std::uint8_t>((e[i - 1] + e[i + 1] + e[i - 320] + e[i + 320] + e[i + 2] + e[i - 2] +
+                                          e[i + 319] + e[i - 319]) >> 3);
+    BlurInPlace(*page);
+    EXPECT_EQ(page->bytes, expected->bytes);
 }
 
 class PagesTest : public MachineTest {};

@@ -8,7 +8,9 @@ constexpr int ScreenWidth = 320;
 constexpr int ScreenHeight = 200;
 constexpr int FrameBytes = 64000;
 
-struct Page {
+// Cache-line aligned: block copies between pages run several times faster when source and
+// destination share their alignment.
+struct alignas(64) Page {
     std::array<std::uint8_t, 65536> bytes;
 
     std::uint8_t& operator[](std::uint16_t offset) { return bytes[offset]; }
