@@ -68,7 +68,7 @@ void WaveTunnelFrame(std::int32_t t) {
     DrawWaveTunnel(swing, static_cast<std::uint8_t>(PartTicks()));
 }
 
-void WaveTunnelPart(std::int16_t endOrder) {
+void EnterWaveTunnel() {
     ResetPartClock();
     SetTimerRate(40);
     SetGreenRamp(0);
@@ -79,5 +79,9 @@ void WaveTunnelPart(std::int16_t endOrder) {
     CopyFromXms(WavyDistanceBlock, 0, 64000, PageB->data());
     ReadPalette(PaletteBuffer);
     ClearPage(*PageD, 0);
+}
+
+void WaveTunnelPart(std::int16_t endOrder) {
+    EnterWaveTunnel();
     RunFrames(endOrder, [] { WaveTunnelFrame(static_cast<std::int32_t>(PartTicks())); });
 }
