@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 for config in normal sanitize; do
   dir=build-test-$config
   flag=OFF

@@ -3,6 +3,7 @@
 // projection with back-face culling and a painter's sort, two triangle fillers, object shaping and
 // texture generators. Settings are unit globals that callers assign directly.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,13 +27,55 @@ extern std::uint16_t SceneObjects;
 extern std::uint16_t SceneFaces;
 extern std::uint16_t ScenePoints;
 
+// The engine's memory: scene arrays and object arrays come from one pool with a byte budget, so the
+// free-memory figure the demand tests compare against is what the pool can still give. A request
+// beyond it ends the program with run-time error 203, as an exhausted heap does.
+constexpr std::uint32_t DefaultEngineMemoryBudget = 655360;
+std::uint32_t EngineFreeMemory();
+void SetEngineMemoryBudget(std::uint32_t bytes);
+void* EngineGetMem(std::size_t bytes);
+void EngineFreeMem(void* block, std::size_t bytes);
+
+template <class T>
+struct EngineAllocator {
+    using value_type = T;
+    EngineAllocator() = default;
+    template <class U>
+    EngineAllocator(const EngineAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(EngineGetMem(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { EngineFreeMem(p, n * sizeof(T)); }
+    friend bool operator==(const EngineAllocator&, const EngineAllocator&) { return true; }
+};
+
+template <class T>
+using EngineArray = std::vector<T, EngineAllocator<T>>;
+
 struct Object3D {
     std::uint16_t LastFace = 0;
     std::uint16_t LastPoint = 0;
-    std::vector<std::uint8_t> NormalX, NormalY, NormalZ;
-    std::vector<std::int16_t> PointX, PointY, PointZ;
-    std::vector<std::uint16_t> CornerA, CornerB, CornerC;
+    EngineArray<std::uint8_t> NormalX, NormalY, NormalZ;
+    EngineArray<std::int16_t> PointX, PointY, PointZ;
+    EngineArray<std::uint16_t> CornerA, CornerB, CornerC;
 };
+
+// The scene arrays, present while the engine is installed.
+extern EngineArray<std::uint16_t> FaceOrder;
+extern EngineArray<std::int16_t> FaceKey;
+extern EngineArray<std::uint16_t> SceneA, SceneB, SceneC;
+extern EngineArray<std::uint8_t> TexU, TexV;
+extern EngineArray<std::int16_t> ScreenX, ScreenY, ScreenDepth;
+
+// One entry of the scene's object table.
+struct SceneObjectEntry {
+    std::uint16_t FaceEnd = 0;
+    const Page* TextureSeg = nullptr;
+    Page* TargetSeg = nullptr;
+    std::uint8_t DrawMode = 0;
+    std::uint8_t Colour = 0;
+};
+constexpr int SceneObjectLimit = 4;
+// Entry k (1..4) is SceneObject[k - 1].
+extern std::array<SceneObjectEntry, SceneObjectLimit> SceneObject;
 
 // The shared 256x256 texture block.
 extern Page* TextureBuffer;
@@ -52,7 +95,7 @@ void Calcnormals(Object3D& obj);
 void ClearScene();
 void ProjectObject(const Object3D& obj, std::uint16_t angle1, std::uint16_t angle2, std::uint16_t angle3,
                    std::uint8_t colour, std::int16_t centreX, std::int16_t centreY, std::int16_t distance,
-                   std::uint8_t drawMode, Page& textureSeg, Page& targetSeg);
+                   std::uint8_t drawMode, const Page& textureSeg, Page& targetSeg);
 void SortScene();
 void DrawScene();
 

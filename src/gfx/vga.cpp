@@ -24,7 +24,11 @@ void AllocPage(Page*& page) {
 }
 }  // namespace
 
-void SetGraphicsMode() { platform::TheDisplay().SetMode(platform::VideoMode::Graphics); }
+// The mode set clears the display memory, as the video BIOS does.
+void SetGraphicsMode() {
+    Screen.bytes.fill(0);
+    platform::TheDisplay().SetMode(platform::VideoMode::Graphics);
+}
 
 void SetTextMode() {
     platform::TheDisplay().SetMode(platform::VideoMode::Text);
@@ -46,6 +50,7 @@ void FreeBlock(Page*& block) {
 }
 
 void SetHeapLimitBlocks(int blocks) { gHeapLimit = blocks; }
+int BlocksInUse() { return gBlocksInUse; }
 
 void AllocPageA() { AllocPage(PageA); }
 void AllocPageB() { AllocPage(PageB); }
@@ -116,9 +121,15 @@ void BlurInto(const Page& source, Page& dest) {
 
 void BlurInPlace(Page& page) {
     std::uint8_t* p = page.data();
+    // Each pixel needs the one computed just before it (i + 1), so the loop is one serial chain.
+    // The two right-hand neighbours stay in registers and are added last, which keeps the chain
+    // to one add and one shift per pixel instead of a store, a reload and eight adds.
+    unsigned right1 = p[63681], right2 = p[63682];
     for (int i = 63680; i >= 321; --i) {
-        const unsigned sum = p[i - 1] + p[i + 1] + p[i - 320] + p[i + 320] + p[i + 2] + p[i - 2] +
-                             p[i + 319] + p[i - 319];
-        p[i] = static_cast<std::uint8_t>(sum >> 3);
+        const unsigned others = p[i - 1] + p[i - 320] + p[i + 320] + p[i - 2] + p[i + 319] + p[i - 319];
+        const unsigned sum = others + right2 + right1;
+        right2 = right1;
+        right1 = sum >> 3;
+        p[i] = static_cast<std::uint8_t>(right1);
     }
 }

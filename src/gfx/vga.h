@@ -8,7 +8,9 @@ constexpr int ScreenWidth = 320;
 constexpr int ScreenHeight = 200;
 constexpr int FrameBytes = 64000;
 
-struct Page {
+// Cache-line aligned: block copies between pages run several times faster when source and
+// destination share their alignment.
+struct alignas(64) Page {
     std::array<std::uint8_t, 65536> bytes;
 
     std::uint8_t& operator[](std::uint16_t offset) { return bytes[offset]; }
@@ -24,7 +26,7 @@ extern Page* PageB;
 extern Page* PageC;
 extern Page* PageD;
 
-void SetGraphicsMode();
+void SetGraphicsMode();  // also clears the screen
 void SetTextMode();  // also clears the text screen
 
 // A page that cannot be had ends the program with run-time error 203.
@@ -39,8 +41,9 @@ void FreePageD();
 // The heap the pages (and other 64 KB blocks) come from; null when it cannot give one.
 Page* AllocBlock();
 void FreeBlock(Page*& block);
-// A heap with a limit, so that exhaustion can be shown; 0 means no limit.
+// A heap with a limit of blocks in use at once, so that exhaustion can be shown; 0 means no limit.
 void SetHeapLimitBlocks(int blocks);
+int BlocksInUse();
 
 void ClearPage(Page& page, std::uint8_t colour);
 void CopyPage(const Page& source, Page& dest);

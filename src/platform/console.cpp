@@ -58,9 +58,10 @@ void TextScreen::Emit(std::string_view bytes) {
 }
 
 void TextScreen::Clear() {
+    EmitPendingRow();  // what was shown goes out before it is wiped
     for (auto& row : cells_) row.fill(' ');
     column_ = row_ = 1;
-    wrapPending_ = rowDirty_ = false;
+    wrapPending_ = false;
     if (mirror_ == Mirror::Terminal) {
         // Keep the terminal's scrolling to the 25 rows the screen has, so positions agree.
         Emit("\x1b[1;25r\x1b[H\x1b[2J");
@@ -80,6 +81,11 @@ void TextScreen::PutChar(unsigned char c) {
         wrapPending_ = true;
     else
         ++column_;
+}
+
+void TextScreen::EmitPendingRow() {
+    if (mirror_ == Mirror::Lines && rowDirty_) EmitRowAsLine(row_);
+    rowDirty_ = false;
 }
 
 void TextScreen::EmitRowAsLine(int row) {
@@ -124,6 +130,7 @@ void TextScreen::WriteLn(std::string_view text) {
 
 void TextScreen::GotoXY(int column, int row) {
     if (column < 1 || column > Columns || row < 1 || row > Rows) return;  // as the CRT unit: ignored
+    if (row != row_) EmitPendingRow();  // leaving a partly written row
     column_ = column;
     row_ = row;
     wrapPending_ = false;
@@ -142,10 +149,7 @@ std::string TextScreen::Row(int row) const {
 }
 
 void TextScreen::Flush() {
-    if (mirror_ == Mirror::Lines && rowDirty_) {
-        EmitRowAsLine(row_);
-        rowDirty_ = false;
-    }
+    EmitPendingRow();
     if (out_) std::fflush(out_);
 }
 

@@ -36,6 +36,7 @@ private:
     void NewLine();
     void ScrollUp();
     void EmitRowAsLine(int row);
+    void EmitPendingRow();  // plain-line mirror: the cursor's row, if written since it last went out
     void Emit(std::string_view bytes);
 
     std::array<std::array<unsigned char, Columns>, Rows> cells_{};

@@ -15,8 +15,11 @@ namespace {
 Keyboard* gKeyboard = nullptr;
 
 volatile std::sig_atomic_t gInterrupted = 0;
-bool gTermSaved = false;
+// Raw mode is taken once for all living terminal keyboards and given back when the last one goes.
+int gRawUsers = 0;
+volatile std::sig_atomic_t gTermSaved = 0;
 struct termios gSavedTerm;
+bool gAtExitRegistered = false;
 
 void RestoreTermios() {
     if (gTermSaved) tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerm);
@@ -50,20 +53,27 @@ int ScriptedKeyboard::ReadKey() {
 }
 
 TerminalKeyboard::TerminalKeyboard() {
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &gSavedTerm) == 0) {
-        gTermSaved = true;
-        std::atexit(RestoreTermios);
+    if (!isatty(STDIN_FILENO)) return;
+    if (gRawUsers == 0) {
+        if (tcgetattr(STDIN_FILENO, &gSavedTerm) != 0) return;
+        if (!gAtExitRegistered) gAtExitRegistered = std::atexit(RestoreTermios) == 0;
+        // Signals end the show through its normal shutdown, which puts the terminal back.
+        InstallInterruptHandlers();
+        gTermSaved = 1;
         struct termios raw = gSavedTerm;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     }
+    ++gRawUsers;
+    raw_ = true;
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
+    if (!raw_ || --gRawUsers > 0) return;
     RestoreTermios();
-    gTermSaved = false;
+    gTermSaved = 0;
 }
 
 bool TerminalKeyboard::KeyWaiting() {

@@ -1,9 +1,8 @@
 #pragma once
 // The keyboard as the program sees it: a test whether a key is waiting, and a blocking read of one
 // key without echo. A key that is only tested stays waiting.
-#include <memory>
-#include <string>
 #include <deque>
+#include <string>
 
 namespace platform {
 
@@ -32,8 +31,9 @@ private:
     int tests_ = 0;
 };
 
-// Bytes from standard input. On a terminal it is put into raw mode without echo for as long as the
-// object lives (and put back on every exit path, signals included).
+// Bytes from standard input. On a terminal it is put into raw mode without echo for as long as a
+// TerminalKeyboard lives, and put back on every exit path, signals included (the interrupt handlers
+// below are installed with the first one).
 class TerminalKeyboard : public Keyboard {
 public:
     TerminalKeyboard();
@@ -44,6 +44,7 @@ public:
 private:
     int pending_ = -1;
     bool endOfInput_ = false;
+    bool raw_ = false;  // this object holds raw mode
 };
 
 // SIGINT, SIGTERM and SIGHUP count as a key press, so a show ends through its normal shutdown; a

@@ -12,6 +12,7 @@ XmsDriver::XmsDriver(std::uint32_t capacityKb, int handles)
     : capacityKb_(capacityKb), maxHandles_(handles) {}
 
 bool XmsDriver::Allocate(std::uint16_t kilobytes, std::uint16_t& handle, std::uint8_t& error) {
+    ++calls_;
     handle = 0;
     if (static_cast<int>(blocks_.size()) >= maxHandles_) {
         error = XmsOutOfHandles;
@@ -29,6 +30,7 @@ bool XmsDriver::Allocate(std::uint16_t kilobytes, std::uint16_t& handle, std::ui
 }
 
 bool XmsDriver::Free(std::uint16_t handle, std::uint8_t& error) {
+    ++calls_;
     auto it = blocks_.find(handle);
     if (it == blocks_.end()) {
         error = XmsInvalidHandle;
@@ -40,6 +42,7 @@ bool XmsDriver::Free(std::uint16_t handle, std::uint8_t& error) {
 }
 
 bool XmsDriver::Move(const XmsMoveRecord& record, void* conventional, std::uint8_t& error) {
+    ++calls_;
     if (record.length % 2 != 0) {
         error = XmsInvalidLength;
         return false;

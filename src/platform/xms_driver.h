@@ -43,11 +43,13 @@ public:
     bool Move(const XmsMoveRecord& record, void* conventional, std::uint8_t& error);     // 0Bh
 
     std::uint32_t FreeKb() const { return capacityKb_ - usedKb_; }
+    int Calls() const { return calls_; }  // driver functions called so far
 
 private:
     std::uint32_t capacityKb_;
     std::uint32_t usedKb_ = 0;
     int maxHandles_;
+    int calls_ = 0;
     std::uint16_t nextHandle_ = 1;
     std::map<std::uint16_t, std::vector<std::uint8_t>> blocks_;
 };

@@ -1,13 +1,12 @@
 #include "sound/music_kit.h"
 
+#include "sound/real_music_kit.h"
+
 namespace {
 MusicKit* gKit = nullptr;
 }
 
-MusicKit& Kit() {
-    static ScriptedMusicKit silent;
-    return gKit ? *gKit : silent;
-}
+MusicKit& Kit() { return gKit ? *gKit : TheRealMusicKit(); }
 
 void SetKit(MusicKit* kit) { gKit = kit; }
 

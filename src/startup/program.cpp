@@ -1,3 +1,110 @@
 #include "startup/program.h"
 
-int RunDemo(int, char**) { return 0; }
+#include <unistd.h>
+
+#include <cfenv>
+#include <cstdio>
+
+#include "engine3d/engine.h"
+#include "gfx/vga.h"
+#include "platform/console.h"
+#include "platform/halt.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "sound/music.h"
+#include "startup/ball.h"
+#include "startup/options.h"
+#include "startup/precalc.h"
+#include "startup/sequence.h"
+#include "startup/shutdown.h"
+#include "startup/temp_files.h"
+#include "xms/xms.h"
+
+namespace {
+// The road from the start line to the exit screen.
+void RunBody(const std::vector<std::string>& args, const ProgramSettings& settings) {
+    StartBody(args);
+    ReadOptions(args);
+    if (TempDir.empty()) MakePrivateTempDir();
+    WriteTempFiles();
+    SeedRandom(settings);
+    StartupPreparations();
+    Precalculate();
+    StartSoundAndGraphics();
+    PlaySequence();
+    ShutDown();
+    WriteExitScreen();
+}
+
+// What DOS takes back from a program that ends, wherever it ended.
+void ReleaseProgramMemory() {
+    FreePageD();
+    FreePageC();
+    FreePageB();
+    FreePageA();
+    UninstallEngine();
+    if (TextureBuffer) FreeTextureBuffer(TextureBuffer);
+    FreeObject(BallObject);
+}
+
+void PrintUsage() {
+    std::puts(
+        "usage: demo [options]\n"
+        "  -s, -S, /s, /S, -h, -H, -?, /?, ?   choose the sound card's port, IRQ and DMA by hand\n"
+        "  -d DIR, -D DIR, /d DIR, /D DIR      write the temporary files into DIR\n"
+        "  --help                              show this and end\n"
+        "  --version                           show the version and end\n"
+        "Any key ends the show.");
+}
+}  // namespace
+
+void InitialiseUnits() {
+    std::fesetround(FE_TONEAREST);
+    NoSound = false;
+    InitEngineUnit();
+    ResetXmsStore();
+}
+
+void SeedRandom(const ProgramSettings& settings) {
+    if (settings.seed)
+        platform::RandSeed(*settings.seed);
+    else
+        platform::Randomize();
+}
+
+int RunProgram(const std::vector<std::string>& args, const ProgramSettings& settings) {
+    int code = 0;
+    try {
+        InitialiseUnits();
+        RunBody(args, settings);
+    } catch (const platform::ProgramHalt& halt) {
+        code = halt.code;
+    }
+    platform::RunExitHandlers();
+    ReleaseProgramMemory();
+    RemovePrivateTempDir();
+    platform::Console().RestoreTerminal();
+    return code;
+}
+
+int RunDemo(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (const auto& arg : args) {
+        if (arg == "--help") {
+            PrintUsage();
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("demo " DEMO_VERSION);
+            return 0;
+        }
+    }
+    platform::Console().SetMirror(isatty(STDOUT_FILENO) ? platform::TextScreen::Mirror::Terminal
+                                                        : platform::TextScreen::Mirror::Lines);
+    platform::TerminalKeyboard keyboard;
+    platform::SetKeyboard(&keyboard);
+    platform::InstallInterruptHandlers();
+    const int code = RunProgram(args);
+    platform::SetKeyboard(nullptr);
+    return code;
+}

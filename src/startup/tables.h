@@ -8,3 +8,8 @@ extern std::array<std::uint16_t, 256> RowOffset;
 // Round(128 * sine) and Round(128 * cosine) over 2048 steps per turn, from SinTable.
 extern std::array<std::int16_t, 2048> ScaledSin;
 extern std::array<std::int16_t, 2048> ScaledCos;
+
+// table[i] := i*width, low 16 bits.
+void MakeRowOffsets(std::array<std::uint16_t, 256>& table, std::uint16_t width);
+// ScaledSin and ScaledCos from the single-precision SinTable.
+void FillScaledSines();
