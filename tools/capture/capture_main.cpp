@@ -15,6 +15,7 @@
 #include "capture_display.h"
 #include "capture_options.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/halt.h"
@@ -113,7 +114,15 @@ int Capture(const CaptureOptions& o) {
     platform::SetDisplay(nullptr);
     platform::SetClock(nullptr);
     UseAudioOutput(nullptr);
-    if (code != 0) return Fail("the show ended with exit code " + std::to_string(code), 1);
+    if (code != 0 || display.Frames() == 0) {
+        // Say what the program said: its last words are on the text screen.
+        for (int row = 1; row <= platform::TextScreen::Rows; ++row)
+            if (!platform::Console().Row(row).empty())
+                std::fprintf(stderr, "  %s\n", platform::Cp437ToUtf8(platform::Console().Row(row)).c_str());
+        return Fail("the show ended with exit code " + std::to_string(code) + " after " +
+                        std::to_string(display.Frames()) + " frames",
+                    1);
+    }
     if (display.Failed()) return Fail("could not write every frame into " + o.outDir, 1);
 
     // The music as heard up to the last frame: the frames' own time span.
