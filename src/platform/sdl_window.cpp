@@ -49,8 +49,19 @@ SDL_Rect Letterbox(int outW, int outH) {
 bool SdlWindow::Open(const WindowSettings& settings, std::string& error) {
     fullscreen_ = settings.fullscreen;
     uncapped_ = settings.uncapped;
+    const char* const noDisplay = "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        error = noDisplay;
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
+        return false;
+    }
+    // SDL falls back to drawing nowhere when the display cannot be reached; only take that when asked.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        error = "the display cannot be reached";
         return false;
     }
     int w = 960, h = 720;
