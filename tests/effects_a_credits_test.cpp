@@ -11,7 +11,8 @@ protected:
     // A texture whose texel tells its place: never 0, so a black pixel means "outside".
     static std::unique_ptr<Page> NewPlaceTexture() {
         auto tex = NewPage();
-        for (int i = 0; i < 65536; ++i) tex->bytes[i] = static_cast<std::uint8_t>((i * 37 + i / 256) % 255 + 1);
+        for (int i = 0; i < 65536; ++i)
+            tex->bytes[i] = static_cast<std::uint8_t>((i * 37 + i / 256) % 255 + 1);
         return tex;
     }
 };
@@ -46,7 +47,8 @@ TEST_F(CreditsTest, LightTravelsOnACircle) {
         std::uint32_t T;
         std::int16_t xo, yo;
     };
-    for (const Case& c : {Case{0, -120, 100}, Case{64, -160, 140}, Case{128, -200, 100}, Case{192, -160, 60}}) {
+    for (const Case& c :
+         {Case{0, -120, 100}, Case{64, -160, 140}, Case{128, -200, 100}, Case{192, -160, 60}}) {
         const LightPosition light = CreditsLight(c.T);
         EXPECT_EQ(light.xo, c.xo) << "T " << c.T;
         EXPECT_EQ(light.yo, c.yo) << "T " << c.T;
@@ -121,12 +123,24 @@ TEST_F(CreditsTest, EachMemberHasHisLines) {
     };
     // Lower case is drawn as upper case.
     const std::vector<Member> members = {
-        {1, {{106, 10, "GUBO77"}, {52, 60, "  THE EVIL"}, {52, 80, "SCUM SUCKING"}, {61, 100, "  ZINGOS"},
-             {52, 120, " BAT HACKER"}}},
-        {2, {{106, 10, "FENQ7Z"}, {52, 60, "THE ULTIMATE"}, {52, 80, "ZINGOS ELITE"}, {52, 100, " MULTIMEDIA"},
-             {56, 120, "   CODER"}}},
-        {3, {{106, 10, "MOLE77"}, {52, 60, " THE ZINGOS"}, {52, 80, "PCX AND MCGA"}, {52, 100, "   MASTER"},
-             {56, 120, " AI AI AI"}}},
+        {1,
+         {{106, 10, "GUBO77"},
+          {52, 60, "  THE EVIL"},
+          {52, 80, "SCUM SUCKING"},
+          {61, 100, "  ZINGOS"},
+          {52, 120, " BAT HACKER"}}},
+        {2,
+         {{106, 10, "FENQ7Z"},
+          {52, 60, "THE ULTIMATE"},
+          {52, 80, "ZINGOS ELITE"},
+          {52, 100, " MULTIMEDIA"},
+          {56, 120, "   CODER"}}},
+        {3,
+         {{106, 10, "MOLE77"},
+          {52, 60, " THE ZINGOS"},
+          {52, 80, "PCX AND MCGA"},
+          {52, 100, "   MASTER"},
+          {56, 120, " AI AI AI"}}},
     };
     const auto font = NewCodedFont();
     for (const Member& m : members) {
@@ -154,11 +168,11 @@ TEST_F(CreditsTest, CarryIsTheCallsOwnTicksAndStartsTheNextBackground) {
     // Each frame moves the clock 3 ticks; the first call lasts 10 frames, the second 4.
     std::vector<std::uint32_t> frameTicks;
     std::array<std::uint8_t, 256> secondCallFirstRipple{};
-    display.onFrame = [&] {
+    hook.onFrame = [&] {
         frameTicks.push_back(PartTicks());
-        if (display.frames == 11) secondCallFirstRipple = WaveTable;
+        if (hook.frames == 11) secondCallFirstRipple = WaveTable;
         AdvanceTicks(90, 3);
-        if (display.frames == 10 || display.frames == 14) ++kit.order;
+        if (hook.frames == 10 || hook.frames == 14) ++kit.order;
     };
     kit.order = 5;
     CreditsClockCarry = 0;
@@ -177,9 +191,9 @@ TEST_F(CreditsTest, CarryIsTheCallsOwnTicksAndStartsTheNextBackground) {
 TEST_F(CreditsTest, EveryScreenShowsItsPaletteOneStepDarker) {
     // The DAC is left at level 63 of the snapshot, and the next screen snapshots the DAC again.
     for (int i = 0; i < 256; ++i) SetDacColour(static_cast<std::uint8_t>(i), 63, 32, 1);
-    display.onFrame = [&] {
+    hook.onFrame = [&] {
         AdvanceTicks(90, 20);
-        if (display.frames % 3 == 0) ++kit.order;
+        if (hook.frames % 3 == 0) ++kit.order;
     };
     kit.order = 5;
     std::vector<std::array<int, 3>> shown;
@@ -195,7 +209,7 @@ TEST_F(CreditsTest, WithoutSoundEachScreenIsOneFrameAndStillCarries) {
     CreditsPart(5, 1);
     CreditsPart(6, 2);
     CreditsPart(7, 3);
-    EXPECT_EQ(display.frames, 3);
+    EXPECT_EQ(hook.frames, 3);
     EXPECT_EQ(CreditsClockCarry, 0u);
     EXPECT_EQ(DacEntry(0), (std::array<int, 3>{63, 63, 63}));
 }

@@ -53,8 +53,8 @@ TEST_F(LogoTunnelTest, ZoomStepJumpsOnEveryFourthRow) {
         std::uint8_t row;
         std::uint16_t s;
     };
-    for (const Case& c : {Case{0, 1, 100}, Case{0, 0, 37}, Case{64, 5, 135}, Case{64, 4, 37}, Case{192, 63, 65},
-                          Case{192, 60, 37}, Case{128, 2, 100}}) {
+    for (const Case& c : {Case{0, 1, 100}, Case{0, 0, 37}, Case{64, 5, 135}, Case{64, 4, 37},
+                          Case{192, 63, 65}, Case{192, 60, 37}, Case{128, 2, 100}}) {
         kit.row = c.row;
         EXPECT_EQ(LogoZoomStep(c.t), c.s) << "t " << c.t << " row " << int(c.row);
     }
@@ -110,7 +110,8 @@ TEST_F(LogoTunnelTest, AtUnitStepEachQuarterIsTheLogoShiftedByARowOrTwo) {
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             int expected = 0;
-            if (y >= 99 && y <= 197) expected = x >= 160 ? Ink(*logo, x + 1, y + 2) : Ink(*logo, x - 1, y + 2);
+            if (y >= 99 && y <= 197)
+                expected = x >= 160 ? Ink(*logo, x + 1, y + 2) : Ink(*logo, x - 1, y + 2);
             if (y <= 98) expected = x >= 160 ? Ink(*logo, x + 1, y + 1) : Ink(*logo, x - 1, y + 1);
             if (x == 0 || x == 319) expected = 0;  // xx = 320 is outside
             ASSERT_EQ(Ink(*frame, x, y), expected) << x << "," << y;
@@ -148,7 +149,8 @@ TEST_F(LogoTunnelTest, TunnelFillsTheHolesFromTheTexture) {
     // Angle 40 and depth 50 everywhere; the texel value tells its row and column apart.
     auto angle = NewPage(40), depth = NewPage(50), frame = NewPage(0), tex = NewPage();
     for (int v = 0; v < 256; ++v)
-        for (int u = 0; u < 256; ++u) tex->bytes[v * 256 + u] = static_cast<std::uint8_t>(v * 16 + u % 16 + 1);
+        for (int u = 0; u < 256; ++u)
+            tex->bytes[v * 256 + u] = static_cast<std::uint8_t>(v * 16 + u % 16 + 1);
     WaveTable.fill(0);
     WaveTable[140] = 0xF0;  // -16 at angle 40 + time 100
     (*frame)[1000] = 150;
@@ -177,18 +179,18 @@ TEST_F(LogoTunnelTest, EachCallOpensWithItsOwnFlashAndLeavesThePaletteBufferAlon
     const Palette before = PaletteBuffer;
     std::vector<std::array<int, 3>> firstFrameColour;
     bool first = true;
-    display.onFrame = [&] {
+    hook.onFrame = [&] {
         if (first) firstFrameColour.push_back(DacEntry(5));
         first = false;
         AdvanceTicks(40, 10);
-        if (display.frames % 20 == 0) ++kit.order, first = true;
+        if (hook.frames % 20 == 0) ++kit.order, first = true;
     };
     kit.order = 2;
     kit.row = 1;
     LogoTunnelPart(2);
     LogoTunnelPart(3);
     LogoTunnelPart(4);
-    EXPECT_EQ(display.frames, 60);
+    EXPECT_EQ(hook.frames, 60);
     EXPECT_EQ(firstFrameColour, (std::vector<std::array<int, 3>>(3, {63, 63, 63})));
     EXPECT_EQ(PaletteBuffer, before);
     EXPECT_EQ(TimerDivisor(), 10280);

@@ -1,7 +1,6 @@
 #pragma once
-// What the tests of the first four effects share: pages of their own in place of the program's,
-// a music kit, clock, keyboard and display that the test drives, and a font whose glyphs can be
-// read back from a page.
+// What the tests of the first four effects share: a machine with the pages allocated, a display
+// that lets the test act between frames, and a font whose glyphs can be read back from a page.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +11,7 @@
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/vga.h"
+#include "machine_fixture.h"
 #include "parts/shared_tables.h"
 #include "platform/clock.h"
 #include "platform/dac.h"
@@ -96,46 +96,34 @@ inline std::string ReadCodedLine(const Page& page, int x0, int y0, std::uint8_t 
     return line;
 }
 
-// The program's pages, texture, clock, kit, keyboard, display and the parts' shared data are
-// replaced for the test and put back afterwards.
-class EffectsTest : public ::testing::Test {
+// A fresh machine (see MachineTest) with the four pages and TextureBuffer allocated and cleared,
+// a display that lets the test act between frames, RowOffset built, and the parts' shared data put
+// back afterwards.
+class EffectsTest : public MachineTest {
 protected:
-    std::unique_ptr<Page> pageA = NewPage(), pageB = NewPage(), pageC = NewPage(), pageD = NewPage(),
-                          texture = NewPage();
-    platform::VirtualClock clock;
-    ScriptedMusicKit kit;
-    platform::ScriptedKeyboard keyboard;
-    FrameHookDisplay display;
+    FrameHookDisplay hook;
 
     void SetUp() override {
-        saved_ = {PageA, PageB, PageC, PageD, TextureBuffer};
-        PageA = pageA.get(), PageB = pageB.get(), PageC = pageC.get(), PageD = pageD.get();
-        TextureBuffer = texture.get();
+        MachineTest::SetUp();
+        AllocPageD(), AllocPageC(), AllocPageB(), AllocPageA();
+        AllocTextureBuffer(TextureBuffer);
+        for (Page* page : {PageA, PageB, PageC, PageD, TextureBuffer}) page->bytes.fill(0);
+        platform::SetDisplay(&hook);
         savedRows_ = RowOffset;
         for (int i = 0; i < 256; ++i) RowOffset[i] = static_cast<std::uint16_t>(i * 320);
         ReadPalette(savedDac_);
         savedPaletteBuffer_ = PaletteBuffer;
-        SetKit(&kit);
-        platform::SetClock(&clock);
-        platform::SetKeyboard(&keyboard);
-        platform::SetDisplay(&display);
-        NoSound = false;
         platform::RandSeed(77);
     }
 
     void TearDown() override {
-        SetKit(nullptr);
-        platform::SetClock(nullptr);
-        platform::SetKeyboard(nullptr);
-        platform::SetDisplay(nullptr);
-        NoSound = false;
-        PageA = saved_[0], PageB = saved_[1], PageC = saved_[2], PageD = saved_[3];
-        TextureBuffer = saved_[4];
+        FreeTextureBuffer(TextureBuffer);
         RowOffset = savedRows_;
         WaveTable.fill(0);
         CreditsClockCarry = 0;
         PaletteBuffer = savedPaletteBuffer_;
         SetPaletteScaled(savedDac_, 64, 0, 255);
+        MachineTest::TearDown();
     }
 
     // Moves the virtual clock on by the given number of ticks of the rate n.
@@ -150,7 +138,6 @@ protected:
     }
 
 private:
-    std::array<Page*, 5> saved_{};
     std::array<std::uint16_t, 256> savedRows_{};
     Palette savedDac_{};
     Palette savedPaletteBuffer_{};

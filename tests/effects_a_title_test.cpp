@@ -16,8 +16,8 @@ TEST_F(TitleTest, DriftFollowsTheOvalPath) {
         std::int16_t dx, dy;
     };
     // dx = round(30 sin(pi t / 60)), dy = round(30 cos(pi t / 55)).
-    for (const Case& c : {Case{0, 0, 30}, Case{30, 30, -4}, Case{55, 8, -30}, Case{90, -30, 12},
-                          Case{120, 0, 25}}) {
+    for (const Case& c :
+         {Case{0, 0, 30}, Case{30, 30, -4}, Case{55, 8, -30}, Case{90, -30, 12}, Case{120, 0, 25}}) {
         const TextDrift drift = TitleDrift(c.t);
         EXPECT_EQ(drift.dx, c.dx) << "t = " << c.t;
         EXPECT_EQ(drift.dy, c.dy) << "t = " << c.t;
@@ -30,7 +30,8 @@ TEST_F(TitleTest, LayoutAlternatesEveryEightRowsFromOrderOne) {
             kit.order = static_cast<std::uint8_t>(order);
             kit.row = static_cast<std::uint8_t>(row);
             const bool swapped = (row & 8) == 0;
-            EXPECT_EQ(ChooseTitleLayout(), swapped ? TitleLayout::HollowgrindAbove : TitleLayout::QuarzicAbove)
+            EXPECT_EQ(ChooseTitleLayout(),
+                      swapped ? TitleLayout::HollowgrindAbove : TitleLayout::QuarzicAbove)
                 << "order " << order << " row " << row;
         }
     }
@@ -46,9 +47,10 @@ TEST_F(TitleTest, LayoutComparesTwoRowReadsAndAsksTheOrderOnlyWhenTheyMatch) {
         int queries;
     };
     // The first read loses its low 3 bits, the second its low 4 bits.
-    for (const Case& c : {Case{16, 31, TitleLayout::HollowgrindAbove, 3}, Case{0, 15, TitleLayout::HollowgrindAbove, 3},
-                          Case{8, 8, TitleLayout::QuarzicAbove, 2}, Case{23, 16, TitleLayout::HollowgrindAbove, 3},
-                          Case{24, 16, TitleLayout::QuarzicAbove, 2}}) {
+    for (const Case& c :
+         {Case{16, 31, TitleLayout::HollowgrindAbove, 3}, Case{0, 15, TitleLayout::HollowgrindAbove, 3},
+          Case{8, 8, TitleLayout::QuarzicAbove, 2}, Case{23, 16, TitleLayout::HollowgrindAbove, 3},
+          Case{24, 16, TitleLayout::QuarzicAbove, 2}}) {
         rows.rows = {c.first, c.second};
         rows.next = 0;
         rows.queries = 0;
@@ -86,7 +88,8 @@ TEST_F(TitleTest, EveryStringIsDrawnTwiceWithItsOwnJitter) {
         DrawTitleFrameLines({0, 0}, *font, *page);
         int inkInFirstGlyph = 0;
         for (int y = 11; y < 23; ++y)
-            for (int x = 106; x < 124; ++x) inkInFirstGlyph += (*page)[static_cast<std::uint16_t>(y * 320 + x)] == 127;
+            for (int x = 106; x < 124; ++x)
+                inkInFirstGlyph += (*page)[static_cast<std::uint16_t>(y * 320 + x)] == 127;
         ASSERT_GE(inkInFirstGlyph, 1);
         ASSERT_LE(inkInFirstGlyph, 2);
         framesWithTwoCopies += inkInFirstGlyph == 2;
@@ -112,7 +115,8 @@ TEST_F(TitleTest, ShakenCopyMovesThePictureUpAndLeftAndLeavesTheRest) {
         auto screen = NewPage(0xEE);
         ShakenCopy(*source, *screen, r);
         EXPECT_EQ(screen->bytes[0], 0xEE) << "r = " << r;
-        for (int i = 1; i < 64000 - r; ++i) ASSERT_EQ(screen->bytes[i], source->bytes[i + r]) << "r " << r << " at " << i;
+        for (int i = 1; i < 64000 - r; ++i)
+            ASSERT_EQ(screen->bytes[i], source->bytes[i + r]) << "r " << r << " at " << i;
         for (int i = 64000 - r; i < 65536; ++i) ASSERT_EQ(screen->bytes[i], 0xEE) << "r " << r << " at " << i;
     }
 }
@@ -132,12 +136,12 @@ TEST_F(TitleTest, ScreenOffsetZeroIsNeverWritten) {
 
 TEST_F(TitleTest, RunsUntilTheMusicEntersTheOrderAfterItsEnd) {
     // Two frames per order, the clock moving one tick per frame.
-    display.onFrame = [&] {
+    hook.onFrame = [&] {
         AdvanceTicks(80, 1);
-        if (display.frames % 2 == 0) ++kit.order;
+        if (hook.frames % 2 == 0) ++kit.order;
     };
     TitlePart(1);
-    EXPECT_EQ(display.frames, 4);
+    EXPECT_EQ(hook.frames, 4);
     EXPECT_EQ(kit.order, 2);
     EXPECT_EQ(TimerDivisor(), 20560);
 }

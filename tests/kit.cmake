@@ -7,3 +7,7 @@ set_tests_properties(kit.driver.generate PROPERTIES FIXTURES_SETUP driver_genera
 add_test(NAME kit.driver.matches_generator
          COMMAND ${CMAKE_COMMAND} -E compare_files ${KIT_DIR}/gus.mse ${CMAKE_SOURCE_DIR}/assets/gus.mse)
 set_tests_properties(kit.driver.matches_generator PROPERTIES FIXTURES_REQUIRED driver_generated)
+
+# libxmp, a player nobody here wrote, gives the timeline the kit's answers are checked against.
+pkg_check_modules(KIT_XMP REQUIRED IMPORTED_TARGET libxmp)
+target_link_libraries(demo-tests PRIVATE PkgConfig::KIT_XMP)

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "engine3d/engine.h"
+#include "engine3d/rounding.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 
 namespace {
+
+using engine3d::Round;
 
 [[noreturn]] void NormalsFailure(std::initializer_list<std::string> lines) {
     SetTextMode();
@@ -37,7 +40,7 @@ void CheckCapacity(const Object3D& obj) {
 // Round(sqrt(|sumOfSquares|)) + 3, the square root in extended precision.
 std::int32_t PaddedLength(std::int32_t sumOfSquares) {
     const long double magnitude = std::llabs(std::int64_t{sumOfSquares});
-    return static_cast<std::int32_t>(std::nearbyint(std::sqrt(magnitude))) + 3;
+    return Round(std::sqrt(magnitude)) + 3;
 }
 
 std::int32_t SquareSum32(std::int32_t x, std::int32_t y, std::int32_t z) {
@@ -46,7 +49,7 @@ std::int32_t SquareSum32(std::int32_t x, std::int32_t y, std::int32_t z) {
 }
 
 std::int32_t Rescale(std::int32_t component, std::int32_t len) {
-    return static_cast<std::int32_t>(std::nearbyint(static_cast<long double>(component) / len * 127));
+    return Round(static_cast<long double>(component) / len * 127);
 }
 
 // The cross product of two edges, pulled into the 127 sphere.

@@ -6,10 +6,13 @@
 
 #include "engine3d/engine.h"
 #include "engine3d/rasteriser.h"
+#include "engine3d/rounding.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 
 namespace {
+
+using engine3d::Round;
 
 [[noreturn]] void SceneFailure() {
     SetTextMode();
@@ -37,7 +40,7 @@ Matrix RotationMatrix(std::uint16_t angle1, std::uint16_t angle2, std::uint16_t 
 std::int32_t RoundedDot(const float row[3], std::int16_t x, std::int16_t y, std::int16_t z) {
     const long double sum = static_cast<long double>(row[0]) * x + static_cast<long double>(row[1]) * y +
                             static_cast<long double>(row[2]) * z;
-    return static_cast<std::int32_t>(std::nearbyint(sum));
+    return Round(sum);
 }
 
 void ProjectPoints(const Object3D& obj, const Matrix& m, std::int16_t centreX, std::int16_t centreY,

@@ -4,13 +4,14 @@
 #include <numbers>
 
 #include "engine3d/engine.h"
+#include "engine3d/rounding.h"
 #include "platform/random.h"
 
 namespace {
 
-constexpr long double Pi = std::numbers::pi_v<long double>;
+using engine3d::Round;
 
-std::int32_t Round(long double x) { return static_cast<std::int32_t>(std::nearbyint(x)); }
+constexpr long double Pi = std::numbers::pi_v<long double>;
 
 void Shift(EngineArray<std::int16_t>& axis, std::uint16_t lastPoint) {
     std::int16_t lo = axis[0], hi = axis[0];

@@ -66,8 +66,7 @@ bool BumpBallEndTest() {
     return MusicLoopQuery(255) != 0;
 }
 
-// Runs until the song has played through; the end order is not used.
-void BumpBallPart(std::int16_t) {
+void EnterBumpBall() {
     ResetPartClock();
     SetTimerRate(80);
     CopyFromXms(LogoTextureBlock, 0, 65536, PageC->data());
@@ -80,6 +79,11 @@ void BumpBallPart(std::int16_t) {
     DepthCeiling = -50;
     ClearPage(*PageB, 0);
     ClearPage(Screen, 0);
+}
+
+// Runs until the song has played through; the end order is not used.
+void BumpBallPart(std::int16_t) {
+    EnterBumpBall();
     do {
         BumpBallFrame(static_cast<std::int32_t>(PartTicks()));
     } while (!BumpBallEndTest());

@@ -15,6 +15,8 @@ void EmbossLogo(std::uint16_t lightOffset);
 BallPose BallPoseAt(std::int32_t t);
 // The ball with the lit logo painted over the trail page (PageB), the softened trails to the screen.
 void DrawBall(const BallPose& pose);
+// The entry steps: clock, height field, light, palette, culling settings, trail page and screen.
+void EnterBumpBall();
 // One frame at tick t, from the flash to the screen.
 void BumpBallFrame(std::int32_t t);
 // Shows the frame, then: a key is waiting, there is no sound, or the song has played through.

@@ -30,8 +30,8 @@ const std::array<std::array<TextLine, 5>, 3> kMemberLines = {{
 }};
 
 void DrawTextLine(const TextLine& line, TextDrift drift, const Page& font, Page& dest) {
-    DrawText(line.text, static_cast<std::int16_t>(drift.dx + line.x), static_cast<std::int16_t>(drift.dy + line.y),
-             font, dest, kInk);
+    DrawText(line.text, static_cast<std::int16_t>(drift.dx + line.x),
+             static_cast<std::int16_t>(drift.dy + line.y), font, dest, kInk);
 }
 }  // namespace
 
@@ -63,8 +63,8 @@ void DrawRippledLight(const Page& distance, const Page& bump, const Page& spot, 
         for (int c = ScreenWidth - 1; c >= firstColumn; --c) {
             const int o = r * ScreenWidth + c;
             const std::uint8_t b = bump.bytes[o - 3];
-            const auto u = static_cast<std::int16_t>(static_cast<std::uint8_t>(WaveTable[distance.bytes[o]] + b) +
-                                                     (c - 3) + light.xo);
+            const auto bent = static_cast<std::uint8_t>(WaveTable[distance.bytes[o]] + b);
+            const auto u = static_cast<std::int16_t>(bent + (c - 3) + light.xo);
             const int v = b + rowTerm;
             // Without a branch: where the light's texture ends changes from pixel to pixel.
             const unsigned outside = (static_cast<unsigned>(u) | static_cast<unsigned>(v)) >> 8;

@@ -112,7 +112,7 @@ void LandscapeFrame(std::int32_t t) {
     CopyPage(*PageD, Screen);
 }
 
-void LandscapePart(std::int16_t endOrder) {
+void EnterLandscape() {
     SetTimerRate(60);
     ResetPartClock();
     LoadGlowFont(*PageB);
@@ -122,5 +122,9 @@ void LandscapePart(std::int16_t endOrder) {
     CopyFromXms(LandscapeShadeBlock, 0, 65536, PageC->data());
     CopyFromXms(LandscapeHeightBlock, 0, 65536, TextureBuffer->data());
     FillColumnScale();
+}
+
+void LandscapePart(std::int16_t endOrder) {
+    EnterLandscape();
     RunFrames(endOrder, [] { LandscapeFrame(static_cast<std::int32_t>(PartTicks())); });
 }

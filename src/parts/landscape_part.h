@@ -24,5 +24,7 @@ std::uint8_t LandscapeFog(std::uint8_t colour, int step);
 void MarchColumn(int x, const LandscapeCamera& camera);
 // A random machine name in the top left corner, on rows whose bit 3 is clear.
 void AddBeatText();
+// The entry steps: clock, pages, palette and tables as the frames expect them.
+void EnterLandscape();
 // One frame at tick t, from the flash to the screen.
 void LandscapeFrame(std::int32_t t);

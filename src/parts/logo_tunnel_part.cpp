@@ -55,7 +55,8 @@ void MakeLogoWave(std::int32_t t) {
                    static_cast<std::uint8_t>(3 + RoundSin(2, t, 63)));
 }
 
-void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame, std::int32_t t) {
+void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame,
+                    std::int32_t t) {
     const auto u = static_cast<std::uint8_t>(RoundCos(6, t, 63));
     const auto w = static_cast<std::uint8_t>(-(t / 3));
     const auto tl = static_cast<std::uint8_t>(t);
@@ -64,7 +65,8 @@ void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, P
     for (int o = FrameBytes - 1; o >= 1; --o) {
         if (frame.bytes[o] != 0) continue;
         const std::uint8_t a = angle.bytes[o];
-        const auto r = static_cast<std::uint8_t>(depth.bytes[o] + WaveTable[static_cast<std::uint8_t>(a + tl)]);
+        const std::uint8_t ripple = WaveTable[static_cast<std::uint8_t>(a + tl)];
+        const auto r = static_cast<std::uint8_t>(depth.bytes[o] + ripple);
         frame.bytes[o] = texture[static_cast<std::uint16_t>((r << 8 | a) + shift)];
     }
 }

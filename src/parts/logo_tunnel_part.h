@@ -15,7 +15,8 @@ void ZoomLogoMirrored(const Page& logo, Page& frame, std::uint16_t s);
 // WaveTable from the clock.
 void MakeLogoWave(std::int32_t t);
 // Every frame pixel the logo left empty takes its tunnel texel; offset 0 is not visited.
-void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame, std::int32_t t);
+void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame,
+                    std::int32_t t);
 
 // One frame into PageD, copied to the Screen.
 void LogoTunnelFrame();

@@ -71,7 +71,7 @@ void PulsingTubeFrame(std::int32_t t) {
     ComposeTube(*PageD, *PageC, Screen);
 }
 
-void PulsingTubePart(std::int16_t endOrder) {
+void EnterPulsingTube() {
     ClearPage(Screen, 0);
     SetTimerRate(20);
     ResetPartClock();
@@ -79,5 +79,9 @@ void PulsingTubePart(std::int16_t endOrder) {
     SetGreenRamp(0);
     FillRingTable();
     ReadPalette(PaletteBuffer);
+}
+
+void PulsingTubePart(std::int16_t endOrder) {
+    EnterPulsingTube();
     RunFrames(endOrder, [] { PulsingTubeFrame(static_cast<std::int32_t>(PartTicks())); });
 }

@@ -16,5 +16,7 @@ TubeAngles PulsingTubeAngles(std::int32_t t);
 void BuildPulseVertices(std::int32_t t, std::int32_t offset);
 // The word of a pattern row: 5 * row / 32, rounded.
 int TubeWordIndex(std::uint16_t row);
+// The entry steps: clock, pages, palette and tables as the frames expect them.
+void EnterPulsingTube();
 // One frame at tick t, from the palette to the composed screen.
 void PulsingTubeFrame(std::int32_t t);

@@ -7,4 +7,6 @@
 
 inline constexpr long double Pi = std::numbers::pi_v<long double>;
 
-inline std::int32_t Round(long double x) { return static_cast<std::int32_t>(std::nearbyint(x)); }
+// rint rounds as nearbyint does in the default rounding mode, without saving the FPU state on the
+// way (several hundred roundings a frame).
+inline std::int32_t Round(long double x) { return static_cast<std::int32_t>(std::rint(x)); }

@@ -25,6 +25,11 @@ std::uint8_t ShadeComponent(int base, int shade) {
     return static_cast<std::uint8_t>(8 * (shade - 8) + base * (15 - shade) / 7);
 }
 
+// round(30 sin(pi i / divisor) + 31), the offset inside the rounding.
+int SchemeBlue(int i, int divisor) {
+    return static_cast<int>(std::nearbyint(30 * std::sin(Pi * i / divisor) + 31));
+}
+
 void WriteGroup(int group, Rgb base) {
     for (int shade = 0; shade < 16; ++shade)
         SetDacColour(static_cast<std::uint8_t>(16 * group + shade), ShadeComponent(base.r, shade),
@@ -43,11 +48,11 @@ void MakeStripeTexture(Page& texture) {
 }
 
 void WriteSchemeA() {
-    for (int i = 0; i < 16; ++i) WriteGroup(15 - i, {4 * i, 63 - 3 * i, static_cast<int>(std::nearbyint(30 * std::sin(Pi * i / 8) + 31))});
+    for (int i = 0; i < 16; ++i) WriteGroup(15 - i, {4 * i, 63 - 3 * i, SchemeBlue(i, 8)});
 }
 
 void WriteSchemeB() {
-    for (int i = 0; i < 16; ++i) WriteGroup(i, {3 * i, 63 - 4 * i, static_cast<int>(std::nearbyint(30 * std::sin(Pi * i / 16) + 31))});
+    for (int i = 0; i < 16; ++i) WriteGroup(i, {3 * i, 63 - 4 * i, SchemeBlue(i, 16)});
 }
 
 std::uint16_t StripeBlendWeight(std::int32_t t) {
@@ -60,15 +65,18 @@ void SetStripePalette(std::int32_t t) {
 }
 
 void MakeStripeWave(std::int32_t t) {
-    MakeTunnelWave(static_cast<std::uint8_t>(6 + RoundCos(5, t, 63)), static_cast<std::uint8_t>(4 + RoundSin(4, t, 63)));
+    MakeTunnelWave(static_cast<std::uint8_t>(6 + RoundCos(5, t, 63)),
+                   static_cast<std::uint8_t>(4 + RoundSin(4, t, 63)));
 }
 
-void DrawStripeTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame, std::int32_t t) {
+void DrawStripeTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame,
+                      std::int32_t t) {
     const auto u = static_cast<std::uint8_t>(RoundCos(5, t, 63) - 10);
     const auto tl = static_cast<std::uint8_t>(t);
     for (int o = FrameBytes - 1; o >= 1; --o) {
         const std::uint8_t a = angle.bytes[o];
-        const auto r = static_cast<std::uint8_t>(depth.bytes[o] + WaveTable[static_cast<std::uint8_t>(a + tl)] + u);
+        const std::uint8_t ripple = WaveTable[static_cast<std::uint8_t>(a + tl)];
+        const auto r = static_cast<std::uint8_t>(depth.bytes[o] + ripple + u);
         frame.bytes[o] = texture.bytes[r << 8 | a];
     }
 }

@@ -24,7 +24,8 @@ void SetStripePalette(std::int32_t t);
 void MakeStripeWave(std::int32_t t);
 // Every frame pixel from the texture: the column is the angle, the row the rippled depth. Offset 0 is
 // not written.
-void DrawStripeTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame, std::int32_t t);
+void DrawStripeTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame,
+                      std::int32_t t);
 
 // One frame into PageD, copied to the Screen.
 void StripeTunnelFrame();

@@ -19,6 +19,26 @@ bool PanelVisible(const TubeVertex& v) { return v.z > kNearestPanelDepth; }
 
 std::int16_t FogColour(const TubeVertex& v) { return static_cast<std::int16_t>(v.z / 80 - 50); }
 
+// sin(pi m / 5) for m = -255..255, the remainders the wave is built from; worked out once, since
+// an extended-precision sine costs more than the rest of the wave.
+const std::array<long double, 511>& WaveSines() {
+    static const auto sines = [] {
+        std::array<long double, 511> table{};
+        for (int m = -255; m <= 255; ++m) table[m + 255] = std::sin(Pi * m / 5);
+        return table;
+    }();
+    return sines;
+}
+
+// The pages are distinct, which lets the loop run sixteen bytes at a time.
+void SubtractFog(const std::uint8_t* __restrict tube, const std::uint8_t* __restrict fog, std::uint8_t* __restrict out,
+                 int count) {
+    for (int o = 0; o < count; ++o) {
+        const auto d = static_cast<std::uint8_t>(tube[o] - fog[o]);
+        out[o] = d <= 128 ? d : 0;
+    }
+}
+
 float Sine(std::uint16_t angle) { return SinTable[angle >> 5]; }
 // The sine a quarter turn back: -cos at table precision.
 float MinusCosine(std::uint16_t angle) { return SinTable[static_cast<std::uint16_t>(angle - 16384) >> 5]; }
@@ -38,9 +58,10 @@ void FillRingTable() {
 }
 
 void BuildTubeWave(std::int32_t step) {
+    const auto& sines = WaveSines();
     for (int k = 0; k < 256; ++k) {
-        const std::int32_t m = (k - step) % 256;
-        TubeWave[k] = static_cast<std::int16_t>(Round(8.0L * k * std::sin(Pi * m / 5)));
+        const std::int32_t m = (k - step) % 256;  // keeps the sign of k - step
+        TubeWave[k] = static_cast<std::int16_t>(Round(8.0L * k * sines[m + 255]));
     }
 }
 
@@ -104,8 +125,5 @@ void DrawTubeFog(std::span<const TubeSpoke> spokes, Page& fog) {
 
 void ComposeTube(const Page& tube, const Page& fog, Page& screen) {
     // Offset 0 keeps the screen's black; offset 64000 lies just past the frame.
-    for (int o = 1; o <= FrameBytes; ++o) {
-        const auto d = static_cast<std::uint8_t>(tube.bytes[o] - fog.bytes[o]);
-        screen.bytes[o] = d <= 128 ? d : 0;
-    }
+    SubtractFog(tube.data() + 1, fog.data() + 1, screen.data() + 1, FrameBytes);
 }

@@ -53,7 +53,7 @@ void TubeFlightFrame(std::int32_t t) {
     ComposeTube(*PageD, *PageC, Screen);
 }
 
-void TubeFlightPart(std::int16_t endOrder) {
+void EnterTubeFlight() {
     ClearPage(Screen, 0);
     SetTimerRate(10);
     ResetPartClock();
@@ -62,5 +62,9 @@ void TubeFlightPart(std::int16_t endOrder) {
     SetBlueRamp(0);
     FillRingTable();
     ReadPalette(PaletteBuffer);
+}
+
+void TubeFlightPart(std::int16_t endOrder) {
+    EnterTubeFlight();
     RunFrames(endOrder, [] { TubeFlightFrame(static_cast<std::int32_t>(PartTicks())); });
 }

@@ -12,5 +12,7 @@ extern std::array<TubeSpoke, 8> TubeVertices;
 TubeAngles TubeFlightAngles(std::int32_t t);
 // The octagon rings 14..0, `offset` units into the current ring spacing of 800.
 void BuildTubeVertices(std::int32_t offset);
+// The entry steps: clock, pages, palette and tables as the frames expect them.
+void EnterTubeFlight();
 // One frame at tick t, from the palette to the composed screen.
 void TubeFlightFrame(std::int32_t t);

@@ -1,5 +1,6 @@
 #include "parts/wave_tunnel_part.h"
 
+#include <array>
 #include <cmath>
 
 #include "engine3d/engine.h"
@@ -17,16 +18,22 @@ namespace {
 constexpr std::int32_t kRippleStart = 256;
 constexpr int kLastPixel = 63996;
 
+// cos(pi w / divisor) for w = 0..510, one table per divisor of the ripple shapes; worked out once,
+// since 256 extended-precision cosines a frame cost more than the whole pixel loop.
+using RippleCosines = std::array<long double, 511>;
+RippleCosines CosinesOver(long double divisor) {
+    RippleCosines table{};
+    for (int w = 0; w < 511; ++w) table[w] = std::cos(Pi * w / divisor);
+    return table;
+}
+
 // The ripple at angle offset w (0..510) for amplitude a, in the shape of phase ph (0..383).
 std::int32_t RippleDepth(std::int32_t ph, std::int32_t a, int w) {
-    const long double wave = static_cast<long double>(w);
-    if (ph < 128) {
-        return a > 0 ? Round(2 * a * std::cos(Pi * wave / 42.5L)) : Round(a * std::cos(Pi * wave / 16));
-    }
-    if (ph < 256) {
-        return a > 0 ? Round(std::abs(2 * a * std::cos(Pi * wave / 42.5L))) : Round(a * std::cos(Pi * wave / 32));
-    }
-    return a > 0 ? Round(-std::abs(a * std::cos(Pi * wave / 32))) : Round(2 * a * std::cos(Pi * wave / 64));
+    static const RippleCosines over42 = CosinesOver(42.5L), over16 = CosinesOver(16), over32 = CosinesOver(32),
+                               over64 = CosinesOver(64);
+    if (ph < 128) return a > 0 ? Round(2 * a * over42[w]) : Round(a * over16[w]);
+    if (ph < 256) return a > 0 ? Round(std::abs(2 * a * over42[w])) : Round(a * over32[w]);
+    return a > 0 ? Round(-std::abs(a * over32[w])) : Round(2 * a * over64[w]);
 }
 }  // namespace
 
@@ -68,7 +75,7 @@ void WaveTunnelFrame(std::int32_t t) {
     DrawWaveTunnel(swing, static_cast<std::uint8_t>(PartTicks()));
 }
 
-void WaveTunnelPart(std::int16_t endOrder) {
+void EnterWaveTunnel() {
     ResetPartClock();
     SetTimerRate(40);
     SetGreenRamp(0);
@@ -79,5 +86,9 @@ void WaveTunnelPart(std::int16_t endOrder) {
     CopyFromXms(WavyDistanceBlock, 0, 64000, PageB->data());
     ReadPalette(PaletteBuffer);
     ClearPage(*PageD, 0);
+}
+
+void WaveTunnelPart(std::int16_t endOrder) {
+    EnterWaveTunnel();
     RunFrames(endOrder, [] { WaveTunnelFrame(static_cast<std::int32_t>(PartTicks())); });
 }

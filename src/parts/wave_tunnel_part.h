@@ -12,5 +12,7 @@ std::uint8_t MaskedTexel(std::uint8_t texel, std::uint8_t mask);
 // Every screen pixel from the angle map (PageC), the rippled distance (PageB), the texture and
 // the mask (PageA), the rows drifting by `drift`.
 void DrawWaveTunnel(std::uint8_t swing, std::uint8_t drift);
+// The entry steps: clock, pages, palette and tables as the frames expect them.
+void EnterWaveTunnel();
 // One frame at tick t, from the flash to the screen.
 void WaveTunnelFrame(std::int32_t t);

@@ -77,7 +77,8 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> EncodeDriverImage(const DriverImage& d) {
-    std::vector<std::uint8_t> b(d.length, 0);
+    // Never shorter than the header and CRC, whatever the length field says.
+    std::vector<std::uint8_t> b(std::max<std::size_t>(d.length, kHeaderLength + kCrcLength), 0);
     const auto id = Ident();
     std::copy(id.begin(), id.end(), b.begin());
     b[32] = d.versionMajor;

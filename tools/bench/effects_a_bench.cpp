@@ -23,8 +23,9 @@ namespace {
 // Pages as the sequence leaves them, near enough for timing: the font in PageD (title) and PageB
 // (credits), maps of plausible ranges elsewhere, the logo's blurred text in PageC.
 struct EffectsABench {
-    std::unique_ptr<Page> a = std::make_unique<Page>(), b = std::make_unique<Page>(), c = std::make_unique<Page>(),
-                          d = std::make_unique<Page>(), texture = std::make_unique<Page>();
+    std::unique_ptr<Page> a = std::make_unique<Page>(), b = std::make_unique<Page>(),
+                          c = std::make_unique<Page>(), d = std::make_unique<Page>(),
+                          texture = std::make_unique<Page>();
     platform::VirtualClock clock;
     ScriptedMusicKit kit;
 

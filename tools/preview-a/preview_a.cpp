@@ -55,8 +55,8 @@ public:
     void ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) override {
         if (gFrame % gOptions.every == 0 || gCallFrame < 3) {
             char name[512];
-            std::snprintf(name, sizeof name, "%s/%06ld-%s-o%02d-r%02d-t%05u.png", gOptions.out.c_str(), gFrame, gPart,
-                          gKit.order, gKit.row, PartTicks());
+            std::snprintf(name, sizeof name, "%s/%06ld-%s-o%02d-r%02d-t%05u.png", gOptions.out.c_str(),
+                          gFrame, gPart, gKit.order, gKit.row, PartTicks());
             platform::WriteFramePng(name, screen, dac);
         }
         ++gFrame;
@@ -68,7 +68,8 @@ public:
 
 // The maps the precalculation leaves in extended memory, built as it builds them.
 int Distance(int dx, int dy) {
-    const auto s = static_cast<std::int16_t>(static_cast<std::int16_t>(dx * dx) + static_cast<std::int16_t>(dy * dy));
+    const auto s =
+        static_cast<std::int16_t>(static_cast<std::int16_t>(dx * dx) + static_cast<std::int16_t>(dy * dy));
     return static_cast<int>(std::nearbyint(std::sqrt(static_cast<long double>(std::abs(s)))));
 }
 
@@ -83,7 +84,8 @@ int Angle(int x, int y) {
 template <typename F>
 void FillMap(Page& page, F value) {
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) page[static_cast<std::uint16_t>(y * 320 + x)] = static_cast<std::uint8_t>(value(x, y));
+        for (int x = 0; x < 320; ++x)
+            page[static_cast<std::uint16_t>(y * 320 + x)] = static_cast<std::uint8_t>(value(x, y));
 }
 
 void StoreMaps() {
@@ -100,11 +102,14 @@ void StoreMaps() {
         return (a <= 127 ? a : 255 - a) * 2;
     });
     CopyToXms(work.data(), 65536, MirroredAngleBlock, 0);
-    FillMap(work, [](int x, int y) { return Distance(160 - std::min(x, 319 - x), 100 - std::min(y, 199 - y)); });
+    FillMap(work,
+            [](int x, int y) { return Distance(160 - std::min(x, 319 - x), 100 - std::min(y, 199 - y)); });
     CopyToXms(work.data(), 65536, DistanceMapBlock, 0);
 }
 
-std::string FontFile() { return std::string(DEMO_SOURCE_DIR) + "/assets/font2.pcx"; }
+std::string FontFile() {
+    return std::string(DEMO_SOURCE_DIR) + "/assets/font2.pcx";
+}
 
 void PrepareLogoTunnel() {
     ClearPage(*PageC, 0);
@@ -117,7 +122,9 @@ void PrepareLogoTunnel() {
         if ((*PageC)[static_cast<std::uint16_t>(o)] != 0) (*PageC)[static_cast<std::uint16_t>(o)] += 128;
     for (int y = 0; y < 256; ++y) {
         const int c = static_cast<int>(std::nearbyint(120 * std::sin(y * kPi / 255)));
-        for (int x = 0; x < 256; ++x) (*TextureBuffer)[static_cast<std::uint16_t>(y * 256 + x)] = static_cast<std::uint8_t>(c + Random(3) + 3);
+        for (int x = 0; x < 256; ++x)
+            (*TextureBuffer)[static_cast<std::uint16_t>(y * 256 + x)] =
+                static_cast<std::uint8_t>(c + Random(3) + 3);
     }
     SetEmberRamp(0);
     SetBlueRamp(128);
