@@ -55,7 +55,9 @@ Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
         ::close(out[0]);
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
         for (const auto& [name, value] : launch.env) ::setenv(name.c_str(), value.c_str(), 1);
+        // The window and the sound device exist but show and play nothing.
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         if (launch.fileSizeLimit != RLIM_INFINITY) {
             const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
