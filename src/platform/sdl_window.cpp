@@ -1,9 +1,12 @@
 #include "platform/sdl_window.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace platform {
@@ -30,6 +33,21 @@ bool IsModifier(SDL_Keycode key) {
     }
 }
 
+// A GL driver that rasterises on the processor (Mesa's llvmpipe or softpipe: no graphics card, a
+// virtual machine, Xvfb) spends several times what SDL's own software renderer needs for the picture.
+bool RastersOnProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = getString ? getString(GL_RENDERER) : nullptr;
+    if (!name) return false;
+    const std::string_view description(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (description.find(software) != std::string_view::npos) return true;
+    return false;
+}
+
 // The largest 4:3 rectangle inside the output, centred: black bars fill the rest.
 SDL_Rect Letterbox(int outW, int outH) {
     SDL_Rect r;
@@ -49,21 +67,38 @@ SDL_Rect Letterbox(int outW, int outH) {
 bool SdlWindow::Open(const WindowSettings& settings, std::string& error) {
     fullscreen_ = settings.fullscreen;
     uncapped_ = settings.uncapped;
-    const char* const noDisplay = "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("SDL_VIDEODRIVER")) {
-        error = noDisplay;
-        return false;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (!SDL_getenv("SDL_VIDEODRIVER")) {
+        if (!x11 && !wayland) {
+            error = "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return false;
+        }
+        // Only the systems the environment names: SDL would otherwise try Wayland without one (and
+        // libwayland complains on stderr) and end up on a driver that draws nowhere.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? (wayland ? "x11,wayland" : "x11") : "wayland");
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+        error = driver ? std::string("the video driver ") + driver + " does not start: " + SDL_GetError()
+                       : std::string("the display ") + (x11 ? x11 : wayland) + " cannot be reached";
+        return false;
+    }
+    if (!MakeWindow() || !MakeRenderer()) {
         error = SDL_GetError();
         return false;
     }
-    // SDL falls back to drawing nowhere when the display cannot be reached; only take that when asked.
-    const std::string driver = SDL_GetCurrentVideoDriver();
-    if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
-        error = "the display cannot be reached";
+    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameW,
+                               kFrameH);
+    if (!frame_) {
+        error = SDL_GetError();
         return false;
     }
+    SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+    return true;
+}
+
+bool SdlWindow::MakeWindow() {
     int w = 960, h = 720;
     SDL_DisplayMode desktop;
     if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
@@ -77,26 +112,25 @@ bool SdlWindow::Open(const WindowSettings& settings, std::string& error) {
     }
     window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) {
-        error = SDL_GetError();
-        return false;
-    }
+    return window_ != nullptr;
+}
+
+bool SdlWindow::MakeRenderer() {
     const Uint32 vsyncFlag = uncapped_ ? 0 : SDL_RENDERER_PRESENTVSYNC;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsyncFlag);
-    if (!renderer_)
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && RastersOnProcessor(renderer_)) {
+        // The window took the GL driver's visual; the software renderer starts on a fresh one.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        SDL_DestroyWindow(window_);
+        if (!MakeWindow()) return false;
+    }
     if (!renderer_) {
-        error = SDL_GetError();
-        return false;
+        // Drawn by SDL and handed to the window system as it is, not through GL once more.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     }
-    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameW,
-                               kFrameH);
-    if (!frame_) {
-        error = SDL_GetError();
-        return false;
-    }
-    SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
-    return true;
+    return renderer_ != nullptr;
 }
 
 SdlWindow::~SdlWindow() {
@@ -133,10 +167,10 @@ void SdlWindow::PumpEvents() {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
-                closed_ = true;
+                Close();
                 break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
                 break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode key = e.key.keysym.sym;
@@ -152,6 +186,14 @@ void SdlWindow::PumpEvents() {
                 break;
         }
     }
+}
+
+// The close is the show's key press; the rest of the show runs on unseen, as quickly as it can.
+void SdlWindow::Close() {
+    closed_ = true;
+    if (fullscreen_) SDL_SetWindowFullscreen(window_, 0);
+    SDL_HideWindow(window_);
+    shown_ = false;
 }
 
 bool SdlWindow::PollKeyWaiting() {

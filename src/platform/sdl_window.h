@@ -36,7 +36,10 @@ public:
     void ToggleFullscreen();
 
 private:
+    bool MakeWindow();
+    bool MakeRenderer();
     void PumpEvents();
+    void Close();
     void Present();
     void PaceFrame();
     bool EnsureScaleTarget(int width, int height);

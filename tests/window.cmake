@@ -1,0 +1,22 @@
+# The window on a private X server (Xvfb with openbox), driven by window_e2e.py: the show as the
+# window shows it against demo-capture's frames, keys, close, full screen, no display; and the
+# probe's checkerboard for the size of every VGA pixel, through both of SDL's renderers.
+add_executable(window-probe ${CMAKE_CURRENT_SOURCE_DIR}/window/probe.cpp)
+target_link_libraries(window-probe PRIVATE democore)
+
+set(WINDOW_E2E /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/window_e2e.py)
+set(WINDOW_WORK ${CMAKE_BINARY_DIR}/window-e2e)
+foreach(scenario key sizes close)
+  add_test(NAME window.e2e.${scenario}
+           COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo>
+                   --capture $<TARGET_FILE:demo-capture> --work ${WINDOW_WORK}/${scenario})
+endforeach()
+add_test(NAME window.e2e.nodisplay
+         COMMAND ${WINDOW_E2E} nodisplay --demo $<TARGET_FILE:demo> --work ${WINDOW_WORK}/nodisplay)
+add_test(NAME window.pixels.software
+         COMMAND ${WINDOW_E2E} pixels --probe $<TARGET_FILE:window-probe> --work ${WINDOW_WORK}/software)
+add_test(NAME window.pixels.opengl
+         COMMAND ${WINDOW_E2E} pixels --probe $<TARGET_FILE:window-probe> --renderer opengl
+                 --work ${WINDOW_WORK}/opengl)
+set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.nodisplay
+                     window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400)

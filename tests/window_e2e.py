@@ -1,0 +1,546 @@
+#!/usr/bin/python3
+"""The demo's window on a private X server (Xvfb, with openbox as the window manager).
+
+Each scenario starts its own server on a free display number and ends everything it started,
+whatever happens. Screenshots are taken with ImageMagick's import, keys are typed with xdotool,
+and the window manager's close is sent with python3-xlib; what the window shows is compared with
+the frames demo-capture writes for the same moments of the show.
+
+  window_e2e.py key      --demo D --capture C --work W   show at 960x720, a key ends it
+  window_e2e.py sizes    --demo D --capture C --work W   resized, full screen and back
+  window_e2e.py close    --demo D --capture C --work W   --fullscreen, the close ends it
+  window_e2e.py nodisplay --demo D --work W              no display: one line, nothing left
+  window_e2e.py pixels   --probe P --work W              every VGA pixel the same size
+"""
+import argparse
+import ctypes
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+from PIL import Image, ImageChops, ImageOps, ImageStat
+from Xlib import X, Xatom, display as xdisplay, protocol
+
+TITLE = "Quarzic Hollowgrind ZiNGoS"
+EXIT_SCREEN = [
+    "Quarzic Hollowgrind ZiNGoS" + " " * 44 + "Vembry-Q7Z",
+    "",
+    "",
+    "ZiNGoS Quarzic bug at E034:4327    (ai ai ai)",
+    "",
+    "Debug information:",
+    "x = 2",
+    "ZiNG oS overflow",
+    "",
+    "",
+    "",
+    "",
+    "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33",
+]
+CAPTURE_FPS = 70
+
+children = []
+libc = ctypes.CDLL("libc.so.6", use_errno=True)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def die_with_parent():
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG: nothing outlives a killed test
+
+
+def spawn(cmd, **kwargs):
+    child = subprocess.Popen(cmd, preexec_fn=die_with_parent, **kwargs)
+    children.append(child)
+    return child
+
+
+def stop_children():
+    for child in reversed(children):
+        if child.poll() is None:
+            child.terminate()
+            try:
+                child.wait(3)
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait()
+
+
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        time.sleep(0.05)
+
+
+def plain_env():
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
+        env.pop(name, None)
+    env["SDL_AUDIODRIVER"] = "dummy"
+    return env
+
+
+class Desktop:
+    """Xvfb on a display number it picks itself, and openbox on it."""
+
+    def __init__(self, work, width, height):
+        self.work = work
+        self.size = (width, height)
+        read_end, write_end = os.pipe()
+        with open(os.path.join(work, "xvfb.log"), "wb") as log:
+            spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                   "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=log, stderr=log)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            check(time.monotonic() < deadline, "Xvfb did not say its display number")
+            chunk = os.read(read_end, 16)
+            check(chunk, "Xvfb ended before it said its display number")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.env = plain_env()
+        self.env["DISPLAY"] = self.name
+        self.x = xdisplay.Display(self.name)
+        self.root = self.x.screen().root
+        with open(os.path.join(work, "openbox.log"), "wb") as log:
+            spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
+        supporting = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        wait_for(lambda: self.root.get_full_property(supporting, X.AnyPropertyType), 20,
+                 "openbox to take the display")
+        self.shots = 0
+
+    def atom(self, name):
+        return self.x.intern_atom(name)
+
+    def find_window(self, title):
+        def walk(window):
+            try:
+                if window.get_wm_name() == title and window.get_attributes().map_state == X.IsViewable:
+                    return window
+                children = window.query_tree().children
+            except Exception:
+                return None
+            for child in children:
+                found = walk(child)
+                if found:
+                    return found
+            return None
+        return walk(self.root)
+
+    def rect(self, window):
+        """The window's inside on the screen: x, y, width, height."""
+        geometry = window.get_geometry()
+        origin = window.translate_coords(self.root, 0, 0)
+        return (-origin.x, -origin.y, geometry.width, geometry.height)
+
+    def fullscreen_state(self, window):
+        state = window.get_full_property(self.atom("_NET_WM_STATE"), Xatom.ATOM)
+        return state is not None and self.atom("_NET_WM_STATE_FULLSCREEN") in state.value
+
+    def screenshot(self, window, label):
+        """The window's inside, taken from the whole screen as the server shows it."""
+        self.shots += 1
+        path = os.path.join(self.work, f"shot-{self.shots:02d}-{label}.png")
+        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=30)
+        x, y, w, h = self.rect(window)
+        picture = Image.open(path).convert("RGB").crop((x, y, x + w, y + h))
+        picture.save(path)
+        return picture
+
+    def key(self, window, keys):
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(window.id), "key", keys],
+                       env=self.env, check=True, timeout=20)
+
+    def close(self, window):
+        """What a window manager sends when the user closes the window."""
+        protocols = self.atom("WM_PROTOCOLS")
+        message = protocol.event.ClientMessage(
+            window=window, client_type=protocols,
+            data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        window.send_event(message, event_mask=X.NoEventMask)
+        self.x.flush()
+
+    def resize(self, window, width, height):
+        subprocess.run(["xdotool", "windowsize", "--sync", str(window.id), str(width), str(height)],
+                       env=self.env, check=True, timeout=20)
+
+
+class Demo:
+    """demo with its standard streams on pipes, as a test drives it."""
+
+    def __init__(self, program, args, env, work):
+        self.out = bytearray()
+        self.err = bytearray()
+        self.process = spawn([program, *args], env=env, cwd=work, stdin=subprocess.PIPE,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        for stream, sink in ((self.process.stdout, self.out), (self.process.stderr, self.err)):
+            threading.Thread(target=self.drain, args=(stream, sink), daemon=True).start()
+
+    @staticmethod
+    def drain(stream, sink):
+        for chunk in iter(lambda: stream.read1(4096), b""):
+            sink.extend(chunk)
+
+    def text(self):
+        return self.out.decode("utf-8", "replace")
+
+    def answer_sound_menu(self):
+        wait_for(lambda: "7. Nosound" in self.text() or self.process.poll() is not None, 240,
+                 "the sound menu")
+        check(self.process.poll() is None, "demo ended before the sound menu:\n" + self.text())
+        # One byte and nothing after it: a line end would be a key press that ends the show.
+        self.process.stdin.write(b"1")
+        self.process.stdin.flush()
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_end(self, timeout=60):
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure("demo did not end within %d s after the key" % timeout)
+        time.sleep(0.2)  # the readers take the last bytes
+        return self.process.returncode
+
+    def check_normal_end(self, temp_dir):
+        code = self.wait_end()
+        check(code == 0, f"exit code {code}, stderr:\n{self.err.decode(errors='replace')}")
+        lines = self.text().split("\n")
+        if lines and lines[-1] == "":
+            lines.pop()
+        check(lines[-len(EXIT_SCREEN):] == EXIT_SCREEN,
+              "the exit screen is not the end of stdout:\n" + "\n".join(lines[-16:]))
+        check(not self.err, "stderr is not empty:\n" + self.err.decode(errors="replace"))
+        check(not os.path.exists(temp_dir) or not os.listdir(temp_dir),
+              f"temporary files left behind: {os.listdir(temp_dir) if os.path.exists(temp_dir) else ''}")
+
+
+def letterbox(width, height):
+    """The largest 4:3 rectangle in the middle: x, y, width, height."""
+    if width * 3 > height * 4:
+        w, h = height * 4 // 3, height
+    else:
+        w, h = width, width * 3 // 4
+    return ((width - w) // 2, (height - h) // 2, w, h)
+
+
+def check_bars(picture, label):
+    """Everything outside the 4:3 picture is black; a rim of one pixel may share the edge."""
+    width, height = picture.size
+    x, y, w, h = letterbox(width, height)
+    bars = [(0, 0, width, y - 1), (0, y + h + 1, width, height),
+            (0, 0, x - 1, height), (x + w + 1, 0, width, height)]
+    for left, top, right, bottom in bars:
+        if right > left and bottom > top:
+            extrema = picture.crop((left, top, right, bottom)).getextrema()
+            check(all(high == 0 for _, high in extrema),
+                  f"{label}: the bar {left},{top}-{right},{bottom} of a {width}x{height} window is not black")
+
+
+def vga_view(picture, box, dx=0, dy=0):
+    """The box, moved by dx, dy VGA pixels, brought back to 320x200 (black beyond the window)."""
+    margin = 400
+    padded = ImageOps.expand(picture, margin)
+    x, y, w, h = box
+    left, top = margin + x + dx * w / 320, margin + y + dy * h / 200
+    return padded.resize((320, 200), Image.BOX, box=(left, top, left + w, top + h))
+
+
+def distance(a, b):
+    """Mean difference of 4x4 averages, 0..255: blind to the demo's random grain, not to the picture."""
+    a = a.resize((80, 50), Image.BOX)
+    b = b.resize((80, 50), Image.BOX)
+    return sum(ImageStat.Stat(ImageChops.difference(a, b)).mean) / 3
+
+
+class Capture:
+    """Frames that demo-capture wrote for a stretch of the show."""
+
+    def __init__(self, program, work, start, end):
+        self.dir = os.path.join(work, "capture")
+        self.start = start
+        subprocess.run([program, "--out", self.dir, "--fps", str(CAPTURE_FPS), "--from", str(start),
+                        "--to", str(end)], cwd=work, check=True, timeout=600, env=plain_env(),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.cache = {}
+
+    def frame(self, index):
+        if index not in self.cache:
+            path = os.path.join(self.dir, f"frame-{index:06d}.png")
+            self.cache[index] = Image.open(path).convert("RGB") if os.path.exists(path) else None
+        return self.cache[index]
+
+    def best(self, picture, seconds, before=2.0, after=0.5):
+        """The closest frame among those from a little before to a little after a moment."""
+        best = (float("inf"), -1)
+        first = max(0, int((seconds - before) * CAPTURE_FPS))
+        for index in range(first, int((seconds + after) * CAPTURE_FPS) + 1):
+            frame = self.frame(index)
+            if frame is not None:
+                best = min(best, (distance(picture, frame), index))
+        return best
+
+
+def check_picture(picture, capture, seconds, label):
+    """The window showed the show's frame: black bars, 4:3, the right palette, nothing shifted.
+
+    The same screenshot taken eight VGA pixels off, a tenth too tall or too wide, or with red and
+    blue swapped must match far worse: the tolerance still sees those faults in this very picture."""
+    check_bars(picture, label)
+    box = letterbox(*picture.size)
+    x, y, w, h = box
+    right = vga_view(picture, box)
+    score, index = capture.best(right, seconds)
+    red, green, blue = right.split()
+    wrong = {
+        "shifted right": vga_view(picture, box, dx=8),
+        "shifted down": vga_view(picture, box, dy=8),
+        "a tenth too tall": vga_view(picture, (x, y, w, h * 11 // 10)),
+        "a tenth too wide": vga_view(picture, (x, y, w * 11 // 10, h)),
+        "red and blue swapped": Image.merge("RGB", (blue, green, red)),
+    }
+    print(f"{label}: {picture.size[0]}x{picture.size[1]} at {seconds:.1f} s matches capture frame "
+          f"{index} ({index / CAPTURE_FPS:.2f} s) at {score:.2f}", flush=True)
+    check(score < 2.5, f"{label}: no capture frame near {seconds:.1f} s matches the window (best {score:.2f})")
+    for name, variant in wrong.items():
+        worse, _ = capture.best(variant, seconds)
+        check(worse > 2 * score + 1,
+              f"{label}: the picture {name} matches nearly as well ({worse:.2f} against {score:.2f})")
+
+
+class Screenshots:
+    """Pictures of the window taken at moments of the show, compared once the show is over (the
+    comparison takes longer than the moments the show leaves for it)."""
+
+    def __init__(self, desktop, window, shown_at):
+        self.desktop, self.window, self.shown_at = desktop, window, shown_at
+        self.taken = []
+
+    def take(self, label, at=None):
+        if at is not None:
+            delay = self.shown_at + at - time.monotonic()
+            if delay > 0:
+                time.sleep(delay)
+        seconds = time.monotonic() - self.shown_at
+        self.taken.append((self.desktop.screenshot(self.window, label), seconds, label))
+
+    def check(self, capture):
+        for picture, seconds, label in self.taken:
+            check_picture(picture, capture, seconds, label)
+
+
+def start_show(desktop, demo_program, work, extra_args=(), temp_dir=None):
+    args = list(extra_args)
+    if temp_dir:
+        args = ["-d", temp_dir + "/"] + args
+    demo = Demo(demo_program, args, desktop.env, work)
+    demo.answer_sound_menu()
+    window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 60, "the window to appear")
+    check(window is not True, "demo ended before its window appeared:\n" + demo.text())
+    check(window.get_wm_name() == TITLE, "the window's title")
+    return demo, window, Screenshots(desktop, window, time.monotonic())
+
+
+# The logo over the tunnel from 16 s to 21 s of the show: it fills the picture, and frame for frame
+# it follows the part clock more than the music, which a real-time run hears a little late.
+def scenario_key(opts):
+    capture = Capture(opts.capture, opts.work, 14, 22)
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_dir = os.path.join(opts.work, "temp")
+    os.mkdir(temp_dir)
+    demo, window, shots = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir)
+    _, _, width, height = desktop.rect(window)
+    check((width, height) == (960, 720), f"the window opened at {width}x{height}, not 960x720")
+    shots.take("default", at=18)
+    check(demo.running(), "the show ended by itself")
+    desktop.key(window, "space")
+    demo.check_normal_end(temp_dir)
+    shots.check(capture)
+
+
+def scenario_sizes(opts):
+    capture = Capture(opts.capture, opts.work, 14, 23)
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_dir = os.path.join(opts.work, "temp")
+    os.mkdir(temp_dir)
+    demo, window, shots = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir)
+    for (width, height), moment in (((1000, 600), 16.5), ((700, 900), 18)):
+        desktop.resize(window, width, height)
+        check(desktop.rect(window)[2:] == (width, height), f"the window did not take {width}x{height}")
+        shots.take(f"{width}x{height}", at=moment)
+    desktop.resize(window, 960, 720)
+    desktop.key(window, "alt+Return")
+    wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 10, "full screen on Alt+Enter")
+    check(desktop.fullscreen_state(window), "the window manager was not asked for full screen")
+    shots.take("fullscreen", at=19.5)
+    desktop.key(window, "alt+Return")
+    wait_for(lambda: desktop.rect(window)[2:] == (960, 720), 10, "the window back from full screen")
+    check(not desktop.fullscreen_state(window), "still marked full screen")
+    shots.take("windowed-again", at=21)
+    check(demo.running(), "Alt+Enter ended the show")
+    desktop.key(window, "Escape")
+    demo.check_normal_end(temp_dir)
+    shots.check(capture)
+
+
+def scenario_close(opts):
+    capture = Capture(opts.capture, opts.work, 14, 22)
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_base = os.path.join(opts.work, "tmpdir")
+    os.mkdir(temp_base)
+    desktop.env["TMPDIR"] = temp_base  # the private temporary directory is made in here
+    demo, window, shots = start_show(desktop, opts.demo, opts.work, ["--fullscreen"])
+    check(len(os.listdir(temp_base)) == 1, "no private temporary directory while the show runs")
+    wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 10, "full screen from --fullscreen")
+    check(desktop.fullscreen_state(window), "the window manager was not asked for full screen")
+    shots.take("fullscreen-option", at=18)
+    desktop.close(window)
+    demo.check_normal_end(temp_base)
+    shots.check(capture)
+
+
+def scenario_nodisplay(opts):
+    unreachable = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
+                       and not os.path.exists(f"/tmp/.X{n}-lock"))
+    for label, display in (("no DISPLAY", None), ("an unreachable display", f":{unreachable}")):
+        temp_dir = os.path.join(opts.work, "temp-" + label.replace(" ", "-"))
+        os.mkdir(temp_dir)
+        env = plain_env()
+        if display:
+            env["DISPLAY"] = display
+        result = subprocess.run([opts.demo, "-d", temp_dir + "/"], env=env, input=b"1",
+                                capture_output=True, timeout=60)
+        err = result.stderr.decode(errors="replace")
+        print(f"{label}: exit {result.returncode}, stderr: {err.strip()}")
+        check(result.returncode != 0, f"{label}: exit code 0")
+        check(err.count("\n") == 1 and err.startswith("demo: cannot open a window: "),
+              f"{label}: stderr is not one clear line:\n{err}")
+        check(not result.stdout, f"{label}: stdout is not empty:\n{result.stdout.decode(errors='replace')}")
+        check(not os.listdir(temp_dir), f"{label}: files left in the temporary directory")
+
+
+def check_line(values, size, count, phase, label):
+    """Light along one line across `count` VGA pixels of `size` screen pixels each, lit and dark in
+    turn (VGA pixel j lit when j + phase is even): every lit VGA pixel carries the light of `size`
+    screen pixels, and no edge is softened over more than two screen pixels (one on each side)."""
+    soft = 0
+    for value in values + [0.0]:
+        if 0.03 < value < 0.97:
+            soft += 1
+            check(soft <= 2, f"{label}: an edge softened over more than two pixels")
+        else:
+            soft = 0
+    weight = [0.0] * count
+    for i, value in enumerate(values):
+        position = (i + 0.5) / size
+        j = int(position)
+        if (j + phase) % 2:  # light inside a dark VGA pixel has spread from the nearer lit one
+            j += -1 if position - j < 0.5 else 1
+        if 0 <= j < count:
+            weight[j] += value
+    lit = weight[phase % 2::2]
+    low, high = min(lit), max(lit)
+    check(abs(low - size) < 0.35 and abs(high - size) < 0.35,
+          f"{label}: lit VGA pixels are {low:.2f} to {high:.2f} screen pixels, not all {size:.3f}")
+
+
+def check_pixel_sizes(picture, label):
+    """A checkerboard of colour (255, 162, 40) on black, as the probe shows it: black bars, every
+    VGA pixel the same size, sharp, in its DAC colour."""
+    check_bars(picture, label)
+    x0, y0, w, h = letterbox(*picture.size)
+    pixels = picture.load()
+    for vx in (0, 1, 160, 318, 319):  # down a VGA column: pixel (vx, y) is lit when vx + y is odd
+        x = int(x0 + (vx + 0.5) * w / 320)
+        line = [pixels[x, y0 + i][0] / 255 for i in range(h)]
+        check_line(line, h / 200, 200, vx + 1, f"{label}, VGA column {vx}")
+    for vy in (0, 1, 99, 198, 199):
+        y = int(y0 + (vy + 0.5) * h / 200)
+        line = [pixels[x0 + i, y][0] / 255 for i in range(w)]
+        check_line(line, w / 320, 320, vy + 1, f"{label}, VGA row {vy}")
+    lit = (255, 162, 40)
+    for vy in range(0, 200, 7):
+        for vx in range(0, 320, 5):
+            colour = pixels[int(x0 + (vx + 0.5) * w / 320), int(y0 + (vy + 0.5) * h / 200)]
+            expected = lit if (vx + vy) % 2 else (0, 0, 0)
+            check(all(abs(a - b) <= 2 for a, b in zip(colour, expected)),
+                  f"{label}: VGA pixel {vx},{vy} shows {colour}, not {expected}")
+
+
+def scenario_pixels(opts):
+    desktop = Desktop(opts.work, 1280, 1024)
+    env = desktop.env
+    if opts.renderer:
+        env = dict(env, SDL_RENDER_DRIVER=opts.renderer)
+    probe = spawn([opts.probe], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    window = wait_for(lambda: desktop.find_window(TITLE) or probe.poll() is not None, 30, "the probe's window")
+    if window is True:
+        raise Failure("window-probe ended: " + probe.stderr.read().decode(errors="replace"))
+    time.sleep(0.5)
+    check(desktop.rect(window)[2:] == (960, 720), "the window did not open at 960x720")
+    check_pixel_sizes(desktop.screenshot(window, "probe-960x720"), "960x720")
+    for width, height in ((1000, 600), (700, 900), (1234, 567), (660, 495)):
+        desktop.resize(window, width, height)
+        time.sleep(0.5)
+        check_pixel_sizes(desktop.screenshot(window, f"probe-{width}x{height}"), f"{width}x{height}")
+    desktop.resize(window, 960, 720)
+    desktop.key(window, "alt+Return")
+    wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 10, "full screen on Alt+Enter")
+    time.sleep(0.5)
+    check_pixel_sizes(desktop.screenshot(window, "probe-fullscreen"), "fullscreen")
+    desktop.key(window, "alt+Return")
+    wait_for(lambda: desktop.rect(window)[2:] == (960, 720), 10, "the window back from full screen")
+    check(probe.poll() is None, "Alt+Enter counted as a key press")
+    desktop.key(window, "shift+a")
+    out, err = probe.communicate(timeout=20)
+    check(probe.returncode == 0 and out.decode().split() == ["shown", "key", "97"],
+          f"the probe ended with {probe.returncode}: {out.decode()} {err.decode()}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels"])
+    parser.add_argument("--demo")
+    parser.add_argument("--capture")
+    parser.add_argument("--probe")
+    parser.add_argument("--renderer", help="SDL_RENDER_DRIVER for the probe")
+    parser.add_argument("--work", required=True)
+    opts = parser.parse_args()
+    for name in ("demo", "capture", "probe", "work"):
+        if getattr(opts, name):
+            setattr(opts, name, os.path.abspath(getattr(opts, name)))
+    shutil.rmtree(opts.work, ignore_errors=True)
+    os.makedirs(opts.work)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    try:
+        globals()["scenario_" + opts.scenario](opts)
+    except Failure as failure:
+        print(f"FAIL ({opts.scenario}): {failure}\n(screenshots and logs in {opts.work})", flush=True)
+        return 1
+    finally:
+        stop_children()
+    print(f"PASS ({opts.scenario})")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
