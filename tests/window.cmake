@@ -18,5 +18,10 @@ add_test(NAME window.pixels.software
 add_test(NAME window.pixels.opengl
          COMMAND ${WINDOW_E2E} pixels --probe $<TARGET_FILE:window-probe> --renderer opengl
                  --work ${WINDOW_WORK}/opengl)
+# On a real display the system's libraries keep memory to the end that a sanitizer build reports:
+# D-Bus, which SDL's video start connects to, and Mesa's GL driver, which SDL loads and unloads
+# again (its stack can then no longer be named, so no suppression matches it). Leaks of the window
+# itself are checked by WindowTest on SDL's dummy driver.
 set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.nodisplay
-                     window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400)
+                     window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400
+                     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

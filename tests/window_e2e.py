@@ -178,6 +178,17 @@ class Desktop:
         window.send_event(message, event_mask=X.NoEventMask)
         self.x.flush()
 
+    def settle(self, window):
+        """Waits until the window shows a frame drawn for its present size (black bars where
+        they belong): a resize or full screen reaches the picture some frames later."""
+        def settled():
+            try:
+                check_bars(self.screenshot(window, "settle"), "settle")
+                return True
+            except Failure:
+                return False
+        wait_for(settled, 20, "a frame drawn at the window's new size")
+
     def resize(self, window, width, height):
         subprocess.run(["xdotool", "windowsize", "--sync", str(window.id), str(width), str(height)],
                        env=self.env, check=True, timeout=20)
@@ -300,16 +311,21 @@ class Capture:
         return best
 
 
-def check_picture(picture, capture, seconds, label):
+def check_picture(burst, capture, label):
     """The window showed the show's frame: black bars, 4:3, the right palette, nothing shifted.
 
-    The same screenshot taken eight VGA pixels off, a tenth too tall or too wide, or with red and
-    blue swapped must match far worse: the tolerance still sees those faults in this very picture."""
-    check_bars(picture, label)
+    A real-time run starts each part's clock a little later against the music than the capture
+    does (by the time the step between parts takes), so a frame that follows both the clock and the
+    music can fall between capture frames; of a short burst of screenshots, the one that matches
+    best is judged. That one, taken eight VGA pixels off, a tenth too tall or too wide, or with red
+    and blue swapped, must match far worse: the tolerance still sees those faults in this picture."""
+    for picture, _ in burst:
+        check_bars(picture, label)
+    views = [(vga_view(picture, letterbox(*picture.size)), picture, seconds) for picture, seconds in burst]
+    (score, index), right, picture, seconds = min(
+        (capture.best(view, seconds), view, picture, seconds) for view, picture, seconds in views)
     box = letterbox(*picture.size)
     x, y, w, h = box
-    right = vga_view(picture, box)
-    score, index = capture.best(right, seconds)
     red, green, blue = right.split()
     wrong = {
         "shifted right": vga_view(picture, box, dx=8),
@@ -328,24 +344,26 @@ def check_picture(picture, capture, seconds, label):
 
 
 class Screenshots:
-    """Pictures of the window taken at moments of the show, compared once the show is over (the
-    comparison takes longer than the moments the show leaves for it)."""
+    """Bursts of pictures of the window taken at moments of the show, compared once the show is
+    over (the comparison takes longer than the moments the show leaves for it)."""
 
     def __init__(self, desktop, window, shown_at):
         self.desktop, self.window, self.shown_at = desktop, window, shown_at
         self.taken = []
 
-    def take(self, label, at=None):
-        if at is not None:
-            delay = self.shown_at + at - time.monotonic()
+    def take(self, label, at, count=5, spacing=0.15):
+        burst = []
+        for i in range(count):
+            delay = self.shown_at + at + i * spacing - time.monotonic()
             if delay > 0:
                 time.sleep(delay)
-        seconds = time.monotonic() - self.shown_at
-        self.taken.append((self.desktop.screenshot(self.window, label), seconds, label))
+            seconds = time.monotonic() - self.shown_at
+            burst.append((self.desktop.screenshot(self.window, f"{label}-{i}"), seconds))
+        self.taken.append((burst, label))
 
     def check(self, capture):
-        for picture, seconds, label in self.taken:
-            check_picture(picture, capture, seconds, label)
+        for burst, label in self.taken:
+            check_picture(burst, capture, label)
 
 
 def start_show(desktop, demo_program, work, extra_args=(), temp_dir=None):
@@ -378,7 +396,7 @@ def scenario_key(opts):
 
 
 def scenario_sizes(opts):
-    capture = Capture(opts.capture, opts.work, 14, 23)
+    capture = Capture(opts.capture, opts.work, 14, 26)
     desktop = Desktop(opts.work, 1280, 1024)
     temp_dir = os.path.join(opts.work, "temp")
     os.mkdir(temp_dir)
@@ -386,11 +404,13 @@ def scenario_sizes(opts):
     for (width, height), moment in (((1000, 600), 16.5), ((700, 900), 18)):
         desktop.resize(window, width, height)
         check(desktop.rect(window)[2:] == (width, height), f"the window did not take {width}x{height}")
+        desktop.settle(window)
         shots.take(f"{width}x{height}", at=moment)
     desktop.resize(window, 960, 720)
     desktop.key(window, "alt+Return")
     wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 10, "full screen on Alt+Enter")
     check(desktop.fullscreen_state(window), "the window manager was not asked for full screen")
+    desktop.settle(window)
     shots.take("fullscreen", at=19.5)
     desktop.key(window, "alt+Return")
     wait_for(lambda: desktop.rect(window)[2:] == (960, 720), 10, "the window back from full screen")
@@ -412,6 +432,7 @@ def scenario_close(opts):
     check(len(os.listdir(temp_base)) == 1, "no private temporary directory while the show runs")
     wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 10, "full screen from --fullscreen")
     check(desktop.fullscreen_state(window), "the window manager was not asked for full screen")
+    desktop.settle(window)
     shots.take("fullscreen-option", at=18)
     desktop.close(window)
     demo.check_normal_end(temp_base)
@@ -486,6 +507,19 @@ def check_pixel_sizes(picture, label):
                   f"{label}: VGA pixel {vx},{vy} shows {colour}, not {expected}")
 
 
+def check_probe(desktop, window, label):
+    """The probe's picture, once the window has caught up with the last change (a resize or full
+    screen takes effect some frames later, and the first frame on a fresh GL can take long)."""
+    deadline = time.monotonic() + 20
+    while True:
+        try:
+            return check_pixel_sizes(desktop.screenshot(window, "probe-" + label), label)
+        except Failure:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.3)
+
+
 def scenario_pixels(opts):
     desktop = Desktop(opts.work, 1280, 1024)
     env = desktop.env
@@ -495,18 +529,15 @@ def scenario_pixels(opts):
     window = wait_for(lambda: desktop.find_window(TITLE) or probe.poll() is not None, 30, "the probe's window")
     if window is True:
         raise Failure("window-probe ended: " + probe.stderr.read().decode(errors="replace"))
-    time.sleep(0.5)
     check(desktop.rect(window)[2:] == (960, 720), "the window did not open at 960x720")
-    check_pixel_sizes(desktop.screenshot(window, "probe-960x720"), "960x720")
+    check_probe(desktop, window, "960x720")
     for width, height in ((1000, 600), (700, 900), (1234, 567), (660, 495)):
         desktop.resize(window, width, height)
-        time.sleep(0.5)
-        check_pixel_sizes(desktop.screenshot(window, f"probe-{width}x{height}"), f"{width}x{height}")
+        check_probe(desktop, window, f"{width}x{height}")
     desktop.resize(window, 960, 720)
     desktop.key(window, "alt+Return")
     wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 10, "full screen on Alt+Enter")
-    time.sleep(0.5)
-    check_pixel_sizes(desktop.screenshot(window, "probe-fullscreen"), "fullscreen")
+    check_probe(desktop, window, "fullscreen")
     desktop.key(window, "alt+Return")
     wait_for(lambda: desktop.rect(window)[2:] == (960, 720), 10, "the window back from full screen")
     check(probe.poll() is None, "Alt+Enter counted as a key press")

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -62,6 +63,37 @@ SDL_Rect Letterbox(int outW, int outH) {
     r.y = (outH - r.h) / 2;
     return r;
 }
+
+// (256 - weight) parts of a and weight parts of b, per 8-bit channel.
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t rb = (((a & 0xFF00FFu) * (256 - weight) + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
+    const std::uint32_t g = (((a & 0x00FF00u) * (256 - weight) + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
+    return 0xFF000000u | rb | g;
+}
+
+// Sharp-bilinear along one axis, as a graphics card does it: the source widened by a whole factor
+// k with nearest-neighbour, then sampled linearly at the middle of every target pixel (clamped at
+// the edges). Only a target pixel near a source edge mixes two source pixels.
+std::vector<SharpBilinearStep> SharpBilinearSteps(int source, int target) {
+    const int k = std::max(1, target / source);
+    const std::int64_t widened = std::int64_t{source} * k;
+    std::vector<SharpBilinearStep> steps(static_cast<std::size_t>(target));
+    for (int i = 0; i < target; ++i) {
+        // u = (i + 1/2) * widened / target - 1/2 (at least 0), as a whole part and 256ths
+        const std::int64_t numerator = std::max<std::int64_t>(0, (2 * std::int64_t{i} + 1) * widened - target);
+        const std::int64_t denominator = 2 * std::int64_t{target};
+        std::int64_t whole = numerator / denominator;
+        std::int64_t weight = (((numerator % denominator) << 8) + target) / denominator;
+        if (weight == 256) {
+            ++whole;
+            weight = 0;
+        }
+        const auto first = static_cast<std::uint16_t>(std::min<std::int64_t>(whole, widened - 1) / k);
+        const auto second = static_cast<std::uint16_t>(std::min<std::int64_t>(whole + 1, widened - 1) / k);
+        steps[i] = {first, second, static_cast<std::uint16_t>(first == second ? 0 : weight)};
+    }
+    return steps;
+}
 }  // namespace
 
 bool SdlWindow::Open(const WindowSettings& settings, std::string& error) {
@@ -88,13 +120,6 @@ bool SdlWindow::Open(const WindowSettings& settings, std::string& error) {
         error = SDL_GetError();
         return false;
     }
-    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameW,
-                               kFrameH);
-    if (!frame_) {
-        error = SDL_GetError();
-        return false;
-    }
-    SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
     return true;
 }
 
@@ -115,22 +140,28 @@ bool SdlWindow::MakeWindow() {
     return window_ != nullptr;
 }
 
+// A graphics card scales the picture; without one (no GL, or a GL that rasterises on the processor)
+// the window's own surface takes the picture as the processor scales it.
 bool SdlWindow::MakeRenderer() {
     const Uint32 vsyncFlag = uncapped_ ? 0 : SDL_RENDERER_PRESENTVSYNC;
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsyncFlag);
     if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && RastersOnProcessor(renderer_)) {
-        // The window took the GL driver's visual; the software renderer starts on a fresh one.
+        // The window took the GL driver's visual; the surface goes on a fresh one.
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
         SDL_DestroyWindow(window_);
         if (!MakeWindow()) return false;
     }
     if (!renderer_) {
-        // Drawn by SDL and handed to the window system as it is, not through GL once more.
+        // The surface handed to the window system as it is, not through GL once more.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        return SDL_GetWindowSurface(window_) != nullptr;
     }
-    return renderer_ != nullptr;
+    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameW,
+                               kFrameH);
+    if (!frame_) return false;
+    SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+    return true;
 }
 
 SdlWindow::~SdlWindow() {
@@ -227,21 +258,17 @@ void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
     for (int i = 0; i < 256; ++i)
         colours[i] = 0xFF000000u | (Uint32{Dac::To8Bit(dac.Component(i, 0))} << 16) |
                      (Uint32{Dac::To8Bit(dac.Component(i, 1))} << 8) | Dac::To8Bit(dac.Component(i, 2));
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(frame_, nullptr, &pixels, &pitch) == 0) {
-        for (int y = 0; y < kFrameH; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-            for (int x = 0; x < kFrameW; ++x) row[x] = colours[screen[y * kFrameW + x]];
-        }
-        SDL_UnlockTexture(frame_);
-    }
+    for (int i = 0; i < kFrameW * kFrameH; ++i) rgb_[i] = colours[screen[i]];
     PumpEvents();
-    Present();
+    if (renderer_)
+        PresentScaledByCard();
+    else
+        PresentScaledHere();
     PaceFrame();
 }
 
-void SdlWindow::Present() {
+void SdlWindow::PresentScaledByCard() {
+    SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameW * 4);
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     const SDL_Rect box = Letterbox(outW, outH);
@@ -260,6 +287,57 @@ void SdlWindow::Present() {
         SDL_RenderCopy(renderer_, frame_, nullptr, &box);
     }
     SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::PresentScaledHere() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const SDL_Rect box = Letterbox(surface->w, surface->h);
+    if (box.w <= 0 || box.h <= 0) return;
+    if (box.w != boxW_ || box.h != boxH_) {
+        columnSteps_ = SharpBilinearSteps(kFrameW, box.w);
+        rowSteps_ = SharpBilinearSteps(kFrameH, box.h);
+        widenedRows_.resize(static_cast<std::size_t>(kFrameH) * box.w);
+        boxW_ = box.w;
+        boxH_ = box.h;
+    }
+    // Across first, each VGA row once; then down, where most rows are plain copies.
+    for (int y = 0; y < kFrameH; ++y) {
+        const std::uint32_t* source = &rgb_[static_cast<std::size_t>(y) * kFrameW];
+        std::uint32_t* row = &widenedRows_[static_cast<std::size_t>(y) * box.w];
+        for (int x = 0; x < box.w; ++x) {
+            const SharpBilinearStep& step = columnSteps_[x];
+            row[x] = step.weight ? Blend(source[step.first], source[step.second], step.weight) : source[step.first];
+        }
+    }
+    const SDL_Rect bars[4] = {{0, 0, surface->w, box.y},
+                              {0, box.y + box.h, surface->w, surface->h - box.y - box.h},
+                              {0, box.y, box.x, box.h},
+                              {box.x + box.w, box.y, surface->w - box.x - box.w, box.h}};
+    SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (SDL_LockSurface(surface) != 0) return;
+    // Straight into a surface laid out like the pixels here (X11's usual one), else through a copy.
+    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
+                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    if (!direct) boxPixels_.resize(static_cast<std::size_t>(box.w) * box.h);
+    auto* target = static_cast<std::uint8_t*>(surface->pixels) + box.y * surface->pitch +
+                   box.x * surface->format->BytesPerPixel;
+    for (int y = 0; y < box.h; ++y) {
+        const SharpBilinearStep& step = rowSteps_[y];
+        const std::uint32_t* first = &widenedRows_[static_cast<std::size_t>(step.first) * box.w];
+        const std::uint32_t* second = &widenedRows_[static_cast<std::size_t>(step.second) * box.w];
+        std::uint32_t* row = direct ? reinterpret_cast<std::uint32_t*>(target + y * surface->pitch)
+                                    : &boxPixels_[static_cast<std::size_t>(y) * box.w];
+        if (step.weight)
+            for (int x = 0; x < box.w; ++x) row[x] = Blend(first[x], second[x], step.weight);
+        else
+            std::memcpy(row, first, static_cast<std::size_t>(box.w) * 4);
+    }
+    if (!direct)
+        SDL_ConvertPixels(box.w, box.h, SDL_PIXELFORMAT_ARGB8888, boxPixels_.data(), box.w * 4,
+                          surface->format->format, target, surface->pitch);
+    SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
 }
 
 void SdlWindow::PaceFrame() {

@@ -2,9 +2,10 @@
 // The show on the desktop: an SDL2 window that shows the screen page through the DAC at 4:3,
 // letterboxed, scaled sharp-bilinear. It is also the keyboard while graphics are up: any key but
 // Alt+Enter (full screen on and off) counts as a key press, and so does closing the window.
+#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
@@ -14,6 +15,12 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace platform {
+
+// One target pixel of sharp-bilinear scaling: source pixels first and second, mixed by
+// weight/256 of the second.
+struct SharpBilinearStep {
+    std::uint16_t first, second, weight;
+};
 
 struct WindowSettings {
     bool fullscreen = false;
@@ -40,15 +47,23 @@ private:
     bool MakeRenderer();
     void PumpEvents();
     void Close();
-    void Present();
+    void PresentScaledByCard();
+    void PresentScaledHere();
     void PaceFrame();
     bool EnsureScaleTarget(int width, int height);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    std::array<std::uint32_t, 320 * 200> rgb_{};  // the frame through the DAC
+    // Scaled by the graphics card:
     SDL_Texture* frame_ = nullptr;   // 320x200, nearest
     SDL_Texture* scaled_ = nullptr;  // whole-number multiple of the frame, filtered linearly
     int scaledW_ = 0, scaledH_ = 0;
+    // Scaled here, into the window's surface:
+    std::vector<SharpBilinearStep> columnSteps_, rowSteps_;
+    std::vector<std::uint32_t> widenedRows_;  // every VGA row at the box's width
+    std::vector<std::uint32_t> boxPixels_;
+    int boxW_ = 0, boxH_ = 0;
     bool fullscreen_ = false;
     bool uncapped_ = false;
     bool shown_ = false;
