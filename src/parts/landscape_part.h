@@ -1,0 +1,30 @@
+#pragma once
+// The flight over the height-map landscape, step by step.
+#include <array>
+#include <cstdint>
+
+// How fast each screen column's ray advances in depth: 64 in the middle, 48 and 47 at the sides.
+extern std::array<std::uint16_t, 320> ColumnScale;
+// The horizon roll of each screen column, -20..20.
+extern std::array<std::int16_t, 320> ColumnTilt;
+
+struct LandscapeCamera {
+    std::int16_t height;    // h0, 75..135
+    std::uint16_t heading;  // 0..2047, one turn
+    std::uint16_t x, y;     // map position in 1/128 cells
+};
+
+void FillColumnScale();
+LandscapeCamera LandscapeCameraAt(std::int32_t t);
+void BuildColumnTilt(std::int32_t t);
+// A map colour at march step s (1..169): the last 63 steps fade each palette half to its dark end.
+std::uint8_t LandscapeFog(std::uint8_t colour, int step);
+// Marches the ray of screen column x over the height map (TextureBuffer) and paints what rises
+// above everything nearer, coloured from the shade map (PageC), into PageD.
+void MarchColumn(int x, const LandscapeCamera& camera);
+// A random machine name in the top left corner, on rows whose bit 3 is clear.
+void AddBeatText();
+// The entry steps: clock, pages, palette and tables as the frames expect them.
+void EnterLandscape();
+// One frame at tick t, from the flash to the screen.
+void LandscapeFrame(std::int32_t t);

@@ -1,0 +1,34 @@
+#pragma once
+// Monotonic time for the part clock. The real clock follows the machine; the virtual clock stands
+// still until its owner advances it (tests, capture).
+#include <cstdint>
+
+namespace platform {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::int64_t Nanoseconds() = 0;  // monotonic, from an arbitrary start
+};
+
+class RealClock : public Clock {
+public:
+    std::int64_t Nanoseconds() override;
+};
+
+class VirtualClock : public Clock {
+public:
+    std::int64_t Nanoseconds() override { return now_; }
+    void Advance(std::int64_t nanoseconds) { now_ += nanoseconds; }
+    void AdvanceSeconds(long double seconds) {
+        now_ += static_cast<std::int64_t>(seconds * 1e9L);
+    }
+
+private:
+    std::int64_t now_ = 0;
+};
+
+Clock& TheClock();
+void SetClock(Clock* clock);
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+// Where graphics go. In graphics mode a display shows the screen page through the DAC; in text mode
+// the text screen carries on in the terminal. A finished frame is handed over once per frame.
+#include <cstdint>
+
+#include "platform/dac.h"
+
+namespace platform {
+
+enum class VideoMode { Text, Graphics };
+
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual void SetMode(VideoMode mode) = 0;
+    // The first 64000 bytes of the screen page, shown through the DAC.
+    virtual void ShowFrame(const std::uint8_t* screen, const Dac& dac) = 0;
+};
+
+// Keeps nothing but the mode and a frame count: for tests and runs without a window.
+class HeadlessDisplay : public Display {
+public:
+    void SetMode(VideoMode mode) override { mode_ = mode; }
+    void ShowFrame(const std::uint8_t*, const Dac&) override { ++frames_; }
+    VideoMode Mode() const { return mode_; }
+    long Frames() const { return frames_; }
+
+private:
+    VideoMode mode_ = VideoMode::Text;
+    long frames_ = 0;
+};
+
+Display& TheDisplay();
+void SetDisplay(Display* display);
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+// The keyboard as the program sees it: a test whether a key is waiting, and a blocking read of one
+// key without echo. A key that is only tested stays waiting.
+#include <deque>
+#include <string>
+
+namespace platform {
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    virtual bool KeyWaiting() = 0;
+    virtual int ReadKey() = 0;  // the key's byte; waits for one
+};
+
+// Keys from a script, for tests: each key becomes waiting after a number of key tests.
+class ScriptedKeyboard : public Keyboard {
+public:
+    explicit ScriptedKeyboard(std::string keys = {}) { Type(keys); }
+    void Type(const std::string& keys, int afterTests = 0);
+    bool KeyWaiting() override;
+    int ReadKey() override;  // with nothing scripted: a halt with code 2 rather than waiting forever
+    int Tests() const { return tests_; }
+
+private:
+    struct Pending {
+        int key;
+        int readyAt;
+    };
+    std::deque<Pending> keys_;
+    int tests_ = 0;
+};
+
+// Bytes from standard input. On a terminal it is put into raw mode without echo for as long as a
+// TerminalKeyboard lives, and put back on every exit path, signals included (the interrupt handlers
+// below are installed with the first one).
+class TerminalKeyboard : public Keyboard {
+public:
+    TerminalKeyboard();
+    ~TerminalKeyboard() override;
+    bool KeyWaiting() override;
+    int ReadKey() override;
+
+private:
+    int pending_ = -1;
+    bool endOfInput_ = false;
+    bool raw_ = false;  // this object holds raw mode
+};
+
+// SIGINT, SIGTERM and SIGHUP count as a key press, so a show ends through its normal shutdown; a
+// second signal puts the terminal back and ends the process at once.
+bool InterruptRequested();
+void InstallInterruptHandlers();
+
+Keyboard& TheKeyboard();
+void SetKeyboard(Keyboard* keyboard);
+
+// As the program's units use them.
+bool KeyPressed();
+int ReadKey();
+
+}  // namespace platform

@@ -1,0 +1,177 @@
+#include "sound/driver_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+constexpr std::size_t kIdentLength = 32;
+constexpr std::size_t kHeaderLength = 120;
+constexpr std::size_t kCrcLength = 4;
+constexpr std::size_t kRateSlots = 8;
+constexpr std::size_t kNameLength = 32;
+constexpr std::uint8_t kFormatMajor = 1;
+
+constexpr char kIdent[] = "ZiNGoS sound driver\r\n\x1A";
+
+std::array<std::uint8_t, kIdentLength> Ident() {
+    std::array<std::uint8_t, kIdentLength> id{};
+    std::memcpy(id.data(), kIdent, sizeof kIdent - 1);
+    return id;
+}
+
+std::uint16_t Get16(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+std::uint32_t Get32(std::span<const std::uint8_t> b, std::size_t at) {
+    return Get16(b, at) | static_cast<std::uint32_t>(Get16(b, at + 2)) << 16;
+}
+void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v);
+    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    Put16(b, at, static_cast<std::uint16_t>(v));
+    Put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+bool PowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
+
+bool InRange(const DriverImage& d) {
+    if (d.device != DriverDeviceGravisUltrasound) return false;
+    if (d.rates.empty() || d.rates.size() > kRateSlots) return false;
+    for (std::size_t i = 0; i < d.rates.size(); ++i) {
+        if (d.rates[i] < 8000 || d.rates[i] > 96000) return false;
+        if (i > 0 && d.rates[i] <= d.rates[i - 1]) return false;
+    }
+    if (!PowerOfTwo(d.minBufferFrames) || !PowerOfTwo(d.maxBufferFrames)) return false;
+    if (d.minBufferFrames < 64 || d.maxBufferFrames > 16384 || d.minBufferFrames > d.maxBufferFrames)
+        return false;
+    if (d.interpolationTaps != 1 && d.interpolationTaps != 2 && d.interpolationTaps != 4 &&
+        d.interpolationTaps != 8)
+        return false;
+    if (d.stereoSeparation > 200 || d.volumeRamping > 10) return false;
+    return d.masterGainMillibel >= -2400 && d.masterGainMillibel <= 2400;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+}  // namespace
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::vector<std::uint8_t> EncodeDriverImage(const DriverImage& d) {
+    // Never shorter than the header and CRC, whatever the length field says.
+    std::vector<std::uint8_t> b(std::max<std::size_t>(d.length, kHeaderLength + kCrcLength), 0);
+    const auto id = Ident();
+    std::copy(id.begin(), id.end(), b.begin());
+    b[32] = d.versionMajor;
+    b[33] = d.versionMinor;
+    Put16(b, 34, d.device);
+    std::copy_n(d.deviceName.begin(), std::min(d.deviceName.size(), kNameLength), b.begin() + 36);
+    Put16(b, 68, d.length);
+    Put16(b, 70, d.detectedPort);
+    b[72] = d.detectedIrq;
+    b[73] = d.detectedDma;
+    b[74] = static_cast<std::uint8_t>(d.rates.size());
+    for (std::size_t i = 0; i < d.rates.size() && i < kRateSlots; ++i) Put32(b, 76 + 4 * i, d.rates[i]);
+    Put16(b, 108, d.minBufferFrames);
+    Put16(b, 110, d.maxBufferFrames);
+    b[112] = d.interpolationTaps;
+    b[113] = d.stereoSeparation;
+    b[114] = d.volumeRamping;
+    Put32(b, 116, static_cast<std::uint32_t>(d.masterGainMillibel));
+    const std::size_t crcAt = b.size() - kCrcLength;
+    Put32(b, crcAt, Crc32(std::span(b).first(crcAt)));
+    return b;
+}
+
+int DecodeDriverImage(std::span<const std::uint8_t> b, DriverImage& d) {
+    const auto id = Ident();
+    const std::size_t present = std::min(b.size(), kIdentLength);
+    if (!std::equal(b.begin(), b.begin() + present, id.begin())) return 10;
+    if (b.size() <= kIdentLength) return 11;
+    if (b[32] != kFormatMajor) return 10;
+    if (b.size() < kHeaderLength) return 11;
+
+    const std::uint16_t length = Get16(b, 68);
+    if (length < kHeaderLength + kCrcLength || b.size() < length) return 11;
+    const std::size_t crcAt = length - kCrcLength;
+    if (Crc32(b.first(crcAt)) != Get32(b, crcAt)) return 11;
+
+    DriverImage read;
+    read.versionMajor = b[32];
+    read.versionMinor = b[33];
+    read.device = Get16(b, 34);
+    const auto* name = reinterpret_cast<const char*>(b.data() + 36);
+    read.deviceName.assign(name, strnlen(name, kNameLength));
+    read.length = length;
+    read.detectedPort = Get16(b, 70);
+    read.detectedIrq = b[72];
+    read.detectedDma = b[73];
+    const std::size_t rates = b[74];
+    if (rates > kRateSlots) return 11;
+    for (std::size_t i = 0; i < rates; ++i) read.rates.push_back(Get32(b, 76 + 4 * i));
+    read.minBufferFrames = Get16(b, 108);
+    read.maxBufferFrames = Get16(b, 110);
+    read.interpolationTaps = b[112];
+    read.stereoSeparation = b[113];
+    read.volumeRamping = b[114];
+    read.masterGainMillibel = static_cast<std::int32_t>(Get32(b, 116));
+    if (!InRange(read)) return 11;
+    d = std::move(read);
+    return 0;
+}
+
+std::string FindFileIgnoringCase(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    const fs::path p(path);
+    const std::string wanted = p.filename().string();
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::string best;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // Of several that match, the first in byte order, so the choice does not depend on the
+        // order the directory lists them in.
+        if (SameIgnoringCase(name, wanted) && (best.empty() || name < best)) best = name;
+    }
+    if (best.empty()) return path;
+    return p.has_parent_path() ? (p.parent_path() / best).string() : best;
+}
+
+int ReadDriverImage(const std::string& fileName, std::uint32_t fileOffset, DriverImage& image) {
+    if (fileName.empty()) return 11;
+    const int fd = ::open(FindFileIgnoringCase(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 11;
+    // A driver is at most 65535 bytes long (its length field is 16-bit).
+    std::vector<std::uint8_t> bytes(65535);
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
+                                  static_cast<off_t>(fileOffset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return DecodeDriverImage(bytes, image);
+}

@@ -1,0 +1,109 @@
+#include "sound/real_music_kit.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "sound/driver_file.h"
+
+namespace {
+constexpr std::uint16_t kDetectPort = 0xFFFF;
+constexpr std::uint8_t kDetect = 0xFF;
+
+int NearestRate(const DriverImage& driver, int asked) {
+    int best = static_cast<int>(driver.rates.front());
+    for (std::uint32_t r : driver.rates)
+        if (std::abs(static_cast<int>(r) - asked) < std::abs(best - asked)) best = static_cast<int>(r);
+    return best;
+}
+
+// A power of two, within what the driver takes.
+int BufferFrames(const DriverImage& driver, int bufferBytes) {
+    int frames = driver.minBufferFrames;
+    while (frames * 2 <= bufferBytes / 4 && frames * 2 <= driver.maxBufferFrames) frames *= 2;
+    return frames;
+}
+
+bool ReadFrom(int fd, std::uint32_t offset, std::vector<std::uint8_t>& bytes) {
+    std::uint8_t chunk[65536];
+    off_t at = offset;
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        at += n;
+    }
+}
+
+// The GDM identification: "GDM" FEh at the start, "GMFS" at 71 (when the file reaches that far).
+bool IsGdm(const std::vector<std::uint8_t>& file) {
+    if (file.size() < 4 || std::memcmp(file.data(), "GDM\xFE", 4) != 0) return false;
+    return file.size() < 75 || std::memcmp(file.data() + 71, "GMFS", 4) == 0;
+}
+}  // namespace
+
+int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fileOffset, int rate,
+                                  int bufferSize, std::uint16_t& basePort, std::uint8_t& irq,
+                                  std::uint8_t& dma) {
+    FreeSoundDriver();
+    DriverImage driver;
+    if (const int code = ReadDriverImage(fileName, fileOffset, driver)) return code;
+    // Nothing to probe: detection finds the card where its driver says it sits.
+    if (basePort == kDetectPort) basePort = driver.detectedPort;
+    if (irq == kDetect) irq = driver.detectedIrq;
+    if (dma == kDetect) dma = driver.detectedDma;
+
+    AudioOutput& output = chosen_ ? *chosen_ : device_;
+    mixer_.Configure({driver.interpolationTaps, driver.stereoSeparation, driver.volumeRamping,
+                      driver.masterGainMillibel});
+    if (!output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_)) return 6;
+    mixer_.BeginStream(output.Rate());
+    open_ = &output;
+    return 0;
+}
+
+int RealMusicKit::LoadModule(int moduleFd, std::uint32_t fileOffset, std::uint16_t&,
+                             ModuleHeaderBytes& header) {
+    std::vector<std::uint8_t> file;
+    if (!ReadFrom(moduleFd, fileOffset, file)) return 1;
+    if (!IsGdm(file)) return 3;
+    if (file.size() < header.size()) return 1;
+    std::copy_n(file.begin(), header.size(), header.begin());
+    return mixer_.Load(file);
+}
+
+std::uint16_t RealMusicKit::StartOutput(std::uint16_t, std::uint16_t) {
+    if (!open_) return 0;
+    open_->Start();
+    return static_cast<std::uint16_t>(open_->Rate());
+}
+
+MusicPosition RealMusicKit::Heard() { return open_ ? mixer_.PositionAt(open_->HeardFrame()) : MusicPosition{}; }
+
+// The channel argument 255 asks for the position; the program passes nothing else.
+std::uint8_t RealMusicKit::MusicOrderQuery(std::uint8_t) { return Heard().order; }
+std::uint8_t RealMusicKit::MusicRowQuery() { return Heard().row; }
+std::uint8_t RealMusicKit::MusicLoopQuery(std::uint8_t) { return Heard().loop; }
+
+void RealMusicKit::StopOutput() {
+    if (open_) open_->Stop();
+}
+
+void RealMusicKit::FreeSoundDriver() {
+    if (!open_) return;
+    open_->Close();
+    open_ = nullptr;
+}
+
+RealMusicKit& TheRealMusicKit() {
+    static RealMusicKit kit;
+    return kit;
+}
+
+void UseAudioOutput(AudioOutput* output) { TheRealMusicKit().SetOutput(output); }

@@ -1,0 +1,3 @@
+#include "startup/ball.h"
+
+Object3D BallObject;

@@ -1,0 +1,202 @@
+#include "startup/maps.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "engine3d/engine.h"
+#include "platform/random.h"
+#include "startup/tables.h"
+
+namespace {
+constexpr long double Pi = std::numbers::pi_v<long double>;
+
+// Round(x) for a value that is cheap in double precision and dear in extended: the double decides
+// unless it lies too near a rounding boundary (n + 1/2) to be sure, and then exact() does.
+template <typename Exact>
+int RoundChecked(double fast, Exact exact) {
+    const double fraction = fast - std::floor(fast);
+    if (std::abs(fraction - 0.5) > 1e-9) return static_cast<int>(std::nearbyint(fast));
+    return static_cast<int>(std::nearbyint(exact()));
+}
+
+std::uint8_t Clamp127(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 127 ? 127 : v)); }
+
+// dx*dx + dy*dy with each square and the sum kept to 16 signed bits, as the maps have always had
+// it: beyond a radius of about 181 the sum wraps and the distance falls back.
+int DistanceTerm(std::int16_t dx, std::int16_t dy) {
+    const auto sx = static_cast<std::int16_t>(static_cast<std::uint16_t>(dx * dx));
+    const auto sy = static_cast<std::int16_t>(static_cast<std::uint16_t>(dy * dy));
+    const auto s = static_cast<std::int16_t>(static_cast<std::uint16_t>(sx + sy));
+    return static_cast<int>(std::nearbyint(std::sqrt(static_cast<double>(std::abs(int{s})))));
+}
+
+std::uint8_t AngleOf(int x, int y, std::int16_t cx, std::int16_t cy) {
+    const auto dx = static_cast<std::int16_t>(x - cx);
+    const auto dy = static_cast<std::int16_t>(y - cy);
+    const int q = dy == 0 ? 1 : dy;
+    const int t = RoundChecked(std::atan(static_cast<double>(dx) / q) * 256 / std::numbers::pi,
+                               [&] { return std::atan(static_cast<long double>(dx) / q) * 256 / Pi; });
+    auto a = static_cast<std::uint8_t>(static_cast<std::uint8_t>(t) >> 1);
+    if (x > cx || (x == cx && y > cy)) a = static_cast<std::uint8_t>(a + 128);
+    return a;
+}
+
+// Visits the 320x200 pixels row by row and writes what value(x, y) gives.
+template <typename Value>
+void FillMap320(Page& page, Value value) {
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x)
+            page[static_cast<std::uint16_t>(y * ScreenWidth + x)] = static_cast<std::uint8_t>(value(x, y));
+}
+
+// The sine checker of the pattern texture: the cells where Round(w) > 0, that is w > 1/2 (a tie
+// rounds to the even 0).
+bool PatternCellTurned(int x, int y) {
+    const long double w = 20.0L * SinTable[(16 * x) % 2048] + 20.0L * SinTable[(16 * y) % 2048];
+    return w > 0.5L;
+}
+}  // namespace
+
+void MakeAngleMap(std::int16_t centreX, std::int16_t centreY, Page& page, std::uint16_t factor) {
+    FillMap320(page, [&](int x, int y) { return AngleOf(x, y, centreX, centreY) * factor; });
+}
+
+void MakeMirroredAngleMap(std::int16_t centreX, std::int16_t centreY, Page& page, std::uint16_t factor) {
+    FillMap320(page, [&](int x, int y) {
+        const int a = AngleOf(x, y, centreX, centreY);
+        return (a <= 127 ? a : 255 - a) * factor;
+    });
+}
+
+void MakeDepthMap(std::int16_t centreX, std::int16_t centreY, Page& page, std::uint16_t numerator) {
+    FillMap320(page, [&](int x, int y) {
+        const int d = DistanceTerm(static_cast<std::int16_t>(x - centreX), static_cast<std::int16_t>(y - centreY));
+        return numerator / ((d < 3 ? 3 : d) + 20);
+    });
+}
+
+void MakeWavyDistanceMap(std::int16_t centreX, std::int16_t centreY, Page& page, std::uint16_t) {
+    // d is at most 181 (the root of 32768), so its values are worked out once each.
+    std::array<std::uint8_t, 182> byDistance;
+    for (int d = 0; d <= 181; ++d) {
+        const int w = d + static_cast<int>(std::nearbyint(20 * std::sin(d * Pi / 24)));
+        byDistance[d] = static_cast<std::uint8_t>(w == 0 ? 1 : w);
+    }
+    FillMap320(page, [&](int x, int y) {
+        return byDistance[DistanceTerm(static_cast<std::int16_t>(x - centreX), static_cast<std::int16_t>(y - centreY))];
+    });
+}
+
+void Blur256(Page& map) {
+    std::uint8_t* m = map.data();
+    auto blur = [m](std::uint16_t p) {
+        const unsigned sum = m[static_cast<std::uint16_t>(p - 256)] + m[static_cast<std::uint16_t>(p + 256)] +
+                             m[static_cast<std::uint16_t>(p - 1)] + m[static_cast<std::uint16_t>(p + 1)];
+        m[p] = static_cast<std::uint8_t>(sum / 4);
+    };
+    // The last row and the first reach across the ends of the map.
+    for (unsigned o = 65535; o >= 65280; --o) blur(static_cast<std::uint16_t>(o));
+    // Between them no offset wraps; the byte just written is the right-hand neighbour of the next,
+    // so it is carried in a register instead of being read back.
+    unsigned right = m[65280];
+    for (unsigned o = 65279; o >= 256; --o) {
+        right = (m[o - 256] + m[o + 256] + m[o - 1] + right) / 4;
+        m[o] = static_cast<std::uint8_t>(right);
+    }
+    for (unsigned o = 255; o >= 1; --o) blur(static_cast<std::uint16_t>(o));
+}
+
+void MakeDistanceMap(Page& page) {
+    for (int y = 0; y <= 99; ++y)
+        for (int x = 0; x <= 159; ++x) {
+            const auto v = static_cast<std::uint8_t>(
+                DistanceTerm(static_cast<std::int16_t>(100 - y), static_cast<std::int16_t>(160 - x)));
+            page[static_cast<std::uint16_t>(RowOffset[y] + x)] = v;
+            page[static_cast<std::uint16_t>(RowOffset[199 - y] + 319 - x)] = v;
+            page[static_cast<std::uint16_t>(RowOffset[y] + 319 - x)] = v;
+            page[static_cast<std::uint16_t>(RowOffset[199 - y] + x)] = v;
+        }
+}
+
+void MakeLandscape(Page& height, Page& shade) {
+    std::array<long double, 128> waveI, waveJ;
+    for (int k = 0; k <= 127; ++k) {
+        waveI[k] = 45 * std::cos(k * Pi / 32);
+        waveJ[k] = 45 * std::cos(k * Pi / 64);
+    }
+    for (int i = 0; i <= 127; ++i)
+        for (int j = 0; j <= 127; ++j) {
+            const long double e = waveI[i] + waveJ[j] + Random(36);
+            const auto v = static_cast<std::uint8_t>(std::abs(static_cast<long>(std::nearbyint(e))) + 10);
+            const auto o = static_cast<std::uint16_t>(2 * j * 256 + 2 * i);
+            height[o] = height[static_cast<std::uint16_t>(o + 1)] = v;
+            height[static_cast<std::uint16_t>(o + 256)] = height[static_cast<std::uint16_t>(o + 257)] = v;
+        }
+    for (int k = 0; k < 9; ++k) Blur256(height);
+
+    for (int x = 0; x <= 255; ++x)
+        for (int y = 0; y <= 255; ++y) {
+            const auto o = static_cast<std::uint16_t>(y * 256 + x);
+            const int r = Random(23);
+            const auto v = static_cast<std::int16_t>((height[o] - height[static_cast<std::uint16_t>(o + 1)]) * 20 + 63 + r);
+            shade[o] = Clamp127(v);
+            if (height[o] > 160) shade[o] = static_cast<std::uint8_t>(shade[o] + 10);
+        }
+    for (int k = 0; k < 4; ++k) Blur256(shade);
+
+    // The sea: flat at 15, its shade moved into the upper half of the palette.
+    for (int o = 0; o <= 65535; ++o)
+        if (height[static_cast<std::uint16_t>(o)] < 15) {
+            shade[static_cast<std::uint16_t>(o)] = static_cast<std::uint8_t>(shade[static_cast<std::uint16_t>(o)] + 128);
+            height[static_cast<std::uint16_t>(o)] = 15;
+        }
+}
+
+void FillNoiseTexture(Page& texture) {
+    for (int x = 0; x <= 255; ++x)
+        for (int y = 0; y <= 255; ++y) {
+            const int r = Random(static_cast<std::uint16_t>(127 - std::abs(x - 128) / 2));
+            // The remainder keeps the dividend's sign: -1 in the last row gives the byte 255.
+            texture[static_cast<std::uint16_t>(y * 256 + x)] = static_cast<std::uint8_t>((r + 127 - std::abs(y - 127)) % 127);
+        }
+}
+
+void FillPatternTexture(Page& texture) {
+    std::array<int, 511> stripe;
+    for (int k = 0; k <= 510; ++k) stripe[k] = static_cast<int>(std::nearbyint(40 * std::cos(k * Pi / 63)));
+    for (int x = 0; x <= 255; ++x)
+        for (int y = 0; y <= 255; ++y) {
+            const int v = stripe[x + y] + Random(128);
+            texture[static_cast<std::uint16_t>(y * 256 + x)] = Clamp127(v);
+        }
+    for (int x = 0; x <= 255; ++x)
+        for (int y = 0; y <= 255; ++y)
+            if (PatternCellTurned(x, y)) {
+                std::uint8_t& p = texture[static_cast<std::uint16_t>(y * 256 + x)];
+                p = static_cast<std::uint8_t>(128 - p);
+            }
+}
+
+void NegatePatternCells(Page& texture) {
+    for (int x = 0; x <= 255; ++x)
+        for (int y = 0; y <= 255; ++y)
+            if (PatternCellTurned(x, y)) {
+                std::uint8_t& p = texture[static_cast<std::uint16_t>(y * 256 + x)];
+                p = static_cast<std::uint8_t>(256 - p);
+            }
+}
+
+void MakeRadialRamp(Page& page) {
+    for (int x = 0; x <= 319; ++x)
+        for (int y = 0; y <= 199; ++y) {
+            const int a = (4 * (y - 99)) / 5;
+            const int b = (4 * (x - 159)) / 5;
+            const int n = a * a + b * b;
+            const int v = RoundChecked(127 * std::sin(std::numbers::pi * std::sqrt(static_cast<double>(n)) / 512), [&] {
+                return 127 * std::sin(Pi * std::sqrt(static_cast<long double>(n)) / 512);
+            });
+            page[static_cast<std::uint16_t>(y * 320 + x)] = static_cast<std::uint8_t>(v);
+        }
+}

@@ -1,0 +1,76 @@
+#include "startup/options.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+#include <string_view>
+
+#include "gfx/vga.h"
+#include "platform/console.h"
+#include "platform/halt.h"
+
+std::string TempDir;
+bool AutoDetectSound = true;
+
+namespace {
+bool IsOneOf(const std::string& arg, std::initializer_list<std::string_view> forms) {
+    for (auto form : forms)
+        if (arg == form) return true;
+    return false;
+}
+
+// Test 3 of the option loop: the argument after the option names the directory.
+void TakeTempDir(const std::vector<std::string>& args, std::size_t& i) {
+    if (i == args.size()) {
+        SetTextMode();
+        platform::WriteLn("You must spesify where temporary files should be stored!!");
+        platform::Halt(100);
+    }
+    ++i;
+    TempDir = args[i - 1];
+    if (TempDir.empty() || TempDir.back() != '/') TempDir += '/';
+    if (!DirectoryWritable(TempDir + "a")) {
+        SetTextMode();
+        platform::WriteLn(TempDir);
+        platform::WriteLn("Biip.... wRoNg! that directory or drive does not exist!");
+        platform::Halt(200);
+    }
+}
+}  // namespace
+
+bool DirectoryWritable(const std::string& fileName) {
+    if (fileName.empty()) return false;
+    // Created exclusively, so nothing that is already there is opened, truncated or followed.
+    std::string created = fileName;
+    int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno != EEXIST) return false;
+        // The name is the user's: judge the directory by a name nobody has.
+        created = fileName + ".XXXXXX";
+        fd = ::mkstemp(created.data());
+        if (fd < 0) return false;
+    }
+    const bool closed = ::close(fd) == 0;
+    return ::unlink(created.c_str()) == 0 && closed;
+}
+
+void StartBody(const std::vector<std::string>& args) {
+    TempDir.clear();
+    AutoDetectSound = true;
+    platform::WriteLn(std::to_string(args.size()));
+}
+
+void ReadOptions(const std::vector<std::string>& args) {
+    // 1-based like the command line; the directory option moves the index past its argument.
+    for (std::size_t i = 1; i <= args.size(); ++i) {
+        if (IsOneOf(args[i - 1], {"-s", "-S", "/s", "/S"})) AutoDetectSound = false;
+        if (IsOneOf(args[i - 1], {"/GuBo", "-GuBo"})) {
+            platform::WriteLn("GuBo77 sends his LoVe");
+            platform::Halt(0);
+        }
+        if (IsOneOf(args[i - 1], {"-D", "/D", "-d", "/d"})) TakeTempDir(args, i);
+        if (IsOneOf(args[i - 1], {"-H", "?", "-h", "/?", "-?"})) AutoDetectSound = false;
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+// What the body does between the temporary files and the sound dialogue.
+#include <array>
+
+// The mock machine line picks one of these.
+extern const std::array<const char*, 11> MachineNames;
+
+// RowOffset, the twelve extended-memory blocks, pages D, C, B, A, TextureBuffer, the engine and
+// BallObject; then text mode and the machine line.
+void StartupPreparations();
+// The progress bar and the twelve maps and textures, each stored into its block. A refused store
+// ends the program through XmsFatal.
+void Precalculate();

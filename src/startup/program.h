@@ -1,0 +1,26 @@
+#pragma once
+// The program body: from the start line to the exit screen.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ProgramSettings {
+    // Seeds the random generator instead of the time of day, so that a run can be repeated.
+    std::optional<std::uint64_t> seed;
+};
+
+// The units' start-up code, in the order the program has always run it: rounding mode, sound unit,
+// 3D engine unit (text mode, banner), extended-memory store.
+void InitialiseUnits();
+void SeedRandom(const ProgramSettings& settings);
+
+// The whole program on whatever keyboard, clock, display, music kit and XMS driver are installed,
+// with the command-line arguments (without the program name). However it ends, the exit handlers
+// run, memory is given back, an empty private temporary directory is removed and the terminal is
+// put back. Returns the exit code.
+int RunProgram(const std::vector<std::string>& args, const ProgramSettings& settings = {});
+
+// The demo on this machine: the terminal as console and keyboard, interrupt handling, then
+// RunProgram. Takes the platform's own --help and --version first.
+int RunDemo(int argc, char** argv);

@@ -1,0 +1,13 @@
+#pragma once
+// The temporary directory and the four embedded files written into it, so that the sound kit and
+// the loaders can read them by name.
+
+// Without a directory option the files go into a fresh private directory (mode 0700) under the
+// system's temporary directory ($TMPDIR or /tmp); RemovePrivateTempDir removes it again at the end
+// when it is empty (files that stay, like an unplayed module, keep it).
+void MakePrivateTempDir();
+void RemovePrivateTempDir();
+
+// Each file: created (an existing one truncated, a symbolic link not followed), one write of its
+// whole length, closed. A failing step ends the program with its DOS error number.
+void WriteTempFiles();

@@ -1,0 +1,66 @@
+// libFuzzer target: any byte string as an object file. The loader must either load it or end the
+// program through a halt, never read or write out of bounds; a loaded object then goes the way
+// the ball goes (centre, normals, warp, one projected and drawn frame) when it fits the engine.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine3d/engine.h"
+#include "platform/halt.h"
+
+namespace {
+
+std::string gPath;
+std::unique_ptr<Page> gTexture, gTarget;
+std::uint32_t gFreeAtStart = 0;
+
+void Render(Object3D& obj, std::uint8_t turn) {
+    InstallEngine(450, 240);
+    CentreObject(obj);
+    Calcnormals(obj);
+    WarpObject(obj, 100, 140, 100, 10, 10, 10);
+    KeepNegativeFaces = turn & 1;
+    KeepPositiveFaces = (turn >> 1) & 1;
+    DepthCeiling = -50;
+    ClearScene();
+    const auto angle = static_cast<std::uint16_t>(turn * 257);
+    ProjectObject(obj, angle, static_cast<std::uint16_t>(angle * 3), static_cast<std::uint16_t>(angle * 7), 15, 160,
+                  100, static_cast<std::int16_t>(-50 - turn), (turn & 4) ? 1 : 4, *gTexture, *gTarget);
+    SortScene();
+    DrawScene();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    gPath = "/tmp/load_object_fuzz_" + std::to_string(getpid()) + ".fen";
+    gTexture = std::make_unique<Page>();
+    gTarget = std::make_unique<Page>();
+    for (int o = 0; o < 65536; ++o) gTexture->bytes[o] = static_cast<std::uint8_t>(o * 31);
+    InitEngineUnit();
+    gFreeAtStart = EngineFreeMemory();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::FILE* f = std::fopen(gPath.c_str(), "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+
+    Object3D obj;
+    try {
+        LoadObject(gPath, obj);
+        if (obj.LastFace <= 450 && obj.LastPoint <= 240) Render(obj, size ? data[size - 1] : 0);
+    } catch (const platform::ProgramHalt&) {
+    }
+    FreeObject(obj);
+    UninstallEngine();
+    // Every path, halts included, must give back what it took from the engine's pool.
+    if (EngineFreeMemory() != gFreeAtStart) std::abort();
+    return 0;
+}

@@ -1,0 +1,235 @@
+// The real kit on the virtual sink: driver, module, and the music position as it is heard.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "kit_fixture.h"
+#include "platform/clock.h"
+#include "sound/real_music_kit.h"
+#include "sound/virtual_audio_sink.h"
+#include "startup/embedded_files.h"
+
+using kit_fixture::GdmSong;
+using kit_fixture::ScratchDir;
+
+namespace {
+constexpr std::int64_t kMs = 1000000;
+
+class KitOnVirtualSink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetClock(&clock);
+        kit.SetOutput(&sink);
+        dir.Write("gus.mse", EmbeddedData("gus.mse"));
+    }
+    void TearDown() override {
+        kit.FreeSoundDriver();
+        if (fd >= 0) ::close(fd);
+        platform::SetClock(nullptr);
+    }
+
+    int LoadDriver(int rate = 45) {
+        std::uint16_t port = 0xFFFF;
+        std::uint8_t irq = 0xFF, dma = 0xFF;
+        return kit.LoadSoundDriver(dir.Path("GUS.MSE"), 0, rate, 4096, port, irq, dma);
+    }
+
+    int LoadModuleBytes(std::span<const std::uint8_t> bytes) {
+        if (fd >= 0) ::close(fd);
+        fd = ::open(dir.Write("module.tmp", bytes).c_str(), O_RDONLY);
+        std::uint16_t ems = 0;
+        return kit.LoadModule(fd, 0, ems, header);
+    }
+
+    // Driver, module, output and music, as the program starts them.
+    void Play(const GdmSong& song) {
+        ASSERT_EQ(LoadDriver(), 0);
+        ASSERT_EQ(LoadModuleBytes(kit_fixture::BuildGdm(song)), 0);
+        kit.StartOutput(static_cast<std::uint16_t>(song.channels), 0);
+        kit.StartMusic();
+    }
+
+    void AdvanceTo(double seconds) {
+        clock.Advance(static_cast<std::int64_t>(std::llround(seconds * 1e9)) - clock.Nanoseconds());
+    }
+
+    platform::VirtualClock clock;
+    VirtualAudioSink sink;
+    RealMusicKit kit;
+    ScratchDir dir;
+    ModuleHeaderBytes header{};
+    int fd = -1;
+};
+
+bool Silent(std::span<const std::int16_t> samples) {
+    return std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; });
+}
+}  // namespace
+
+TEST_F(KitOnVirtualSink, DriverFindsTheCardAndTakesTheNearestRate) {
+    std::uint16_t port = 0xFFFF;
+    std::uint8_t irq = 0xFF, dma = 0xFF;
+    ASSERT_EQ(kit.LoadSoundDriver(dir.Path("GUS.MSE"), 0, 45, 4096, port, irq, dma), 0);
+    EXPECT_EQ(port, 0x220);
+    EXPECT_EQ(irq, 11);
+    EXPECT_EQ(dma, 1);
+    EXPECT_EQ(sink.Rate(), 44100);
+
+    port = 0x260;
+    irq = 5;
+    dma = 0xFF;
+    ASSERT_EQ(kit.LoadSoundDriver(dir.Path("gus.mse"), 0, 45, 4096, port, irq, dma), 0);
+    EXPECT_EQ(port, 0x260) << "what the user chose stays";
+    EXPECT_EQ(irq, 5);
+    EXPECT_EQ(dma, 1);
+
+    const std::pair<int, int> rates[] = {{45, 44100}, {48, 48000}, {22, 22050}, {1, 11025}, {200, 48000}};
+    for (auto [code, hz] : rates) {
+        ASSERT_EQ(LoadDriver(code), 0);
+        EXPECT_EQ(sink.Rate(), hz) << code;
+    }
+}
+
+TEST_F(KitOnVirtualSink, HeaderIsTheFilesFirst157Bytes) {
+    ASSERT_EQ(LoadDriver(), 0);
+    const auto gdm = kit_fixture::BuildGdm({.channels = 14});
+    ASSERT_EQ(LoadModuleBytes(gdm), 0);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), gdm.begin()));
+    EXPECT_EQ(std::count_if(header.begin() + 81, header.begin() + 113, [](auto p) { return p != 0xFF; }), 14);
+}
+
+TEST_F(KitOnVirtualSink, OrderAndRowFollowTheSongToTheLoopFlag) {
+    const GdmSong song{.channels = 4, .orders = {0, 1, 0, 1}, .patterns = 2};
+    Play(song);
+    const double row = kit_fixture::RowSeconds(song);
+    const int rows = 64 * static_cast<int>(song.orders.size());
+    // In the middle of every row: its order and row, and no loop yet.
+    for (int r = 0; r < rows; ++r) {
+        AdvanceTo((r + 0.5) * row);
+        ASSERT_EQ(kit.MusicOrderQuery(255), r / 64) << r;
+        ASSERT_EQ(kit.MusicRowQuery(), r % 64) << r;
+        ASSERT_EQ(kit.MusicLoopQuery(255), 0) << r;
+    }
+    // Past the end the loop flag is up and the position stays on the last row heard.
+    AdvanceTo(rows * row + 0.005);
+    EXPECT_NE(kit.MusicLoopQuery(255), 0);
+    EXPECT_EQ(kit.MusicOrderQuery(255), song.orders.size() - 1);
+    EXPECT_EQ(kit.MusicRowQuery(), 63);
+    AdvanceTo(rows * row + 2);
+    EXPECT_NE(kit.MusicLoopQuery(255), 0);
+    EXPECT_EQ(kit.MusicOrderQuery(255), song.orders.size() - 1);
+    EXPECT_TRUE(Silent(std::span(sink.Samples()).last(2 * 44100)));
+}
+
+TEST_F(KitOnVirtualSink, RowChangesWithinOneMixingBlockOfItsTime) {
+    const GdmSong song;
+    Play(song);
+    const double row = kit_fixture::RowSeconds(song);
+    const double block = ModuleMixer::BlockFrames / 44100.0;
+    for (int r = 1; r < 64; ++r) {
+        AdvanceTo(r * row - 0.0005);
+        EXPECT_EQ(kit.MusicRowQuery(), r - 1) << r;
+        AdvanceTo(r * row + block + 0.0005);
+        EXPECT_EQ(kit.MusicRowQuery(), r) << r;
+    }
+}
+
+TEST_F(KitOnVirtualSink, SinkRendersUpToTheClockAndKeepsEveryFrame) {
+    ASSERT_EQ(LoadDriver(), 0);
+    ASSERT_EQ(LoadModuleBytes(kit_fixture::BuildGdm({})), 0);
+    clock.Advance(5000 * kMs);  // time before the output starts does not count
+    kit.StartOutput(4, 0);
+    clock.Advance(100 * kMs);
+    EXPECT_EQ(sink.RenderUntilClock(), 4410u);
+    EXPECT_EQ(kit.MusicOrderQuery(255), 0);
+    EXPECT_EQ(kit.MusicRowQuery(), 0);
+    kit.StartMusic();
+    clock.Advance(250 * kMs);
+    EXPECT_EQ(sink.RenderUntilClock(), 4410u + 11025u);
+    EXPECT_EQ(sink.Samples().size(), 2 * sink.Frames());
+    EXPECT_TRUE(Silent(std::span(sink.Samples()).first(2 * 4410))) << "silence before the music";
+    EXPECT_FALSE(Silent(std::span(sink.Samples()).subspan(2 * 4410))) << "music after it";
+
+    kit.StopMusic();
+    const std::uint64_t stopped = sink.RenderUntilClock();
+    clock.Advance(100 * kMs);
+    sink.RenderUntilClock();
+    EXPECT_TRUE(Silent(std::span(sink.Samples()).subspan(2 * stopped)));
+
+    kit.StopOutput();
+    clock.Advance(100 * kMs);
+    EXPECT_EQ(sink.RenderUntilClock(), stopped + 4410) << "a stopped output renders nothing";
+    kit.FreeModule();
+    kit.FreeSoundDriver();
+    kit.FreeSoundDriver();
+    EXPECT_EQ(sink.Frames(), stopped + 4410) << "the samples stay readable after release";
+    EXPECT_EQ(kit.MusicOrderQuery(255), 0);
+    EXPECT_EQ(kit.MusicLoopQuery(255), 0);
+}
+
+TEST_F(KitOnVirtualSink, SameSongRendersToTheSameSamples) {
+    Play({});
+    AdvanceTo(3);
+    sink.RenderUntilClock();
+    const std::vector<std::int16_t> first = sink.Samples();
+    kit.FreeSoundDriver();
+    clock.Advance(-clock.Nanoseconds());
+    Play({});
+    AdvanceTo(3);
+    sink.RenderUntilClock();
+    EXPECT_EQ(sink.Samples(), first);
+}
+
+TEST_F(KitOnVirtualSink, ForeignAndDamagedModulesGiveTheirCodes) {
+    ASSERT_EQ(LoadDriver(), 0);
+    const auto good = kit_fixture::BuildGdm({});
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        int code;
+    };
+    std::vector<Case> cases{
+        {"empty", {}, 3},
+        {"three bytes", {'G', 'D', 'M'}, 3},
+        {"a text file", {'h', 'e', 'l', 'l', 'o', '\n'}, 3},
+        {"the identification only", {'G', 'D', 'M', 0xFE}, 1},
+        {"half a header", std::vector<std::uint8_t>(good.begin(), good.begin() + 100), 1},
+    };
+    auto noGmfs = good;
+    noGmfs[71] = 'X';
+    cases.push_back({"no GMFS", noGmfs, 3});
+    auto mod = good;
+    mod[3] = 0;
+    cases.push_back({"another identification", mod, 3});
+    cases.push_back({"cut inside the patterns", std::vector<std::uint8_t>(good.begin(), good.begin() + 300), 1});
+    for (const auto& c : cases) EXPECT_EQ(LoadModuleBytes(c.bytes), c.code) << c.what;
+}
+
+// Whatever the bytes, the kit answers a code and, having loaded something, plays it without fault.
+TEST_F(KitOnVirtualSink, TruncatedAndScrambledModulesNeverFault) {
+    ASSERT_EQ(LoadDriver(), 0);
+    kit.StartOutput(4, 0);
+    const auto good = kit_fixture::BuildGdm({});
+    std::mt19937 random(1993);
+    auto tryBytes = [&](const std::vector<std::uint8_t>& bytes) {
+        const int code = LoadModuleBytes(bytes);
+        EXPECT_TRUE(code == 0 || code == 1 || code == 3) << code;
+        if (code != 0) return;
+        kit.StartMusic();
+        clock.Advance(200 * kMs);
+        EXPECT_LT(kit.MusicRowQuery(), 64);
+        kit.StopMusic();
+        kit.FreeModule();
+    };
+    for (std::size_t length = 0; length <= good.size(); length += 7)
+        tryBytes(std::vector<std::uint8_t>(good.begin(), good.begin() + length));
+    for (int i = 0; i < 200; ++i) {
+        auto bytes = good;
+        for (int n = 0; n < 8; ++n) bytes[4 + random() % (bytes.size() - 4)] = static_cast<std::uint8_t>(random());
+        tryBytes(bytes);
+    }
+}

@@ -1,0 +1,422 @@
+// The sound-device dialogue, driver start, module loading and playback control.
+#include "sound/sound_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include "kit_fixture.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "sound/music.h"
+#include "sound/real_music_kit.h"
+#include "sound/virtual_audio_sink.h"
+#include "startup/embedded_files.h"
+#include "startup/options.h"
+
+using kit_fixture::HaltCode;
+using kit_fixture::ScratchDir;
+
+namespace {
+// Keeps what the program asked of the kit, in order, and answers with the codes a test sets.
+class LoggingKit : public ScriptedMusicKit {
+public:
+    std::vector<std::string> calls;
+    int driverCode = 0;
+    int moduleCode = 0;
+    std::function<void()> whileLoadingModule;
+    std::string driverName;
+    std::uint32_t driverOffset = 1;
+    int rate = 0, bufferSize = 0;
+    std::uint16_t port = 0;
+    std::uint8_t irq = 0, dma = 0;
+    std::uint16_t channels = 0, amplify = 1;
+
+    int LoadSoundDriver(const std::string& name, std::uint32_t offset, int r, int size, std::uint16_t& p,
+                        std::uint8_t& i, std::uint8_t& d) override {
+        calls.push_back("LoadSoundDriver");
+        std::tie(driverName, driverOffset, rate, bufferSize, port, irq, dma) = std::tie(name, offset, r, size, p, i, d);
+        return driverCode;
+    }
+    bool EmsPresent() override { calls.push_back("EmsPresent"); return true; }
+    int LoadModule(int, std::uint32_t, std::uint16_t& useEms, ModuleHeaderBytes& header) override {
+        calls.push_back("LoadModule ems " + std::to_string(useEms));
+        header.fill(0xFF);
+        for (int c = 0; c < 14; ++c) header[81 + c] = static_cast<std::uint8_t>(c);
+        if (whileLoadingModule) whileLoadingModule();
+        return moduleCode;
+    }
+    std::uint16_t StartOutput(std::uint16_t c, std::uint16_t a) override {
+        calls.push_back("StartOutput");
+        channels = c;
+        amplify = a;
+        return 0;
+    }
+    void StartMusic() override { calls.push_back("StartMusic"); }
+    void StopMusic() override { calls.push_back("StopMusic"); }
+    void StopOutput() override { calls.push_back("StopOutput"); }
+    void FreeModule() override { calls.push_back("FreeModule"); }
+    void FreeSoundDriver() override { calls.push_back("FreeSoundDriver"); }
+};
+
+using Lines = std::vector<std::string>;
+
+// Snapshots the console's lines each time a key is read, to show what stood there at that moment.
+class WatchingKeyboard : public platform::ScriptedKeyboard {
+public:
+    std::function<Lines()> transcript;
+    std::vector<Lines> seen;
+    int ReadKey() override {
+        seen.push_back(transcript());
+        return ScriptedKeyboard::ReadKey();
+    }
+};
+
+const Lines kDeviceMenu = {
+    "",
+    " Select Your ZiNGoS Sound Card: ",
+    "   1. Gravis Ultrasound",
+    "   2. Sound Blæster 1.0   (not in compo ver)",
+    "   3. Sound Blæster 2.0   (not in compo ver)",
+    "   4. Sound Blæster Pro   (not in compo ver)",
+    "   5. Sound Blæster 16    (not in compo ver)",
+    "   6. Pro Audio Spectrum  (not in compo ver, ai ai ai!)",
+    "   7. Nosound",
+};
+const Lines kPortMenu = {"", " Select Base I/O Address: ", "   1. 210h", "   2. 220h", "   3. 230h",
+                         "   4. 240h", "   5. 250h", "   6. 260h", "   Any other key for auto-detect."};
+const Lines kIrqMenu = {"", " Select your ZiNGoS IRQ: ", "   1. IRQ 2", "   2. IRQ 3", "   3. IRQ 5",
+                        "   4. IRQ 7", "   5. IRQ 11", "   6. IRQ 12",
+                        "   Any other ZiNGo key for auto-detect."};
+const Lines kDmaMenu = {"", " Select the ZiNGo DMA Channel: ", "   1. DMA Channel 1", "   2. DMA Channel 2",
+                        "   3. DMA Channel 3", "   4. DMA Channel 5",
+                        "   Any other ZiNGo key for auto-detect."};
+const std::string kHint = "If soundcard is not detected, please write \"DEMO -S\"";
+
+Lines Join(std::initializer_list<Lines> parts) {
+    Lines all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+class SoundSetup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mirror_ = open_memstream(&mirrorText_, &mirrorSize_);
+        platform::Console().Clear();
+        // The terminal mirror passes every character through, trailing blanks included.
+        platform::Console().SetMirror(platform::TextScreen::Mirror::Terminal, mirror_);
+        keyboard.transcript = [this] { return Transcript(); };
+        platform::SetKeyboard(&keyboard);
+        platform::SetClock(&clock);
+        SetKit(&kit);
+        realKit.SetOutput(&sink);
+        NoSound = false;
+        AutoDetectSound = true;
+        savedTempDir_ = TempDir;
+        TempDir = dir.Dir();
+        dir.Write("gus.mse", EmbeddedData("gus.mse"));
+    }
+
+    void TearDown() override {
+        platform::RunExitHandlers();
+        realKit.FreeSoundDriver();
+        ModuleFile.Close();
+        SetKit(nullptr);
+        platform::SetClock(nullptr);
+        platform::SetKeyboard(nullptr);
+        platform::Console().SetMirror(platform::TextScreen::Mirror::None);
+        platform::Console().Clear();
+        std::fclose(mirror_);
+        std::free(mirrorText_);
+        NoSound = false;
+        AutoDetectSound = true;
+        TempDir = savedTempDir_;
+    }
+
+    // The lines written so far, as they went to standard output.
+    Lines Transcript() {
+        std::fflush(mirror_);
+        Lines lines;
+        std::istringstream in(std::string(mirrorText_, mirrorSize_));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // Runs the dialogue with the keys; the exit code it halts with, or -1.
+    int Setup(const std::string& keys) {
+        keyboard.Type(keys);
+        return HaltCode(SetupSound);
+    }
+
+    void UseRealKit() { SetKit(&realKit); }
+
+    WatchingKeyboard keyboard;
+    platform::VirtualClock clock;
+    LoggingKit kit;
+    RealMusicKit realKit;
+    VirtualAudioSink sink;
+    ScratchDir dir;
+
+private:
+    std::FILE* mirror_ = nullptr;
+    char* mirrorText_ = nullptr;
+    std::size_t mirrorSize_ = 0;
+    std::string savedTempDir_;
+};
+}  // namespace
+
+TEST_F(SoundSetup, DeviceMenuStandsInFullBeforeItsKeyAndTheDriverStarts) {
+    EXPECT_EQ(Setup("1"), -1);
+    ASSERT_EQ(keyboard.seen.size(), 1u) << "one key, no further menu";
+    EXPECT_EQ(keyboard.seen[0], Join({{kHint}, kDeviceMenu}));
+    EXPECT_EQ(Transcript(), Join({{kHint}, kDeviceMenu}));
+    // The text screen holds the æ as CP437 91h; standard output got it as UTF-8.
+    EXPECT_EQ(platform::Console().Row(5), "   2. Sound Bl\x91ster 1.0   (not in compo ver)");
+
+    EXPECT_EQ(kit.calls, (Lines{"LoadSoundDriver", "EmsPresent"}));
+    EXPECT_EQ(DriverFile, dir.Dir() + "GUS.MSE");
+    EXPECT_EQ(kit.driverName, DriverFile);
+    EXPECT_EQ(kit.driverOffset, 0u);
+    EXPECT_EQ(kit.rate, 45);
+    EXPECT_EQ(kit.bufferSize, 4096);
+    EXPECT_EQ(kit.port, 0xFFFF);
+    EXPECT_EQ(kit.irq, 0xFF);
+    EXPECT_EQ(kit.dma, 0xFF);
+    EXPECT_EQ(UseEms, 1);
+    EXPECT_FALSE(NoSound);
+
+    platform::RunExitHandlers();
+    EXPECT_EQ(kit.calls.back(), "FreeSoundDriver") << "the driver is released however the program ends";
+}
+
+TEST_F(SoundSetup, ManualSetupAsksPortIrqAndDmaInThatOrder) {
+    AutoDetectSound = false;
+    EXPECT_EQ(Setup("1345"), -1);
+    ASSERT_EQ(keyboard.seen.size(), 4u);
+    const Lines all = Join({{kHint}, kDeviceMenu, kPortMenu, kIrqMenu, kDmaMenu});
+    EXPECT_EQ(keyboard.seen[1], Lines(all.begin(), all.begin() + 19));
+    EXPECT_EQ(keyboard.seen[2], Lines(all.begin(), all.begin() + 28));
+    EXPECT_EQ(keyboard.seen[3], all);
+    EXPECT_EQ(Transcript(), all);
+
+    struct Case {
+        const char* keys;
+        std::uint16_t port;
+        std::uint8_t irq, dma;
+    };
+    const Case cases[] = {
+        {"1111", 0x210, 2, 1},     {"1234", 0x220, 5, 5},    {"1666", 0x260, 12, 0xFF},
+        {"1x44", 0xFFFF, 7, 5},    {"15 0", 0x250, 0xFF, 0xFF}, {"1700", 0xFFFF, 0xFF, 0xFF},
+        {"1\r\x1b" "9", 0xFFFF, 0xFF, 0xFF},
+    };
+    for (const auto& c : cases) {
+        kit.calls.clear();
+        EXPECT_EQ(Setup(c.keys), -1) << c.keys;
+        EXPECT_EQ(kit.port, c.port) << c.keys;
+        EXPECT_EQ(kit.irq, c.irq) << c.keys;
+        EXPECT_EQ(kit.dma, c.dma) << c.keys;
+        EXPECT_EQ(BasePort, c.port) << c.keys;
+    }
+}
+
+TEST_F(SoundSetup, NosoundEndsTheDialogueWithoutTheKit) {
+    AutoDetectSound = false;
+    EXPECT_EQ(Setup("71"), -1) << "the 1 is for a menu that must not come";
+    EXPECT_TRUE(NoSound);
+    EXPECT_EQ(keyboard.seen.size(), 1u);
+    EXPECT_EQ(Transcript(), Join({{kHint}, kDeviceMenu}));
+    EXPECT_TRUE(kit.calls.empty());
+    EXPECT_EQ(BasePort, 0xFFFF);
+    platform::RunExitHandlers();
+    EXPECT_TRUE(kit.calls.empty()) << "no exit handler either";
+    EXPECT_EQ(GetMusicOrder(), 0);
+    EXPECT_EQ(GetMusicRow(), 0);
+    EXPECT_EQ(kit.queries, 0);
+}
+
+TEST_F(SoundSetup, DeviceKeysNameTheirDrivers) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"1", dir.Dir() + "GUS.MSE"}, {"2", "SB1X.MSE"}, {"3", "SB2X.MSE"}, {"4", "SBPRO.MSE"},
+        {"5", "SB16.MSE"},            {"6", "PAS.MSE"},  {"8", ""},         {"0", ""},
+        {"q", ""},                    {"\r", ""},        {"\x1b", ""},
+    };
+    for (const auto& [key, name] : cases) {
+        EXPECT_EQ(Setup(key), -1) << key;
+        EXPECT_EQ(kit.driverName, name) << key;
+        EXPECT_FALSE(NoSound);
+    }
+}
+
+TEST_F(SoundSetup, DriverCodesEndWithTheirMessageAndExitCode0) {
+    const std::pair<int, const char*> cases[] = {
+        {1, "Base I/O address autodetection failure"},
+        {2, "IRQ level autodetection failure"},
+        {3, "DMA channel autodetection failure"},
+        {4, "DMA channel not supported"},
+        {6, "Sound device does not respond"},
+        {7, "Memory control blocks destroyed"},
+        {8, "Insufficient memory for mixing buffers"},
+        {9, "Insufficient memory for MSE file"},
+        {10, "MSE has invalid identification string"},
+        {11, "MSE disk read failure"},
+        {12, "MVSOUND.SYS not loaded"},
+        {0, nullptr}, {5, nullptr}, {13, nullptr}, {255, nullptr},
+    };
+    for (const auto& [code, message] : cases) {
+        kit.calls.clear();
+        kit.driverCode = code;
+        const int exitCode = Setup("1");
+        platform::RunExitHandlers();
+        if (message) {
+            EXPECT_EQ(exitCode, 0) << code;
+            const Lines out = Transcript();
+            EXPECT_EQ(Lines(out.end() - 2, out.end()), (Lines{"", message})) << code;
+            EXPECT_EQ(kit.calls, Lines{"LoadSoundDriver"}) << "no exit handler yet: " << code;
+        } else {
+            EXPECT_EQ(exitCode, -1) << code;
+            EXPECT_EQ(kit.calls, (Lines{"LoadSoundDriver", "EmsPresent", "FreeSoundDriver"})) << code;
+        }
+    }
+}
+
+TEST_F(SoundSetup, MissingForeignAndDamagedDriversWithTheRealKit) {
+    UseRealKit();
+    const auto good = EmbeddedData("gus.mse");
+    auto foreign = std::vector<std::uint8_t>(good.begin(), good.end());
+    foreign[0] = 'M';
+    auto damaged = std::vector<std::uint8_t>(good.begin(), good.end());
+    damaged[6000] ^= 0xFF;
+    struct Case {
+        const char* what;
+        const char* keys;
+        std::vector<std::uint8_t> driver;  // empty: no gus.mse at all
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", "1", {}, "MSE disk read failure"},
+        {"truncated", "1", std::vector<std::uint8_t>(good.begin(), good.begin() + 4000), "MSE disk read failure"},
+        {"a single zero byte", "1", {0}, "MSE has invalid identification string"},
+        {"foreign", "1", foreign, "MSE has invalid identification string"},
+        {"damaged", "1", damaged, "MSE disk read failure"},
+        {"a driver that is not supplied", "2", {good.begin(), good.end()}, "MSE disk read failure"},
+        {"a key outside the menu", "9", {good.begin(), good.end()}, "MSE disk read failure"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.Path("gus.mse"));
+        if (!c.driver.empty()) dir.Write("gus.mse", c.driver);
+        EXPECT_EQ(Setup(c.keys), 0) << c.what;
+        const Lines out = Transcript();
+        EXPECT_EQ(out.back(), c.message) << c.what;
+        EXPECT_EQ(realKit.Output(), nullptr) << c.what;
+    }
+}
+
+TEST_F(SoundSetup, NoAudioDeviceEndsWithItsMessage) {
+    kit_fixture::AudioDriverChoice none("nonexistent");
+    UseRealKit();
+    realKit.SetOutput(nullptr);
+    EXPECT_EQ(Setup("1"), 0);
+    EXPECT_EQ(Transcript().back(), "Sound device does not respond");
+}
+
+TEST_F(SoundSetup, ModuleLoadsItsFileGoesAndTheMusicPlays) {
+    UseRealKit();
+    ASSERT_EQ(Setup("1"), -1);
+    EXPECT_NE(realKit.Output(), nullptr);
+    const kit_fixture::GdmSong song{.channels = 14};
+    const std::string file = dir.Write("module.tmp", kit_fixture::BuildGdm(song));
+    EXPECT_EQ(HaltCode([&] { LoadMusicModule(file); }), -1);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the module file is deleted once loaded";
+    EXPECT_EQ(ChannelCount, 14);
+
+    clock.AdvanceSeconds(kit_fixture::RowSeconds(song) * 64 + 0.01);
+    EXPECT_EQ(GetMusicOrder(), 1);
+    EXPECT_EQ(GetMusicRow(), 0);
+
+    StopMusicPlayback();
+    ReleaseSoundDriver();
+    EXPECT_EQ(realKit.Output(), nullptr);
+    platform::RunExitHandlers();  // finds the driver released already
+    EXPECT_GT(sink.Frames(), 0u);
+}
+
+TEST_F(SoundSetup, ModuleFailuresEndInGraphicsModeAndTheExitHandlerReleasesTheDriver) {
+    UseRealKit();
+    auto corrupt = kit_fixture::BuildGdm({});
+    corrupt.resize(120);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;  // empty: no file
+        const char* message;
+    };
+    const Case cases[] = {
+        {"missing", {}, "Module does not exist"},
+        {"not a module", {'M', 'Z', 0x90, 0x00, 1, 2, 3}, "Bad file format ID string"},
+        {"corrupt", corrupt, "Module is corrupt"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Setup("1"), -1) << c.what;
+        const std::string file = dir.Path("module.tmp");
+        std::filesystem::remove(file);
+        if (!c.bytes.empty()) dir.Write("module.tmp", c.bytes);
+        EXPECT_EQ(HaltCode([&] { LoadMusicModule(file); }), 0) << c.what;
+        EXPECT_EQ(Transcript().back(), c.message) << c.what;
+        EXPECT_NE(realKit.Output(), nullptr);
+        platform::RunExitHandlers();
+        EXPECT_EQ(realKit.Output(), nullptr) << c.what;
+    }
+}
+
+TEST_F(SoundSetup, ModuleCodesWithTheirMessages) {
+    const std::pair<int, const char*> cases[] = {
+        {1, "Module is corrupt"},
+        {2, "Could not autodetect module type (N/A)"},
+        {3, "Bad file format ID string"},
+        {4, "Insufficient memory to load module"},
+        {5, "Can not unpack samples"},
+        {6, "AdLib instruments not supported"},
+        {0, nullptr}, {7, nullptr},
+    };
+    ASSERT_EQ(Setup("1"), -1);
+    for (const auto& [code, message] : cases) {
+        kit.calls.clear();
+        kit.moduleCode = code;
+        const std::string file = dir.Write("module.tmp", kit_fixture::BuildGdm({}));
+        const int exitCode = HaltCode([&] { LoadMusicModule(file); });
+        if (message) {
+            EXPECT_EQ(exitCode, 0) << code;
+            EXPECT_EQ(Transcript().back(), message);
+            EXPECT_TRUE(std::filesystem::exists(file)) << code;
+        } else {
+            EXPECT_EQ(exitCode, -1) << code;
+            EXPECT_EQ(kit.calls, (Lines{"LoadModule ems 1", "StartOutput", "StartMusic"})) << code;
+            EXPECT_EQ(kit.channels, 14);
+            EXPECT_EQ(kit.amplify, 0);
+            EXPECT_FALSE(std::filesystem::exists(file)) << code;
+        }
+    }
+}
+
+TEST_F(SoundSetup, FailedDeletionIsARunTimeError) {
+    ASSERT_EQ(Setup("1"), -1);
+    const std::string file = dir.Write("module.tmp", kit_fixture::BuildGdm({}));
+    kit.whileLoadingModule = [&] { std::filesystem::remove(file); };
+    EXPECT_EQ(HaltCode([&] { LoadMusicModule(file); }), 2);
+    EXPECT_EQ(Transcript().back(), "Runtime error 2: File not found");
+    EXPECT_EQ(kit.calls.back(), "LoadModule ems 1") << "no output started";
+}
+
+TEST_F(SoundSetup, ShutdownStopsMusicOutputAndModuleThenReleasesTheDriver) {
+    ASSERT_EQ(Setup("1"), -1);
+    kit.calls.clear();
+    StopMusicPlayback();
+    ReleaseSoundDriver();
+    EXPECT_EQ(kit.calls, (Lines{"StopMusic", "StopOutput", "FreeModule", "FreeSoundDriver"}));
+}

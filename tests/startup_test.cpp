@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/halt.h"
+#include "platform/keyboard.h"
+#include "platform/xms_driver.h"
+#include "sound/music.h"
+#include "startup/blocks.h"
+#include "startup/embedded_files.h"
+#include "startup/options.h"
+#include "startup/precalc.h"
+#include "startup/program.h"
+#include "startup/shutdown.h"
+#include "startup/temp_files.h"
+#include "xms/xms.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::uint8_t> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::optional<int> HaltCode(void (*step)()) {
+    try {
+        step();
+    } catch (const platform::ProgramHalt& halt) {
+        return halt.code;
+    }
+    return std::nullopt;
+}
+
+// A directory of its own for each test, a silent console, and the machine the program runs on:
+// scripted keys, no window, a fresh XMS driver, a clock that stands still.
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("startup_test_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root / "dir");
+        std::ofstream(root / "outside") << "keep me";
+        platform::Console().SetMirror(platform::TextScreen::Mirror::None);
+        platform::Console().Clear();
+        platform::SetKeyboard(&keys);
+        platform::SetDisplay(&display);
+        platform::SetClock(&clock);
+        savedXms = platform::InstalledXmsDriver();
+        platform::InstallXmsDriver(&xms);
+        ResetXmsStore();
+    }
+    void TearDown() override {
+        platform::SetKeyboard(nullptr);
+        platform::SetDisplay(nullptr);
+        platform::SetClock(nullptr);
+        platform::InstallXmsDriver(savedXms);
+        ResetXmsStore();
+        if (tmpChanged) {
+            if (oldTmp)
+                ::setenv("TMPDIR", oldTmp->c_str(), 1);
+            else
+                ::unsetenv("TMPDIR");
+        }
+        fs::remove_all(root);
+    }
+    void UseTmpDir(const fs::path& dir) {
+        if (!tmpChanged) {
+            if (const char* old = std::getenv("TMPDIR")) oldTmp = old;
+            tmpChanged = true;
+        }
+        ::setenv("TMPDIR", dir.c_str(), 1);
+    }
+    std::vector<std::string> Screen() const {
+        std::vector<std::string> rows;
+        for (int r = 1; r <= 25; ++r) rows.push_back(platform::Console().Row(r));
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        return rows;
+    }
+
+    fs::path root;
+    platform::ScriptedKeyboard keys;
+    platform::HeadlessDisplay display;
+    platform::VirtualClock clock;
+    platform::XmsDriver xms;
+    platform::XmsDriver* savedXms = nullptr;
+    std::optional<std::string> oldTmp;
+    bool tmpChanged = false;
+};
+
+const std::vector<std::string> FileNames = {"font2.pcx", "gus.mse", "kule.fen", "module.tmp"};
+
+TEST_F(StartupTest, TempFilesAreTheEmbeddedFilesWithTheirLengths) {
+    TempDir = (root / "dir").string() + "/";
+    std::ofstream(root / "dir" / "module.tmp") << std::string(100000, 'x');  // truncated, not appended to
+    EXPECT_EQ(HaltCode(WriteTempFiles), std::nullopt);
+    EXPECT_EQ(Entries(root / "dir"), FileNames);
+    const std::pair<const char*, std::size_t> lengths[] = {
+        {"module.tmp", 35012}, {"gus.mse", 12278}, {"font2.pcx", 4274}, {"kule.fen", 3616}};
+    for (const auto& [name, length] : lengths) {
+        SCOPED_TRACE(name);
+        const auto data = ReadAll(root / "dir" / name);
+        const auto embedded = EmbeddedData(name);
+        EXPECT_EQ(data.size(), length);
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), embedded.begin(), embedded.end()));
+    }
+}
+
+// A link planted at one of the names is not followed: the program ends with "access denied", the
+// link and what it points at are as they were, and the files written before it stay.
+TEST_F(StartupTest, PlantedLinkIsNotFollowed) {
+    const std::vector<std::string> order = {"module.tmp", "gus.mse", "font2.pcx", "kule.fen"};
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        SCOPED_TRACE(order[k]);
+        fs::remove_all(root / "dir");
+        fs::create_directory(root / "dir");
+        fs::create_symlink(root / "outside", root / "dir" / order[k]);
+        TempDir = (root / "dir").string() + "/";
+        platform::Console().Clear();
+        EXPECT_EQ(HaltCode(WriteTempFiles), 5);
+        EXPECT_EQ(platform::Console().Row(1), "Runtime error 5: File access denied");
+        EXPECT_TRUE(fs::is_symlink(root / "dir" / order[k]));
+        std::string kept;
+        std::getline(std::ifstream(root / "outside"), kept);
+        EXPECT_EQ(kept, "keep me");
+        for (std::size_t j = 0; j < order.size(); ++j) {
+            if (j == k) continue;
+            EXPECT_EQ(fs::exists(root / "dir" / order[j]), j < k) << order[j];
+        }
+    }
+}
+
+TEST_F(StartupTest, TempFileFailuresEndWithTheirDosNumbers) {
+    struct Case {
+        std::string dir;
+        int code;
+    };
+    const Case cases[] = {
+        {(root / "missing").string() + "/", 3},
+        {(root / "outside").string() + "/", 3},  // a file where a directory should be
+        {"/sys/", 5},  // refused even to root
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        TempDir = c.dir;
+        EXPECT_EQ(HaltCode(WriteTempFiles), c.code);
+    }
+    fs::create_directory(root / "dir" / "gus.mse");  // a directory under a file's name
+    TempDir = (root / "dir").string() + "/";
+    EXPECT_EQ(HaltCode(WriteTempFiles), 5);
+    EXPECT_EQ(fs::file_size(root / "dir" / "module.tmp"), 35012u);
+}
+
+TEST_F(StartupTest, PrivateTempDirIsFreshAndRemovedWhenEmpty) {
+    UseTmpDir(root.string() + "//");
+    MakePrivateTempDir();
+    const fs::path made = TempDir.substr(0, TempDir.size() - 1);
+    EXPECT_EQ(TempDir.back(), '/');
+    EXPECT_EQ(made.parent_path(), root);
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+    RemovePrivateTempDir();
+    EXPECT_FALSE(fs::exists(made));
+
+    MakePrivateTempDir();
+    const fs::path second = TempDir.substr(0, TempDir.size() - 1);
+    std::ofstream(second / "module.tmp") << "stays";
+    RemovePrivateTempDir();
+    EXPECT_TRUE(fs::exists(second / "module.tmp"));
+
+    UseTmpDir(root / "missing");
+    EXPECT_EQ(HaltCode(MakePrivateTempDir), 3);
+}
+
+// The whole program in this process: sound choice 7, so every part shows one frame.
+TEST_F(StartupTest, RunWithoutSoundEndsOnTheExitScreen) {
+    keys.Type("7");
+    const int code = RunProgram({"-d", (root / "dir").string()}, {.seed = 1});
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(NoSound);
+    const std::vector<std::string> expected = {
+        "Quarzic Hollowgrind ZiNGoS                                            Vembry-Q7Z",
+        "",
+        "",
+        "ZiNGoS Quarzic bug at E034:4327    (ai ai ai)",
+        "",
+        "Debug information:",
+        "x = 2",
+        "ZiNG oS overflow",
+        "",
+        "",
+        "",
+        "",
+        "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33",
+    };
+    EXPECT_EQ(Screen(), expected);
+    EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{"module.tmp"}) << "the unplayed module stays";
+    EXPECT_EQ(xms.FreeKb(), platform::XmsDriver().FreeKb()) << "every block was freed";
+}
+
+TEST_F(StartupTest, DefaultTempDirStaysOnlyWhileFilesAreInIt) {
+    UseTmpDir(root / "dir");
+    keys.Type("7");
+    EXPECT_EQ(RunProgram({}, {.seed = 2}), 0);
+    const auto made = Entries(root / "dir");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].rfind("zingos-", 0), 0u);
+    EXPECT_EQ(Entries(root / "dir" / made[0]), std::vector<std::string>{"module.tmp"});
+
+    fs::remove_all(root / "dir");
+    fs::create_directory(root / "dir");
+    EXPECT_EQ(RunProgram({"/GuBo"}), 0);
+    EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{}) << "the greeting writes nothing";
+}
+
+TEST_F(StartupTest, WithoutXmsTheFirstStoreEndsTheProgram) {
+    platform::InstallXmsDriver(nullptr);
+    keys.Type("7");
+    EXPECT_EQ(RunProgram({"-d", (root / "dir").string()}, {.seed = 3}), 0);
+    EXPECT_EQ(Screen(), (std::vector<std::string>{"Yo XmS isn't feeling very well (ai ai ai)", "..."}));
+    EXPECT_EQ(Entries(root / "dir"), FileNames) << "the temporary files stay";
+}
+
+TEST_F(StartupTest, RefusedAllocationEndsAtItsFirstStore) {
+    platform::XmsDriver small(65 * 5);  // blocks 6 to 12 are refused
+    platform::InstallXmsDriver(&small);
+    keys.Type("7");
+    EXPECT_EQ(RunProgram({"-d", (root / "dir").string()}, {.seed = 4}), 0);
+    EXPECT_EQ(Screen().front(), "Yo XmS isn't feeling very well (ai ai ai)");
+    EXPECT_EQ(small.FreeKb(), 0u) << "blocks are not freed on a fatal end";
+}
+
+// Warnings for blocks that cannot be freed stand between the two groups of empty lines.
+TEST_F(StartupTest, ExitScreenWarnsOncePerFailedFree) {
+    TempDir = (root / "dir").string() + "/";
+    for (std::uint16_t* handle : BlockHandles()) *handle = AllocXms(65);
+    FreeXms(DistanceMapBlock);
+    FreeXms(LogoTextureBlock);
+    std::ofstream(root / "dir" / "kule.fen") << "x";
+    std::ofstream(root / "dir" / "module.tmp") << "x";
+    WriteExitScreen();
+    const auto rows = Screen();
+    ASSERT_EQ(rows.size(), 15u);
+    EXPECT_EQ(rows[8], "");
+    EXPECT_EQ(rows[9], "");
+    EXPECT_EQ(rows[10], "Yo XmS is out of BaLaNcE!!!");
+    EXPECT_EQ(rows[11], "Yo XmS is out of BaLaNcE!!!");
+    EXPECT_EQ(rows[12], "");
+    EXPECT_EQ(rows[13], "");
+    EXPECT_EQ(rows[14], "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33");
+    EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{"module.tmp"}) << "missing files are no error";
+    EXPECT_EQ(xms.FreeKb(), platform::XmsDriver().FreeKb());
+}
+
+TEST_F(StartupTest, MachineLineAndProgressBar) {
+    TempDir = (root / "dir").string() + "/";
+    ASSERT_EQ(HaltCode(WriteTempFiles), std::nullopt);
+    InitialiseUnits();
+    StartupPreparations();
+    Precalculate();
+    const auto rows = Screen();
+    ASSERT_EQ(rows.size(), 3u);
+    const std::string prefix = "Yo FaNzY machine has been DeTecTeD: ";
+    ASSERT_EQ(rows[0].rfind(prefix, 0), 0u);
+    EXPECT_NE(std::find_if(MachineNames.begin(), MachineNames.end(),
+                           [&](const char* n) { return rows[0].substr(prefix.size()) == n; }),
+              MachineNames.end());
+    EXPECT_EQ(rows[1], "");
+    EXPECT_EQ(rows[2], "zingos inflation [" + std::string(17, 'o') + "]");
+    EXPECT_EQ(rows[2].size(), 36u) << "the bracket ends in column 36";
+    EXPECT_EQ(platform::WhereY(), 4);
+    EXPECT_EQ(platform::WhereX(), 1);
+    NoSound = true;
+    ShutDown();
+}
+
+}  // namespace
