@@ -95,7 +95,7 @@ TEST_F(SoundRunTest, EmbeddedModulePlaysThrough) {
     const auto module = EmbeddedData("module.tmp");
     if (std::all_of(module.begin(), module.end(), [](auto b) { return b == 0; }))
         GTEST_SKIP() << "the module is still a placeholder";
-    ExpectPlayedThrough(30);
+    ExpectPlayedThrough(31 * 64 * 6 * 2.5 / 125);  // 31 orders of 64 rows at speed 6 and 125 BPM
 }
 
 }  // namespace
