@@ -195,11 +195,11 @@ gdm::Sample MakeBass() {
     });
 }
 
-// Pad: three detuned saws in one loop (64, 63 and 65 cycles), which beat slowly against each
+// Pad: three detuned saws in one loop (128, 127 and 129 cycles), which beat slowly against each
 // other; the attack fades the same wave in.
 gdm::Sample MakePad() {
     constexpr int period = 32;
-    constexpr int cycles = 64;
+    constexpr int cycles = 128;
     constexpr int loopLength = period * cycles;
     constexpr int attack = 512;
     return Looped("pad", "pad.smp", period, attack, cycles, 40, [&](int n) {
