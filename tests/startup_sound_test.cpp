@@ -16,6 +16,7 @@
 #include "sound/virtual_audio_sink.h"
 #include "startup/embedded_files.h"
 #include "startup/program.h"
+#include "startup_support.h"
 
 namespace fs = std::filesystem;
 
@@ -51,11 +52,7 @@ protected:
         SetKit(nullptr);  // the real kit
         UseAudioOutput(&sink);
         platform::SetDisplay(&stepping);
-        dir = fs::temp_directory_path() /
-              ("sound_run_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = startup_support::FreshTestDir("sound_run");
     }
     void TearDown() override {
         UseAudioOutput(nullptr);
