@@ -15,8 +15,7 @@
 #include "platform/random.h"
 #include "sound/music.h"
 #include "startup/blocks.h"
-// PENDING-BODY precalc.h
-extern const std::array<const char*, 11> MachineNames;
+#include "startup/precalc.h"
 #include "startup/tables.h"
 #include "xms/xms.h"
 
