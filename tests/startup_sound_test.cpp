@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <libopenmpt/libopenmpt.hpp>
+
 #include "kit_fixture.h"
 #include "machine_fixture.h"
 #include "sound/audio_output.h"
@@ -88,11 +90,13 @@ TEST_F(SoundRunTest, DeviceOneOnTheVirtualSink) {
     ExpectPlayedThrough(31 * 64 * kit_fixture::RowSeconds(song));
 }
 
+// The song's length as libopenmpt reckons it.
 TEST_F(SoundRunTest, EmbeddedModulePlaysThrough) {
     const auto module = EmbeddedData("module.tmp");
     if (std::all_of(module.begin(), module.end(), [](auto b) { return b == 0; }))
         GTEST_SKIP() << "the module is still a placeholder";
-    ExpectPlayedThrough(30);
+    const openmpt::module song(module.data(), module.size());
+    ExpectPlayedThrough(song.get_duration_seconds());
 }
 
 }  // namespace
