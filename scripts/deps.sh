@@ -5,7 +5,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev libpng-dev
   libgtest-dev libbenchmark-dev
-  openmpt123 libxmp-dev python3-pil imagemagick xvfb xauth ffmpeg tmux clang libclang-rt-14-dev
+  openmpt123 libxmp-dev python3-pil python3-xlib imagemagick xvfb xauth xdotool ffmpeg tmux clang libclang-rt-14-dev
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -164,11 +164,13 @@ TEST(TerminalKeyboard, SecondSigtermEndsAtOnceAndPutsTheTerminalBack) {
 TEST(TerminalKeyboard, PlainBytesFromAPipeUntilItEnds) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
+    // The bytes are in the pipe and its writer gone before the child first looks.
+    ASSERT_EQ(write(fds[1], "ab", 2), 2);
+    close(fds[1]);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(fds[0], STDIN_FILENO);
         close(fds[0]);
-        close(fds[1]);
         platform::TerminalKeyboard keyboard;
         int code = 0;
         if (!keyboard.KeyWaiting() || keyboard.ReadKey() != 'a') code |= 1;
@@ -177,8 +179,6 @@ TEST(TerminalKeyboard, PlainBytesFromAPipeUntilItEnds) {
         _exit(code);
     }
     close(fds[0]);
-    (void)!write(fds[1], "ab", 2);
-    close(fds[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));

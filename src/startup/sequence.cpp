@@ -81,20 +81,34 @@ void PrepareCredits() {
     CreditsClockCarry = 0;
 }
 
+namespace {
+const char* gCurrentPart = "";
+
+// Each effect runs under its name, so that a capture can say which one a frame belongs to.
+template <typename Effect>
+void Play(const char* name, Effect effect) {
+    gCurrentPart = name;
+    effect();
+}
+}  // namespace
+
+const char* CurrentPartName() { return gCurrentPart; }
+
 void PlaySequence() {
-    TitlePart(1);
+    Play("TitlePart", [] { TitlePart(1); });
     PrepareLogoTunnel();
-    LogoTunnelPart(2);
-    LogoTunnelPart(3);
-    LogoTunnelPart(4);
+    Play("LogoTunnelPart", [] { LogoTunnelPart(2); });
+    Play("LogoTunnelPart", [] { LogoTunnelPart(3); });
+    Play("LogoTunnelPart", [] { LogoTunnelPart(4); });
     PrepareCredits();
-    CreditsPart(5, 1);
-    CreditsPart(6, 2);
-    CreditsPart(7, 3);
-    StripeTunnelPart(9);
-    TubeFlightPart(13);
-    LandscapePart(16);
-    PulsingTubePart(20);
-    WaveTunnelPart(23);
-    BumpBallPart(30);
+    Play("CreditsPart", [] { CreditsPart(5, 1); });
+    Play("CreditsPart", [] { CreditsPart(6, 2); });
+    Play("CreditsPart", [] { CreditsPart(7, 3); });
+    Play("StripeTunnelPart", [] { StripeTunnelPart(9); });
+    Play("TubeFlightPart", [] { TubeFlightPart(13); });
+    Play("LandscapePart", [] { LandscapePart(16); });
+    Play("PulsingTubePart", [] { PulsingTubePart(20); });
+    Play("WaveTunnelPart", [] { WaveTunnelPart(23); });
+    Play("BumpBallPart", [] { BumpBallPart(30); });
+    gCurrentPart = "";
 }

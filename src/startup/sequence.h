@@ -16,3 +16,5 @@ void PrepareCredits();
 // area (the outermost rows and columns of dest keep what they held).
 void MakeRelief(const Page& source, Page& dest);
 void PlaySequence();
+// The procedure name of the effect playing now; empty outside the sequence.
+const char* CurrentPartName();

@@ -1,0 +1,101 @@
+#include "capture_options.h"
+
+#include <charconv>
+#include <cmath>
+
+const char* const CaptureUsage =
+    "usage: demo-capture --out DIR [--seed N] [--fps F] [--from S] [--to S] [--every K] [--scale K]\n"
+    "                    [--mp4 FILE]\n"
+    "       demo-capture --dump-blocks DIR [--seed N]\n"
+    "Plays the whole show on a virtual clock with sound device 1 and writes DIR/frame-NNNNNN.png,\n"
+    "DIR/audio.wav and DIR/timeline.csv (frame,seconds,part,order,row,ticks).\n"
+    "  --seed N         seed of the random generator (default 1)\n"
+    "  --fps F          frames per second of show time (default 70)\n"
+    "  --from S, --to S write only frames from S up to S seconds of show time\n"
+    "  --every K        write every K-th frame\n"
+    "  --scale K        pictures 320K x 240K at 4:3 with sharp pixels\n"
+    "  --mp4 FILE       also mux frames and audio into FILE with ffmpeg\n"
+    "  --dump-blocks DIR  write the twelve precalculated blocks block01.bin ... block12.bin\n";
+
+namespace {
+bool ParseNumber(const std::string& text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+bool ParseWhole(const std::string& text, std::uint64_t& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end;
+}
+}  // namespace
+
+bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            continue;
+        }
+        static const char* const valued[] = {"--out", "--seed", "--fps", "--from", "--to",
+                                             "--every", "--scale", "--mp4", "--dump-blocks"};
+        bool known = false;
+        for (const char* v : valued) known = known || a == v;
+        if (!known) {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            error = a + " needs a value";
+            return false;
+        }
+        const std::string& v = args[++i];
+        std::uint64_t whole = 0;
+        double number = 0;
+        auto bad = [&](const char* what) {
+            error = "bad value '" + v + "' for " + a + ": " + what;
+            return false;
+        };
+        if (a == "--out") {
+            o.outDir = v;
+        } else if (a == "--dump-blocks") {
+            o.dumpBlocksDir = v;
+        } else if (a == "--mp4") {
+            o.mp4 = v;
+        } else if (a == "--seed") {
+            if (!ParseWhole(v, whole)) return bad("a whole number");
+            o.seed = whole;
+        } else if (a == "--fps") {
+            if (!ParseNumber(v, number) || number < 1 || number > 1000) return bad("frames per second, 1 to 1000");
+            o.fps = number;
+        } else if (a == "--from" || a == "--to") {
+            if (!ParseNumber(v, number) || number < 0) return bad("seconds, 0 or more");
+            (a == "--from" ? o.from : o.to.emplace()) = number;
+        } else if (a == "--every") {
+            if (!ParseWhole(v, whole) || whole < 1 || whole > 100000) return bad("a whole number from 1");
+            o.every = static_cast<int>(whole);
+        } else if (a == "--scale") {
+            if (!ParseWhole(v, whole) || whole < 1 || whole > 8) return bad("a whole number from 1 to 8");
+            o.scale = static_cast<int>(whole);
+        }
+    }
+    if (o.help) return true;
+    if (o.outDir.empty() && o.dumpBlocksDir.empty()) {
+        error = "say where to write: --out DIR or --dump-blocks DIR";
+        return false;
+    }
+    if (!o.outDir.empty() && !o.dumpBlocksDir.empty()) {
+        error = "--out and --dump-blocks go separately";
+        return false;
+    }
+    if (o.to && *o.to < o.from) {
+        error = "--to comes before --from";
+        return false;
+    }
+    if (!o.mp4.empty() && o.outDir.empty()) {
+        error = "--mp4 goes with --out";
+        return false;
+    }
+    return true;
+}
