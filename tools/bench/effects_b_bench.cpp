@@ -1,9 +1,8 @@
 // One frame of the tube flight, the landscape, the pulsing tube, the two-colour tunnel and the bump
-// ball, on the precalculated maps, beside the page copy that every frame of every effect also does.
+// ball, on the precalculated maps (BM_CopyPage in the same suite is the yardstick).
 #include <benchmark/benchmark.h>
 
 #include "../preview-b/stage.h"
-#include "gfx/vga.h"
 #include "parts/bump_ball_part.h"
 #include "parts/landscape_part.h"
 #include "parts/pulsing_tube_part.h"
@@ -34,16 +33,6 @@ void RunFrame(benchmark::State& state, void (*enter)(), Frame frame, std::int32_
     }
     state.SetItemsProcessed(state.iterations());
 }
-
-void BM_CopyPageToScreen(benchmark::State& state) {
-    TheStage();
-    for (auto _ : state) {
-        CopyPage(*PageD, Screen);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_CopyPageToScreen);
 
 void BM_TubeFlightFrame(benchmark::State& state) { RunFrame(state, EnterTubeFlight, TubeFlightFrame, 0, 7); }
 BENCHMARK(BM_TubeFlightFrame);
