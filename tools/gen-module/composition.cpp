@@ -65,6 +65,7 @@ constexpr std::string_view kOffbeats = "..9...9...9...9.";
 constexpr std::string_view kEighths = "9.9.9.9.9.9.9.9.";
 constexpr std::string_view kSixteenthsBetween = ".9.9.9.9.9.9.9.9";
 constexpr std::string_view kRest = "................";
+constexpr std::string_view kSofterFourFloor = "9...8...8...8...|8...8...8...8...|8...8...8...8...|8...8...8...8...";
 
 // The flash rows of the landscape, two-colour tunnel and ball: 4, 17, 40 and 53. The kick moves
 // onto them where they fall off the beat; snare, crash and bass hit with it.
@@ -119,6 +120,9 @@ constexpr int kVibratoFrom = 6;
 
 // Leaves about 3 dB of headroom on the loudest rows of the mix.
 constexpr std::uint8_t kMasterVolume = 52;
+// Speed 6 at 125 BPM: a row lasts 0.12 s, a pattern 7.68 s, the 31 orders 3:58.
+constexpr std::uint8_t kSpeed = 6;
+constexpr std::uint8_t kTempo = 125;
 
 class Song {
 public:
@@ -141,8 +145,8 @@ public:
         m.musician = kMusician;
         m.panMap.assign(std::begin(kPanMap), std::end(kPanMap));
         m.masterVolume = kMasterVolume;
-        m.speed = 6;
-        m.tempo = 125;
+        m.speed = kSpeed;
+        m.tempo = kTempo;
         m.orders = std::move(orders);
         m.patterns = std::move(patterns_);
         m.samples = std::move(samples_);
@@ -162,9 +166,8 @@ void Downbeat(PatternWriter& w) {
     w.Drums(kTomCh, kKick, kBoomNote, kCrashOnOne);
 }
 
-constexpr std::string_view kSofterFourFloor = "9...8...8...8...|8...8...8...8...|8...8...8...8...|8...8...8...8...";
-
-// Under the title: the chords alone, then a slow arpeggio.
+// Under the title: the chords and a slow plucked arpeggio; the second pattern adds the bass and a
+// tick every eight rows, where the title swaps its lines.
 PatternWriter IntroOpening(const Song& song) {
     PatternWriter w = song.NewPattern();
     w.Pad(kPadCh, kPad, kMainChords, 5);

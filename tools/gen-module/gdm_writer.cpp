@@ -5,8 +5,6 @@
 namespace gdm {
 namespace {
 
-constexpr std::size_t kHeaderSize = 157;
-constexpr std::size_t kSampleHeaderSize = 62;
 constexpr std::uint16_t kOriginS3m = 3;
 
 constexpr std::uint8_t kNoteFollows = 0x20;

@@ -55,8 +55,8 @@ public:
     // The chord voices on three channels at the start of each bar (a repeated chord is held).
     void Pad(int firstChannel, int sample, const Progression& chords, int level);
 
-    // Chord tones in 16-step rhythms: '0'..'2' the voices an octave up, '3' the lowest voice two
-    // octaves up, '.' nothing. `echoChannel` (or -1) repeats it `delay` rows later, quieter.
+    // Chord tones in a 16-step rhythm: '0'..'2' the voices an octave up, '3' the lowest voice two
+    // octaves up, '.' nothing. `echoChannel` (or -1) repeats it three rows later at `echoLevel`.
     void Arpeggio(int channel, int sample, const Progression& chords, std::string_view rhythm, int level,
                   int echoChannel = -1, int echoLevel = 0);
 
