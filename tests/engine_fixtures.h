@@ -117,17 +117,36 @@ inline void SetEngineFreeMemory(std::uint32_t bytes) {
     SetEngineMemoryBudget(inUse + bytes);
 }
 
+// The engine unit as its start-up leaves it. The settings callers assign are put back afterwards,
+// so that tests of other units in the same binary find them as they were.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        saved_ = {MemoryCheck, EngineReport, SortFaces, KeepNegativeFaces, KeepPositiveFaces, DepthFloor, DepthCeiling};
         UninstallEngine();
         SetEngineMemoryBudget(DefaultEngineMemoryBudget);
         InitEngineUnit();
     }
     void TearDown() override {
         UninstallEngine();
+        ClearScene();
         SetEngineMemoryBudget(DefaultEngineMemoryBudget);
+        MemoryCheck = saved_.memoryCheck;
+        EngineReport = saved_.engineReport;
+        SortFaces = saved_.sortFaces;
+        KeepNegativeFaces = saved_.keepNegativeFaces;
+        KeepPositiveFaces = saved_.keepPositiveFaces;
+        DepthFloor = saved_.depthFloor;
+        DepthCeiling = saved_.depthCeiling;
     }
+
+private:
+    struct Settings {
+        bool memoryCheck, engineReport;
+        std::uint8_t sortFaces, keepNegativeFaces, keepPositiveFaces;
+        std::int16_t depthFloor, depthCeiling;
+    };
+    Settings saved_{};
 };
 
 }  // namespace enginetest
