@@ -150,7 +150,7 @@ protected:
     }
 
     // Runs the dialogue with the keys; the exit code it halts with, or -1.
-    int Setup(const std::string& keys) {
+    int RunDialogue(const std::string& keys) {
         keyboard.Type(keys);
         return HaltCode(SetupSound);
     }
@@ -173,7 +173,7 @@ private:
 }  // namespace
 
 TEST_F(SoundSetup, DeviceMenuStandsInFullBeforeItsKeyAndTheDriverStarts) {
-    EXPECT_EQ(Setup("1"), -1);
+    EXPECT_EQ(RunDialogue("1"), -1);
     ASSERT_EQ(keyboard.seen.size(), 1u) << "one key, no further menu";
     EXPECT_EQ(keyboard.seen[0], Join({{kHint}, kDeviceMenu}));
     EXPECT_EQ(Transcript(), Join({{kHint}, kDeviceMenu}));
@@ -198,7 +198,7 @@ TEST_F(SoundSetup, DeviceMenuStandsInFullBeforeItsKeyAndTheDriverStarts) {
 
 TEST_F(SoundSetup, ManualSetupAsksPortIrqAndDmaInThatOrder) {
     AutoDetectSound = false;
-    EXPECT_EQ(Setup("1345"), -1);
+    EXPECT_EQ(RunDialogue("1345"), -1);
     ASSERT_EQ(keyboard.seen.size(), 4u);
     const Lines all = Join({{kHint}, kDeviceMenu, kPortMenu, kIrqMenu, kDmaMenu});
     EXPECT_EQ(keyboard.seen[1], Lines(all.begin(), all.begin() + 19));
@@ -218,7 +218,7 @@ TEST_F(SoundSetup, ManualSetupAsksPortIrqAndDmaInThatOrder) {
     };
     for (const auto& c : cases) {
         kit.calls.clear();
-        EXPECT_EQ(Setup(c.keys), -1) << c.keys;
+        EXPECT_EQ(RunDialogue(c.keys), -1) << c.keys;
         EXPECT_EQ(kit.port, c.port) << c.keys;
         EXPECT_EQ(kit.irq, c.irq) << c.keys;
         EXPECT_EQ(kit.dma, c.dma) << c.keys;
@@ -228,7 +228,7 @@ TEST_F(SoundSetup, ManualSetupAsksPortIrqAndDmaInThatOrder) {
 
 TEST_F(SoundSetup, NosoundEndsTheDialogueWithoutTheKit) {
     AutoDetectSound = false;
-    EXPECT_EQ(Setup("71"), -1) << "the 1 is for a menu that must not come";
+    EXPECT_EQ(RunDialogue("71"), -1) << "the 1 is for a menu that must not come";
     EXPECT_TRUE(NoSound);
     EXPECT_EQ(keyboard.seen.size(), 1u);
     EXPECT_EQ(Transcript(), Join({{kHint}, kDeviceMenu}));
@@ -248,7 +248,7 @@ TEST_F(SoundSetup, DeviceKeysNameTheirDrivers) {
         {"q", ""},                    {"\r", ""},        {"\x1b", ""},
     };
     for (const auto& [key, name] : cases) {
-        EXPECT_EQ(Setup(key), -1) << key;
+        EXPECT_EQ(RunDialogue(key), -1) << key;
         EXPECT_EQ(kit.driverName, name) << key;
         EXPECT_FALSE(NoSound);
     }
@@ -272,7 +272,7 @@ TEST_F(SoundSetup, DriverCodesEndWithTheirMessageAndExitCode0) {
     for (const auto& [code, message] : cases) {
         kit.calls.clear();
         kit.driverCode = code;
-        const int exitCode = Setup("1");
+        const int exitCode = RunDialogue("1");
         platform::RunExitHandlers();
         if (message) {
             EXPECT_EQ(exitCode, 0) << code;
@@ -311,7 +311,7 @@ TEST_F(SoundSetup, MissingForeignAndDamagedDriversWithTheRealKit) {
     for (const auto& c : cases) {
         std::filesystem::remove(dir.Path("gus.mse"));
         if (!c.driver.empty()) dir.Write("gus.mse", c.driver);
-        EXPECT_EQ(Setup(c.keys), 0) << c.what;
+        EXPECT_EQ(RunDialogue(c.keys), 0) << c.what;
         const Lines out = Transcript();
         EXPECT_EQ(out.back(), c.message) << c.what;
         EXPECT_EQ(realKit.Output(), nullptr) << c.what;
@@ -322,13 +322,13 @@ TEST_F(SoundSetup, NoAudioDeviceEndsWithItsMessage) {
     kit_fixture::AudioDriverChoice none("nonexistent");
     UseRealKit();
     realKit.SetOutput(nullptr);
-    EXPECT_EQ(Setup("1"), 0);
+    EXPECT_EQ(RunDialogue("1"), 0);
     EXPECT_EQ(Transcript().back(), "Sound device does not respond");
 }
 
 TEST_F(SoundSetup, ModuleLoadsItsFileGoesAndTheMusicPlays) {
     UseRealKit();
-    ASSERT_EQ(Setup("1"), -1);
+    ASSERT_EQ(RunDialogue("1"), -1);
     EXPECT_NE(realKit.Output(), nullptr);
     const kit_fixture::GdmSong song{.channels = 14};
     const std::string file = dir.Write("module.tmp", kit_fixture::BuildGdm(song));
@@ -362,7 +362,7 @@ TEST_F(SoundSetup, ModuleFailuresEndInGraphicsModeAndTheExitHandlerReleasesTheDr
         {"corrupt", corrupt, "Module is corrupt"},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(Setup("1"), -1) << c.what;
+        ASSERT_EQ(RunDialogue("1"), -1) << c.what;
         const std::string file = dir.Path("module.tmp");
         std::filesystem::remove(file);
         if (!c.bytes.empty()) dir.Write("module.tmp", c.bytes);
@@ -384,7 +384,7 @@ TEST_F(SoundSetup, ModuleCodesWithTheirMessages) {
         {6, "AdLib instruments not supported"},
         {0, nullptr}, {7, nullptr},
     };
-    ASSERT_EQ(Setup("1"), -1);
+    ASSERT_EQ(RunDialogue("1"), -1);
     for (const auto& [code, message] : cases) {
         kit.calls.clear();
         kit.moduleCode = code;
@@ -405,7 +405,7 @@ TEST_F(SoundSetup, ModuleCodesWithTheirMessages) {
 }
 
 TEST_F(SoundSetup, FailedDeletionIsARunTimeError) {
-    ASSERT_EQ(Setup("1"), -1);
+    ASSERT_EQ(RunDialogue("1"), -1);
     const std::string file = dir.Write("module.tmp", kit_fixture::BuildGdm({}));
     kit.whileLoadingModule = [&] { std::filesystem::remove(file); };
     EXPECT_EQ(HaltCode([&] { LoadMusicModule(file); }), 2);
@@ -414,7 +414,7 @@ TEST_F(SoundSetup, FailedDeletionIsARunTimeError) {
 }
 
 TEST_F(SoundSetup, ShutdownStopsMusicOutputAndModuleThenReleasesTheDriver) {
-    ASSERT_EQ(Setup("1"), -1);
+    ASSERT_EQ(RunDialogue("1"), -1);
     kit.calls.clear();
     StopMusicPlayback();
     ReleaseSoundDriver();
