@@ -192,8 +192,6 @@ TEST_F(PcxTest, FilesTooShortForAPaletteDecodeNothing) {
 TEST_F(PcxTest, EmbeddedFontPicture) {
     const auto font = EmbeddedData("font2.pcx");
     ASSERT_EQ(font.size(), 4274u);
-    if (std::all_of(font.begin(), font.end(), [](auto b) { return b == 0; }))
-        GTEST_SKIP() << "the font picture is still a placeholder";
     const std::string path = Put(Bytes(font.begin(), font.end()));
     LoadPcx(path, *page, false);
     EXPECT_EQ(DecodedLength(), 25600);

@@ -93,8 +93,6 @@ TEST_F(SoundRunTest, DeviceOneOnTheVirtualSink) {
 // The song's length as libopenmpt reckons it.
 TEST_F(SoundRunTest, EmbeddedModulePlaysThrough) {
     const auto module = EmbeddedData("module.tmp");
-    if (std::all_of(module.begin(), module.end(), [](auto b) { return b == 0; }))
-        GTEST_SKIP() << "the module is still a placeholder";
     const openmpt::module song(module.data(), module.size());
     ExpectPlayedThrough(song.get_duration_seconds());
 }
