@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "engine3d/engine.h"
-#include "gfx/vga.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
@@ -39,12 +38,7 @@ void RunBody(const std::vector<std::string>& args, const ProgramSettings& settin
 
 // What DOS takes back from a program that ends, wherever it ended.
 void ReleaseProgramMemory() {
-    FreePageD();
-    FreePageC();
-    FreePageB();
-    FreePageA();
-    UninstallEngine();
-    FreeTextureBuffer(TextureBuffer);
+    ReleaseMemory();
     FreeObject(BallObject);
 }
 
