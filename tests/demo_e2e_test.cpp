@@ -24,6 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 using startup_support::Entries;
+using startup_support::ExitScreen;
 using startup_support::FreshTestDir;
 
 struct Launch {
@@ -90,22 +91,6 @@ Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
     outcome.lines = SplitLines(text);
     return outcome;
 }
-
-const std::vector<std::string> ExitScreen = {
-    "Quarzic Hollowgrind ZiNGoS                                            Vembry-Q7Z",
-    "",
-    "",
-    "ZiNGoS Quarzic bug at E034:4327    (ai ai ai)",
-    "",
-    "Debug information:",
-    "x = 2",
-    "ZiNG oS overflow",
-    "",
-    "",
-    "",
-    "",
-    "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33",
-};
 
 const std::vector<std::string> MachineNames = {
     "686 13Mhz", "386 21Mhz", "486 27Mhz", "486 34Mhz",  "486 65Mhz",  "586 62Mhz",

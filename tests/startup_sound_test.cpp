@@ -65,7 +65,7 @@ protected:
         keyboard.Type("1");
         EXPECT_EQ(RunProgram({"-d", dir.string()}, {.seed = 9}), 0);
         EXPECT_FALSE(NoSound);
-        EXPECT_EQ(platform::Console().Row(13), "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33");
+        EXPECT_EQ(platform::Console().Row(13), startup_support::ExitScreen.back());
         EXPECT_TRUE(fs::is_empty(dir)) << "the module went after loading, the other three at the end";
         const double heard = static_cast<double>(sink.Frames()) / sink.Rate();
         EXPECT_GE(heard, songSeconds) << "the show lasted until the song had played through";

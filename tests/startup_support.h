@@ -1,5 +1,6 @@
 #pragma once
-// What the start-up tests share: a fresh directory for each test and a look at what lies in one.
+// What the start-up tests share: a fresh directory for each test, a look at what lies in one, and
+// the exit screen of a normal run.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -28,5 +29,22 @@ inline std::vector<std::string> Entries(const std::filesystem::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// The exit screen of a run in which every block was freed, row by row.
+inline const std::vector<std::string> ExitScreen = {
+    "Quarzic Hollowgrind ZiNGoS                                            Vembry-Q7Z",
+    "",
+    "",
+    "ZiNGoS Quarzic bug at E034:4327    (ai ai ai)",
+    "",
+    "Debug information:",
+    "x = 2",
+    "ZiNG oS overflow",
+    "",
+    "",
+    "",
+    "",
+    "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33",
+};
 
 }  // namespace startup_support

@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 using startup_support::Entries;
+using startup_support::ExitScreen;
 using startup_support::FreshTestDir;
 
 std::vector<std::uint8_t> ReadAll(const fs::path& path) {
@@ -164,22 +165,7 @@ TEST_F(StartupTest, RunWithoutSoundEndsOnTheExitScreen) {
     const int code = RunProgram({"-d", (root / "dir").string()}, {.seed = 1});
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(NoSound);
-    const std::vector<std::string> expected = {
-        "Quarzic Hollowgrind ZiNGoS                                            Vembry-Q7Z",
-        "",
-        "",
-        "ZiNGoS Quarzic bug at E034:4327    (ai ai ai)",
-        "",
-        "Debug information:",
-        "x = 2",
-        "ZiNG oS overflow",
-        "",
-        "",
-        "",
-        "",
-        "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33",
-    };
-    EXPECT_EQ(Screen(), expected);
+    EXPECT_EQ(Screen(), ExitScreen);
     EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{"module.tmp"}) << "the unplayed module stays";
     EXPECT_EQ(xmsDriver.FreeKb(), platform::XmsDriver().FreeKb()) << "every block was freed";
     EXPECT_EQ(kit.queries, 0) << "without sound nothing calls the kit";
@@ -247,7 +233,7 @@ TEST_F(StartupTest, ExitScreenWarnsOncePerFailedFree) {
     EXPECT_EQ(rows[11], "Yo XmS is out of BaLaNcE!!!");
     EXPECT_EQ(rows[12], "");
     EXPECT_EQ(rows[13], "");
-    EXPECT_EQ(rows[14], "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33");
+    EXPECT_EQ(rows[14], ExitScreen.back());
     EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{"module.tmp"}) << "missing files are no error";
     EXPECT_EQ(xmsDriver.FreeKb(), platform::XmsDriver().FreeKb());
 }
