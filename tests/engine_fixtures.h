@@ -6,13 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine3d/engine.h"
 #include "platform/console.h"
-#include "platform/halt.h"
+#include "halt_code.h"
 
 namespace enginetest {
 
@@ -91,16 +90,6 @@ inline Object3D MakeObject(const Shape& shape) {
         obj.CornerC[i] = shape.faces[i][2];
     }
     return obj;
-}
-
-// The exit code of a halt inside f, or -1 when f returns.
-inline int HaltCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::ProgramHalt& halt) {
-        return halt.code;
-    }
-    return -1;
 }
 
 // Text rows from `first` on, as the console holds them.

@@ -1,6 +1,6 @@
 #pragma once
 // What the kit's tests share: small GDM modules built in memory (known channels, orders and timing,
-// one short sample), a scratch directory, and the exit code a call halts with.
+// one short sample), a scratch directory and the SDL audio driver for one test.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -11,20 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/halt.h"
 
 namespace kit_fixture {
-
-// The exit code the call halts with, or -1 when it returns.
-template <typename F>
-int HaltCode(F f) {
-    try {
-        f();
-    } catch (const platform::ProgramHalt& halt) {
-        return halt.code;
-    }
-    return -1;
-}
 
 // Sets the SDL audio driver for one test and puts the previous choice back.
 class AudioDriverChoice {

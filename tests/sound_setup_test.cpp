@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 
+#include "halt_code.h"
 #include "kit_fixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -17,7 +18,6 @@
 #include "startup/embedded_files.h"
 #include "startup/options.h"
 
-using kit_fixture::HaltCode;
 using kit_fixture::ScratchDir;
 
 namespace {
