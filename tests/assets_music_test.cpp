@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/little_endian.h"
+
 namespace {
 
 constexpr std::size_t kModuleSize = 35012;
@@ -34,10 +36,7 @@ const std::vector<std::uint8_t>& Module() {
     return bytes;
 }
 
-std::uint32_t U32(std::size_t at) {
-    const auto& m = Module();
-    return m[at] | m[at + 1] << 8 | m[at + 2] << 16 | static_cast<std::uint32_t>(m[at + 3]) << 24;
-}
+std::uint32_t U32(std::size_t at) { return platform::GetLe32(Module(), at); }
 
 std::string Field(std::size_t at, std::size_t width) {
     const auto& m = Module();
@@ -56,7 +55,7 @@ TEST(AssetsMusicFile, HeaderAsTheShowLoadsIt) {
     EXPECT_EQ(Field(36, 32), "Vembry-Q7Z");
     EXPECT_EQ(m[114], 6) << "speed";
     EXPECT_EQ(m[115], 125) << "tempo";
-    EXPECT_EQ(m[116] | m[117] << 8, 3) << "played by S3M rules";
+    EXPECT_EQ(platform::GetLe16(m, 116), 3) << "played by S3M rules";
     EXPECT_EQ(m[122] + 1, kOrders);
     EXPECT_EQ(U32(137) + U32(141), kModuleSize) << "the song message pads the file to its end";
 

@@ -11,6 +11,7 @@
 
 #include "engine3d/engine.h"
 #include "platform/console.h"
+#include "platform/little_endian.h"
 #include "halt_code.h"
 
 namespace enginetest {
@@ -38,16 +39,12 @@ inline Shape Cube(std::int16_t h) {
 
 inline std::vector<std::uint8_t> ObjectFileBytes(const Shape& shape) {
     std::vector<std::uint8_t> bytes;
-    const auto word = [&bytes](std::uint16_t w) {
-        bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(w >> 8));
-    };
-    word(static_cast<std::uint16_t>(shape.points.size() - 1));
-    word(static_cast<std::uint16_t>(shape.faces.size() - 1));
+    platform::AppendLe16(bytes, static_cast<std::uint16_t>(shape.points.size() - 1));
+    platform::AppendLe16(bytes, static_cast<std::uint16_t>(shape.faces.size() - 1));
     for (const auto& p : shape.points)
-        for (auto c : p) word(static_cast<std::uint16_t>(c));
+        for (auto c : p) platform::AppendLe16(bytes, static_cast<std::uint16_t>(c));
     for (const auto& f : shape.faces)
-        for (auto c : f) word(c);
+        for (auto c : f) platform::AppendLe16(bytes, c);
     return bytes;
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/little_endian.h"
+
 namespace gdm {
 namespace {
 
@@ -18,14 +20,8 @@ constexpr std::uint8_t kNoPan = 0xFF;
 class ByteWriter {
 public:
     void U8(std::uint8_t v) { bytes_.push_back(v); }
-    void U16(std::uint16_t v) {
-        U8(static_cast<std::uint8_t>(v));
-        U8(static_cast<std::uint8_t>(v >> 8));
-    }
-    void U32(std::uint32_t v) {
-        U16(static_cast<std::uint16_t>(v));
-        U16(static_cast<std::uint16_t>(v >> 16));
-    }
+    void U16(std::uint16_t v) { platform::AppendLe16(bytes_, v); }
+    void U32(std::uint32_t v) { platform::AppendLe32(bytes_, v); }
     void Bytes(const std::vector<std::uint8_t>& v) { bytes_.insert(bytes_.end(), v.begin(), v.end()); }
     // A zero-padded text field; a longer text is an error, not a silent cut.
     void Text(const std::string& text, std::size_t width) {
@@ -33,9 +29,7 @@ public:
         bytes_.insert(bytes_.end(), text.begin(), text.end());
         bytes_.insert(bytes_.end(), width - text.size(), 0);
     }
-    void PatchU32(std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
+    void PatchU32(std::size_t at, std::uint32_t v) { platform::PutLe32(bytes_, at, v); }
     std::uint32_t Size() const { return static_cast<std::uint32_t>(bytes_.size()); }
     std::vector<std::uint8_t>& Result() { return bytes_; }
 
@@ -133,8 +127,7 @@ std::vector<std::uint8_t> PackPattern(const Pattern& pattern) {
     }
     auto& bytes = out.Result();
     if (bytes.size() > 0xFFFF) throw std::length_error("pattern too long");
-    bytes[0] = static_cast<std::uint8_t>(bytes.size());
-    bytes[1] = static_cast<std::uint8_t>(bytes.size() >> 8);
+    platform::PutLe16(bytes, 0, static_cast<std::uint16_t>(bytes.size()));
     return bytes;
 }
 
