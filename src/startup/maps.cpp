@@ -58,6 +58,17 @@ bool PatternCellTurned(int x, int y) {
     const long double w = 20.0L * SinTable[(16 * x) % 2048] + 20.0L * SinTable[(16 * y) % 2048];
     return w > 0.5L;
 }
+
+// Every byte of the checker's turned cells becomes turn(byte).
+template <typename Turn>
+void TurnPatternCells(Page& texture, Turn turn) {
+    for (int x = 0; x <= 255; ++x)
+        for (int y = 0; y <= 255; ++y)
+            if (PatternCellTurned(x, y)) {
+                std::uint8_t& p = texture[static_cast<std::uint16_t>(y * 256 + x)];
+                p = static_cast<std::uint8_t>(turn(p));
+            }
+}
 }  // namespace
 
 void MakeAngleMap(std::int16_t centreX, std::int16_t centreY, Page& page, std::uint16_t factor) {
@@ -172,21 +183,11 @@ void FillPatternTexture(Page& texture) {
             const int v = stripe[x + y] + Random(128);
             texture[static_cast<std::uint16_t>(y * 256 + x)] = Clamp127(v);
         }
-    for (int x = 0; x <= 255; ++x)
-        for (int y = 0; y <= 255; ++y)
-            if (PatternCellTurned(x, y)) {
-                std::uint8_t& p = texture[static_cast<std::uint16_t>(y * 256 + x)];
-                p = static_cast<std::uint8_t>(128 - p);
-            }
+    TurnPatternCells(texture, [](int p) { return 128 - p; });
 }
 
 void NegatePatternCells(Page& texture) {
-    for (int x = 0; x <= 255; ++x)
-        for (int y = 0; y <= 255; ++y)
-            if (PatternCellTurned(x, y)) {
-                std::uint8_t& p = texture[static_cast<std::uint16_t>(y * 256 + x)];
-                p = static_cast<std::uint8_t>(256 - p);
-            }
+    TurnPatternCells(texture, [](int p) { return 256 - p; });
 }
 
 void MakeRadialRamp(Page& page) {
