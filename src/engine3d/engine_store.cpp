@@ -1,4 +1,4 @@
-// The engine unit's start-up, its memory pool, the scene arrays and the object file loader.
+// The engine unit's start-up, the scene arrays, the object file loader and the texture buffer.
 #include <cmath>
 #include <numbers>
 #include <string>
