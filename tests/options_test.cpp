@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gfx/vga.h"
+#include "machine_fixture.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "startup/options.h"
@@ -23,22 +24,23 @@ namespace {
 using startup_support::Entries;
 using startup_support::FreshTestDir;
 
-// Each test runs in a fresh working directory of its own, so relative directory arguments such as
-// "-s" land there.
-class OptionsTest : public ::testing::Test {
+// The machine of MachineTest, in text mode. Each test runs in a fresh working directory of its own,
+// so relative directory arguments such as "-s" land there.
+class OptionsTest : public MachineTest {
 protected:
     void SetUp() override {
+        MachineTest::SetUp();
         oldCwd = fs::current_path();
         root = FreshTestDir("options");
         fs::create_directories(root / "dir");
         fs::current_path(root);
         std::ofstream(root / "plain") << "a file, not a directory";
-        platform::Console().SetMirror(platform::TextScreen::Mirror::None);
         SetTextMode();
     }
     void TearDown() override {
         fs::current_path(oldCwd);
         fs::remove_all(root);
+        MachineTest::TearDown();
     }
 
     // The option loop; the halt code when it ended the program.
