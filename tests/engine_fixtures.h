@@ -1,6 +1,6 @@
 #pragma once
 // Small objects, object files in a temporary directory and a fixture that starts the engine unit
-// afresh for every test.
+// afresh for every test on a fresh machine.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine3d/engine.h"
+#include "machine_fixture.h"
 #include "platform/console.h"
 #include "platform/little_endian.h"
-#include "halt_code.h"
 
 namespace enginetest {
 
@@ -103,11 +103,13 @@ inline void SetEngineFreeMemory(std::uint32_t bytes) {
     SetEngineMemoryBudget(inUse + bytes);
 }
 
-// The engine unit as its start-up leaves it. The settings callers assign are put back afterwards,
-// so that tests of other units in the same binary find them as they were.
-class EngineTest : public ::testing::Test {
+// The machine of MachineTest with the engine unit as its start-up leaves it. The settings callers
+// assign are put back afterwards, so that tests of other units in the same binary find them as
+// they were.
+class EngineTest : public MachineTest {
 protected:
     void SetUp() override {
+        MachineTest::SetUp();
         saved_ = {MemoryCheck, EngineReport, SortFaces, KeepNegativeFaces, KeepPositiveFaces, DepthFloor, DepthCeiling};
         UninstallEngine();
         SetEngineMemoryBudget(DefaultEngineMemoryBudget);
@@ -124,6 +126,7 @@ protected:
         KeepPositiveFaces = saved_.keepPositiveFaces;
         DepthFloor = saved_.depthFloor;
         DepthCeiling = saved_.depthCeiling;
+        MachineTest::TearDown();
     }
 
 private:
