@@ -219,9 +219,6 @@ void FreeObject(Object3D& obj) {
     Release(obj.CornerC);
 }
 
-void AllocTextureBuffer(Page*& buffer) {
-    buffer = AllocBlock();
-    if (!buffer) platform::RunError(203);
-}
+void AllocTextureBuffer(Page*& buffer) { AllocBlock(buffer); }
 
 void FreeTextureBuffer(Page*& buffer) { FreeBlock(buffer); }
