@@ -21,9 +21,9 @@ ModuleHeaderBytes ModuleHeader{};
 std::uint16_t ChannelCount = 0;
 
 namespace {
-constexpr std::size_t kPanMapOffset = 81;
-constexpr std::size_t kPanMapLength = 32;
-constexpr std::uint8_t kChannelUnused = 0xFF;
+constexpr std::size_t PanMapOffset = 81;
+constexpr std::size_t PanMapLength = 32;
+constexpr std::uint8_t ChannelUnused = 0xFF;
 
 // An empty line, the title, the entries, then one key without echo.
 int AskMenu(std::string_view title, std::initializer_list<std::string_view> entries) {
@@ -100,21 +100,21 @@ std::uint16_t SelectBasePort() {
 }
 
 std::uint8_t SelectIrq() {
-    static constexpr std::array<std::uint8_t, 6> kIrqs{2, 3, 5, 7, 11, 12};
+    static constexpr std::array<std::uint8_t, 6> IrqChoices{2, 3, 5, 7, 11, 12};
     const int key = AskMenu(" Select your ZiNGoS IRQ: ",
                             {"   1. IRQ 2", "   2. IRQ 3", "   3. IRQ 5", "   4. IRQ 7", "   5. IRQ 11",
                              "   6. IRQ 12", "   Any other ZiNGo key for auto-detect."});
-    const int choice = MenuChoice(key, kIrqs.size());
-    return choice < 0 ? 0xFF : kIrqs[choice];
+    const int choice = MenuChoice(key, IrqChoices.size());
+    return choice < 0 ? 0xFF : IrqChoices[choice];
 }
 
 std::uint8_t SelectDma() {
-    static constexpr std::array<std::uint8_t, 4> kDmas{1, 2, 3, 5};
+    static constexpr std::array<std::uint8_t, 4> DmaChoices{1, 2, 3, 5};
     const int key = AskMenu(" Select the ZiNGo DMA Channel: ",
                             {"   1. DMA Channel 1", "   2. DMA Channel 2", "   3. DMA Channel 3",
                              "   4. DMA Channel 5", "   Any other ZiNGo key for auto-detect."});
-    const int choice = MenuChoice(key, kDmas.size());
-    return choice < 0 ? 0xFF : kDmas[choice];
+    const int choice = MenuChoice(key, DmaChoices.size());
+    return choice < 0 ? 0xFF : DmaChoices[choice];
 }
 
 void SoundFatal(const std::string& message) {
@@ -147,8 +147,8 @@ void LoadMusicModule(const std::string& fileName) {
     if (const char* message = ModuleMessage(code)) SoundFatal(message);
     platform::CheckIo(platform::EraseFile(fileName));
     ChannelCount = static_cast<std::uint16_t>(
-        std::count_if(ModuleHeader.begin() + kPanMapOffset, ModuleHeader.begin() + kPanMapOffset + kPanMapLength,
-                      [](std::uint8_t pan) { return pan != kChannelUnused; }));
+        std::count_if(ModuleHeader.begin() + PanMapOffset, ModuleHeader.begin() + PanMapOffset + PanMapLength,
+                      [](std::uint8_t pan) { return pan != ChannelUnused; }));
     StartOutput(ChannelCount, 0);
     StartMusic();
 }
