@@ -11,9 +11,6 @@
 #include "sound/driver_file.h"
 
 namespace {
-constexpr std::uint16_t DetectPort = 0xFFFF;
-constexpr std::uint8_t DetectIrqDma = 0xFF;
-
 int NearestRate(const DriverImage& driver, int asked) {
     int best = static_cast<int>(driver.rates.front());
     for (std::uint32_t r : driver.rates)

@@ -12,9 +12,9 @@
 #include "startup/options.h"
 
 std::string DriverFile;
-std::uint16_t BasePort = 0xFFFF;
-std::uint8_t Irq = 0xFF;
-std::uint8_t Dma = 0xFF;
+std::uint16_t BasePort = DetectPort;
+std::uint8_t Irq = DetectIrqDma;
+std::uint8_t Dma = DetectIrqDma;
 std::uint16_t UseEms = 0;
 platform::InputFile ModuleFile;
 ModuleHeaderBytes ModuleHeader{};
@@ -96,7 +96,7 @@ std::uint16_t SelectBasePort() {
                             {"   1. 210h", "   2. 220h", "   3. 230h", "   4. 240h", "   5. 250h",
                              "   6. 260h", "   Any other key for auto-detect."});
     const int choice = MenuChoice(key, 6);
-    return choice < 0 ? 0xFFFF : static_cast<std::uint16_t>(0x210 + 0x10 * choice);
+    return choice < 0 ? DetectPort : static_cast<std::uint16_t>(0x210 + 0x10 * choice);
 }
 
 std::uint8_t SelectIrq() {
@@ -105,7 +105,7 @@ std::uint8_t SelectIrq() {
                             {"   1. IRQ 2", "   2. IRQ 3", "   3. IRQ 5", "   4. IRQ 7", "   5. IRQ 11",
                              "   6. IRQ 12", "   Any other ZiNGo key for auto-detect."});
     const int choice = MenuChoice(key, IrqChoices.size());
-    return choice < 0 ? 0xFF : IrqChoices[choice];
+    return choice < 0 ? DetectIrqDma : IrqChoices[choice];
 }
 
 std::uint8_t SelectDma() {
@@ -114,7 +114,7 @@ std::uint8_t SelectDma() {
                             {"   1. DMA Channel 1", "   2. DMA Channel 2", "   3. DMA Channel 3",
                              "   4. DMA Channel 5", "   Any other ZiNGo key for auto-detect."});
     const int choice = MenuChoice(key, DmaChoices.size());
-    return choice < 0 ? 0xFF : DmaChoices[choice];
+    return choice < 0 ? DetectIrqDma : DmaChoices[choice];
 }
 
 void SoundFatal(const std::string& message) {
@@ -126,9 +126,9 @@ void SoundFatal(const std::string& message) {
 void SetupSound() {
     platform::WriteLn("If soundcard is not detected, please write \"DEMO -S\"");
     DriverFile = SelectSoundDevice();
-    BasePort = 0xFFFF;
-    Irq = 0xFF;
-    Dma = 0xFF;
+    BasePort = DetectPort;
+    Irq = DetectIrqDma;
+    Dma = DetectIrqDma;
     if (NoSound) return;
     if (!AutoDetectSound) {
         BasePort = SelectBasePort();
