@@ -37,7 +37,7 @@ void SetTextMode() {
 
 Page* AllocBlock() {
     if (gHeapLimit > 0 && gBlocksInUse >= gHeapLimit) return nullptr;
-    Page* block = new (std::nothrow) Page;
+    Page* block = new (std::nothrow) Page{};  // zeroed: a frame must not depend on what the heap held
     if (block) ++gBlocksInUse;
     return block;
 }
