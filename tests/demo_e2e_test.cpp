@@ -18,9 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "startup_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+using startup_support::Entries;
+using startup_support::FreshTestDir;
+
 struct Launch {
     std::vector<std::string> args{};
     std::string input = "7";
@@ -86,13 +91,6 @@ Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
     return outcome;
 }
 
-std::vector<std::string> Entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const std::vector<std::string> ExitScreen = {
     "Quarzic Hollowgrind ZiNGoS                                            Vembry-Q7Z",
     "",
@@ -119,10 +117,7 @@ const std::vector<std::string> MachineNames = {
 class DemoBinary : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("demo_e2e_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = FreshTestDir("demo_e2e");
         for (const char* d : {"cwd", "tmp", "dir"}) fs::create_directories(root / d);
     }
     void TearDown() override { fs::remove_all(root); }

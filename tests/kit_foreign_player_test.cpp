@@ -126,6 +126,8 @@ TEST(KitAgainstLibxmp, FixtureSongRowForRowToItsEnd) {
 TEST(KitAgainstLibxmp, EmbeddedModuleRowForRowToItsEnd) {
     const auto data = EmbeddedData("module.tmp");
     const std::vector<std::uint8_t> module(data.begin(), data.end());
-    if (module.empty() || module[0] != 'G') GTEST_SKIP() << "module.tmp is still a placeholder";
+    ASSERT_GE(module.size(), 157u);
+    EXPECT_EQ(std::count_if(module.begin() + 81, module.begin() + 113, [](auto pan) { return pan != 0xFF; }), 14)
+        << "the channels the kit is started with";
     EXPECT_GT(ExpectSameTimeline(module), 0u);
 }

@@ -1,6 +1,6 @@
 // One frame of the title, the logo tunnel, the credits and the stripe tunnel, on the pages the
 // program body prepares for them, with the music held at one position and the part clock at one
-// tick count; beside them the page copy every frame also does.
+// tick count. BM_CopyPage in the same run is the yardstick.
 #include <benchmark/benchmark.h>
 
 #include "gfx/palette.h"
@@ -56,15 +56,6 @@ void FontInPageD() {
     LoadPcx(TempDir + "font2.pcx", *PageD, false);
     SetBlueRamp(0);
 }
-
-void BM_CopyPageToScreen(benchmark::State& state) {
-    EnsureShowPrepared();
-    for (auto _ : state) {
-        CopyPage(*PageD, Screen);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_CopyPageToScreen);
 
 void BM_TitleFrame(benchmark::State& state) {
     EnsureShowPrepared();

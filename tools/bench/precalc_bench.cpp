@@ -2,15 +2,15 @@
 // progress bar included) as the program runs them at start.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "engine3d/engine.h"
 #include "gfx/vga.h"
+#include "platform/files.h"
 #include "platform/random.h"
+#include "startup/embedded_files.h"
 #include "startup/maps.h"
 #include "startup/options.h"
 #include "startup/precalc.h"
@@ -19,6 +19,12 @@
 #include "startup/temp_files.h"
 
 namespace {
+// The temporary files go when the suite ends, and their private directory with them.
+void RemoveTempFiles() {
+    for (const auto& file : EmbeddedFiles()) platform::EraseFile(TempDir + file.name);
+    RemovePrivateTempDir();
+}
+
 // The start-up state Precalculate works in: units initialised, temporary files written, blocks,
 // pages, TextureBuffer, the engine and the ball. Made once for the whole suite.
 void EnsurePrepared() {
@@ -27,6 +33,7 @@ void EnsurePrepared() {
     prepared = true;
     InitialiseUnits();
     MakePrivateTempDir();
+    std::atexit(RemoveTempFiles);
     WriteTempFiles();
     platform::RandSeed(1);
     StartupPreparations();
