@@ -74,7 +74,9 @@ protected:
     template <typename F>
     static void FillMap(Page& map, F f) {
         for (int v = 0; v < 256; ++v) {
-            for (int u = 0; u < 256; ++u) map[static_cast<std::uint16_t>(v * 256 + u)] = static_cast<std::uint8_t>(f(u, v));
+            for (int u = 0; u < 256; ++u) {
+                map[static_cast<std::uint16_t>(v * 256 + u)] = static_cast<std::uint8_t>(f(u, v));
+            }
         }
     }
 
