@@ -5,8 +5,11 @@
 #include <unistd.h>
 #include <xmp.h>
 
+#include <libopenmpt/libopenmpt.hpp>
+
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 
 #include "kit_fixture.h"
 #include "platform/clock.h"
@@ -82,29 +85,49 @@ Timeline KitTimeline(const std::vector<std::uint8_t>& module) {
 }
 
 // Each row change no later than one mixing block and the query step after libxmp's, and not before.
-void ExpectSameTimeline(const std::vector<std::uint8_t>& module, std::size_t rowsPlayed) {
+// libopenmpt's own estimate of the song's length.
+double OpenmptDuration(const std::vector<std::uint8_t>& module) {
+    std::ostream silent(nullptr);
+    return openmpt::module(module.data(), module.size(), silent).get_duration_seconds();
+}
+
+// Returns the number of rows played.
+std::size_t ExpectSameTimeline(const std::vector<std::uint8_t>& module) {
     const Timeline theirs = LibxmpTimeline(module);
-    EXPECT_EQ(theirs.rows.size(), rowsPlayed);
     const Timeline ours = KitTimeline(module);
-    ASSERT_EQ(ours.rows.size(), theirs.rows.size());
+    EXPECT_EQ(ours.rows.size(), theirs.rows.size());
     const double late = ModuleMixer::BlockFrames / 44100.0 + 0.0005 + 0.001;
     double worst = 0;
-    for (std::size_t i = 0; i < ours.rows.size(); ++i) {
-        ASSERT_EQ(ours.rows[i].order, theirs.rows[i].order) << i;
-        ASSERT_EQ(ours.rows[i].row, theirs.rows[i].row) << i;
+    for (std::size_t i = 0; i < std::min(ours.rows.size(), theirs.rows.size()); ++i) {
+        if (ours.rows[i].order != theirs.rows[i].order || ours.rows[i].row != theirs.rows[i].row) {
+            ADD_FAILURE() << "row start " << i << ": kit " << ours.rows[i].order << "/" << ours.rows[i].row
+                          << ", libxmp " << theirs.rows[i].order << "/" << theirs.rows[i].row;
+            break;
+        }
         const double lag = ours.rows[i].seconds - theirs.rows[i].seconds;
         EXPECT_GE(lag, -0.001) << i;
         EXPECT_LE(lag, late) << i;
         worst = std::max(worst, std::abs(lag));
     }
     EXPECT_NEAR(ours.end, theirs.end, late);
+    EXPECT_NEAR(ours.end, OpenmptDuration(module), late);
     ::testing::Test::RecordProperty("worst_row_lag_us", static_cast<int>(worst * 1e6));
+    return theirs.rows.size();
 }
 }  // namespace
 
 TEST(KitAgainstLibxmp, FixtureSongRowForRowToItsEnd) {
     // Pattern 2 breaks after its row 37; pattern 0 plays faster from row 17.
-    ExpectSameTimeline(kit_fixture::BuildGdm({.channels = 6, .orders = {0, 1, 2, 0, 2}, .patterns = 3,
-                                              .breakRow = 37, .fasterFromRow = 17}),
-                       64 + 64 + 38 + 64 + 38);
+    EXPECT_EQ(ExpectSameTimeline(kit_fixture::BuildGdm({.channels = 6, .orders = {0, 1, 2, 0, 2}, .patterns = 3,
+                                                        .breakRow = 37, .fasterFromRow = 17})),
+              64u + 64 + 38 + 64 + 38);
+}
+
+TEST(KitAgainstLibxmp, EmbeddedModuleRowForRowToItsEnd) {
+    const auto data = EmbeddedData("module.tmp");
+    const std::vector<std::uint8_t> module(data.begin(), data.end());
+    ASSERT_GE(module.size(), 157u);
+    EXPECT_EQ(std::count_if(module.begin() + 81, module.begin() + 113, [](auto pan) { return pan != 0xFF; }), 14)
+        << "the channels the kit is started with";
+    EXPECT_GT(ExpectSameTimeline(module), 0u);
 }

@@ -131,7 +131,7 @@ void InstallEngine(std::uint16_t maxFaces, std::uint16_t maxPoints) {
 }
 
 void UninstallEngine() {
-    if (!EngineInstalled) return;
+    // Arrays also exist, uninstalled, after an install that ran out of memory half-way.
     EngineInstalled = false;
     Release(FaceOrder);
     Release(FaceKey);

@@ -45,10 +45,10 @@ struct Edge {
         du = SignedQuotient(uDiff, 16, rows);
         dv = SignedQuotient(vDiff, 16, rows);
     }
-    void Step() {
-        x += dx;
-        u += du;
-        v += dv;
+    void Step(std::uint32_t rows = 1) {
+        x += dx * rows;
+        u += du * rows;
+        v += dv * rows;
     }
 };
 
@@ -58,6 +58,15 @@ struct Rasteriser {
     std::uint16_t rowOffset = 0;
     std::uint8_t* target = nullptr;
     const std::uint8_t* texture = nullptr;
+
+    template <Fill kind>
+    std::uint8_t Pixel(std::uint32_t u, std::uint32_t v) const {
+        if constexpr (kind == Fill::Texture) {
+            return texture[((v >> 24) << 8) | (u >> 24)];
+        } else {
+            return static_cast<std::uint8_t>(v >> 24);
+        }
+    }
 
     template <Fill kind>
     void Span() const {
@@ -79,33 +88,35 @@ struct Rasteriser {
         if (count < 1) return;
         // Columns left - 1 .. right - 2 of a row 0..199: inside the frame, never column 319.
         std::uint8_t* out = target + rowOffset + (left - 1);
-        if constexpr (kind == Fill::Texture) {
-            for (std::int32_t n = 0; n < count; ++n) {
-                out[n] = texture[((v >> 24) << 8) | (u >> 24)];
-                u += gu;
-                v += gv;
-            }
-        } else {
-            std::int32_t n = 0;
-            for (const std::int32_t single = count & 3; n < single; ++n) {
-                out[n] = static_cast<std::uint8_t>(v >> 24);
-                v += gv;
-            }
-            for (; n < count; n += 4) {
-                const std::uint8_t four[4] = {static_cast<std::uint8_t>(v >> 24),
-                                              static_cast<std::uint8_t>((v + gv) >> 24),
-                                              static_cast<std::uint8_t>((v + 2 * gv) >> 24),
-                                              static_cast<std::uint8_t>((v + 3 * gv) >> 24)};
-                std::memcpy(out + n, four, 4);
-                v += 4 * gv;
-            }
+        // The first count mod 4 pixels one by one, the rest four to a 32-bit store.
+        std::int32_t n = 0;
+        for (const std::int32_t single = count & 3; n < single; ++n) {
+            out[n] = Pixel<kind>(u, v);
+            u += gu;
+            v += gv;
+        }
+        for (; n < count; n += 4) {
+            const std::uint8_t four[4] = {Pixel<kind>(u, v), Pixel<kind>(u + gu, v + gv),
+                                          Pixel<kind>(u + 2 * gu, v + 2 * gv), Pixel<kind>(u + 3 * gu, v + 3 * gv)};
+            std::memcpy(out + n, four, 4);
+            u += 4 * gu;
+            v += 4 * gv;
         }
     }
 
     template <Fill kind>
     void Rows(std::int32_t& y, std::int32_t end) {
+        // Rows above the frame draw nothing; stepping them all at once gives the same values
+        // as one by one, since every step wraps modulo 2^32 (and the row offset modulo 2^16).
+        if (y < 0) {
+            const auto skipped = static_cast<std::uint32_t>(std::min(end, 0) - y);
+            a.Step(skipped);
+            l.Step(skipped);
+            rowOffset = static_cast<std::uint16_t>(rowOffset + 320 * skipped);
+            y += static_cast<std::int32_t>(skipped);
+        }
         for (; y < end; ++y) {
-            if (y >= 0) Span<kind>();
+            Span<kind>();
             a.Step();
             l.Step();
             rowOffset = static_cast<std::uint16_t>(rowOffset + 320);

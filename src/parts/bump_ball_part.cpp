@@ -16,8 +16,7 @@
 #include "sound/music_kit.h"
 #include "startup/ball.h"
 #include "startup/blocks.h"
-// PENDING-BODY maps.h
-void Blur256(Page& map);
+#include "startup/maps.h"
 #include "xms/xms.h"
 
 std::uint16_t LightOffset(std::int32_t t) {

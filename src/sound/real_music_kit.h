@@ -19,7 +19,8 @@ public:
     bool EmsPresent() override { return false; }
     int LoadModule(int moduleFd, std::uint32_t fileOffset, std::uint16_t& useEms,
                    ModuleHeaderBytes& header) override;
-    // Answers the mixing rate in Hz.
+    // Answers the mixing rate in Hz. libopenmpt mixes every channel the module has, so the channel
+    // count and the amplification (0, the default) change nothing.
     std::uint16_t StartOutput(std::uint16_t channels, std::uint16_t amplify) override;
     void StartMusic() override { mixer_.StartMusic(); }
     std::uint8_t MusicOrderQuery(std::uint8_t channel) override;

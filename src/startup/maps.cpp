@@ -23,8 +23,9 @@ int RoundChecked(double fast, Exact exact) {
 
 std::uint8_t Clamp127(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 127 ? 127 : v)); }
 
-// dx*dx + dy*dy with each square and the sum kept to 16 signed bits, as the maps have always had
-// it: beyond a radius of about 181 the sum wraps and the distance falls back.
+// Round(sqrt|s|) of s = dx*dx + dy*dy with each square and the sum kept to 16 signed bits: beyond a
+// radius of about 181 the sum wraps and the distance falls back (173 in the corners). The root of
+// an integer never lies on n + 1/2, so double precision rounds it as extended would.
 int DistanceTerm(std::int16_t dx, std::int16_t dy) {
     const auto sx = static_cast<std::int16_t>(static_cast<std::uint16_t>(dx * dx));
     const auto sy = static_cast<std::int16_t>(static_cast<std::uint16_t>(dy * dy));

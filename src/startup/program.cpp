@@ -44,7 +44,7 @@ void ReleaseProgramMemory() {
     FreePageB();
     FreePageA();
     UninstallEngine();
-    if (TextureBuffer) FreeTextureBuffer(TextureBuffer);
+    FreeTextureBuffer(TextureBuffer);
     FreeObject(BallObject);
 }
 

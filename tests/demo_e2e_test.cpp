@@ -1,0 +1,279 @@
+// The demo binary from the outside: its command line, what it writes to standard output (plain
+// lines, since the output is a pipe), its exit code and the files it leaves.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "startup_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+using startup_support::Entries;
+using startup_support::FreshTestDir;
+
+struct Launch {
+    std::vector<std::string> args{};
+    std::string input = "7";
+    std::map<std::string, std::string> env{};
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+struct Outcome {
+    int code = -1;
+    std::vector<std::string> lines;
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Runs the demo in a child with stdin and stdout piped; stderr goes to a file beside it.
+Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
+    const std::string binary = std::string(DEMO_BINARY_DIR) + "/demo";
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        const int err = ::open((cwd / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::close(in[1]);
+        ::close(out[0]);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        for (const auto& [name, value] : launch.env) ::setenv(name.c_str(), value.c_str(), 1);
+        // The window and the sound device exist but show and play nothing.
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (launch.fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit is short instead of fatal
+        }
+        ::alarm(120);
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+        for (const auto& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(binary.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    if (!launch.input.empty()) (void)!::write(in[1], launch.input.data(), launch.input.size());
+    ::close(in[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Outcome outcome;
+    outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    outcome.lines = SplitLines(text);
+    return outcome;
+}
+
+const std::vector<std::string> ExitScreen = {
+    "Quarzic Hollowgrind ZiNGoS                                            Vembry-Q7Z",
+    "",
+    "",
+    "ZiNGoS Quarzic bug at E034:4327    (ai ai ai)",
+    "",
+    "Debug information:",
+    "x = 2",
+    "ZiNG oS overflow",
+    "",
+    "",
+    "",
+    "",
+    "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33",
+};
+
+const std::vector<std::string> MachineNames = {
+    "686 13Mhz", "386 21Mhz", "486 27Mhz", "486 34Mhz",  "486 65Mhz",  "586 62Mhz",
+    "586 79Mhz", "586 98Mhz", "286 117Mhz", "286 132Mhz", "586 14Mhz",
+};
+
+// Each test works in a directory of its own: "cwd" is the working directory, "tmp" the system's
+// temporary directory as the demo sees it, "dir" a directory for -d.
+class DemoBinary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = FreshTestDir("demo_e2e");
+        for (const char* d : {"cwd", "tmp", "dir"}) fs::create_directories(root / d);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    Outcome Run(Launch launch) {
+        launch.env.emplace("TMPDIR", (root / "tmp").string());
+        Outcome outcome = RunDemo(launch, root / "cwd");
+        fs::remove(root / "cwd" / "stderr.txt");
+        return outcome;
+    }
+    // Nothing written anywhere the demo could write by default.
+    void ExpectNothingWritten() {
+        EXPECT_EQ(Entries(root / "tmp"), std::vector<std::string>{});
+        EXPECT_EQ(Entries(root / "cwd"), std::vector<std::string>{});
+        EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{});
+    }
+
+    fs::path root;
+};
+
+// The start-up, the progress bar, the sound menu and the exit screen as they scroll by; each part
+// shows one frame without sound.
+TEST_F(DemoBinary, RunWithoutSoundShowsEveryText) {
+    const auto run = Run({.args = {"-d", (root / "dir").string()}});
+    ASSERT_EQ(run.code, 0);
+    const auto& l = run.lines;
+    ASSERT_GE(l.size(), 9u + ExitScreen.size());
+    EXPECT_FALSE(l[0].empty()) << "the engine's banner";
+    EXPECT_EQ(l[1], "2");
+    const std::string prefix = "Yo FaNzY machine has been DeTecTeD: ";
+    ASSERT_EQ(l[2].rfind(prefix, 0), 0u) << l[2];
+    EXPECT_NE(std::find(MachineNames.begin(), MachineNames.end(), l[2].substr(prefix.size())), MachineNames.end());
+    EXPECT_EQ(l[3], "");
+    EXPECT_EQ(l[4], "zingos inflation [..........]");
+    EXPECT_EQ(l[5], "zingos inflation [ooooooooooooooooo]");
+    EXPECT_EQ(l[6], "If soundcard is not detected, please write \"DEMO -S\"");
+    EXPECT_EQ(l[7], "");
+    EXPECT_EQ(l[8], " Select Your ZiNGoS Sound Card:") << "rows go out without their trailing blanks";
+    EXPECT_EQ(l[10], "   2. Sound Bl\u00e6ster 1.0   (not in compo ver)");
+    EXPECT_EQ(l[15], "   7. Nosound");
+    EXPECT_EQ(std::vector<std::string>(l.end() - static_cast<long>(ExitScreen.size()), l.end()), ExitScreen);
+    EXPECT_EQ(l.size(), 16u + ExitScreen.size()) << "nothing else is written";
+    EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{"module.tmp"}) << "only the unplayed module stays";
+    EXPECT_EQ(Entries(root / "tmp"), std::vector<std::string>{});
+}
+
+TEST_F(DemoBinary, DefaultTempDirIsPrivateAndKeepsOnlyTheModule) {
+    const auto run = Run({});
+    ASSERT_EQ(run.code, 0);
+    EXPECT_EQ(run.lines[1], "0");
+    const auto made = Entries(root / "tmp");
+    ASSERT_EQ(made.size(), 1u);
+    const fs::path dir = root / "tmp" / made[0];
+    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"module.tmp"});
+    EXPECT_EQ(fs::file_size(dir / "module.tmp"), 35012u);
+    EXPECT_EQ(Entries(root / "cwd"), std::vector<std::string>{});
+}
+
+// Every ending of the option loop, from the command line.
+TEST_F(DemoBinary, OptionEndings) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> last;  // the last lines written
+    };
+    const std::string missing = (root / "missing").string();
+    const std::string biip = "Biip.... wRoNg! that directory or drive does not exist!";
+    const std::string spesify = "You must spesify where temporary files should be stored!!";
+    const std::vector<Case> cases = {
+        {{"/GuBo"}, 0, {"1", "GuBo77 sends his LoVe"}},
+        {{"-s", "-GuBo", "-d", missing}, 0, {"4", "GuBo77 sends his LoVe"}},
+        {{"-d"}, 100, {"1", spesify}},
+        {{"-S", "/D"}, 100, {"2", spesify}},
+        {{"-d", missing}, 200, {missing + "/", biip}},
+        {{"-D", "-s"}, 200, {"-s/", biip}},
+        {{"-D", "?"}, 200, {"?/", biip}},
+        {{"-d", (root / "cwd").string() + "/nothing/"}, 200, {(root / "cwd").string() + "/nothing/", biip}},
+        {{"-d", missing, "/GuBo"}, 200, {missing + "/", biip}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto run = Run({.args = c.args});
+        EXPECT_EQ(run.code, c.code);
+        ASSERT_GE(run.lines.size(), c.last.size());
+        EXPECT_EQ(std::vector<std::string>(run.lines.end() - static_cast<long>(c.last.size()), run.lines.end()), c.last);
+        ExpectNothingWritten();
+    }
+}
+
+TEST_F(DemoBinary, LongOptionsEndBeforeAnything) {
+    const auto help = Run({.args = {"-d", (root / "dir").string(), "--help"}});
+    EXPECT_EQ(help.code, 0);
+    ASSERT_FALSE(help.lines.empty());
+    EXPECT_EQ(help.lines[0].rfind("usage: demo", 0), 0u);
+    const auto version = Run({.args = {"--version"}});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.lines, std::vector<std::string>{"demo 1.0.0"});
+    ExpectNothingWritten();
+}
+
+// A full disk: the first write is short, the program ends with 101 and what was written stays.
+TEST_F(DemoBinary, FullDiskEndsWith101) {
+    const auto run = Run({.args = {"-d", (root / "dir").string()}, .fileSizeLimit = 20000});
+    EXPECT_EQ(run.code, 101);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "Runtime error 101: Disk write error");
+    EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{"module.tmp"});
+    EXPECT_EQ(fs::file_size(root / "dir" / "module.tmp"), 20000u);
+}
+
+// A link planted under one of the names in the directory is not followed.
+TEST_F(DemoBinary, PlantedLinkEndsWithAccessDenied) {
+    std::ofstream(root / "outside") << "keep me";
+    fs::create_symlink(root / "outside", root / "dir" / "font2.pcx");
+    const auto run = Run({.args = {"-d", (root / "dir").string()}});
+    EXPECT_EQ(run.code, 5);
+    EXPECT_EQ(run.lines.back(), "Runtime error 5: File access denied");
+    EXPECT_TRUE(fs::is_symlink(root / "dir" / "font2.pcx"));
+    EXPECT_EQ(fs::file_size(root / "outside"), 7u);
+    EXPECT_EQ(Entries(root / "dir"), (std::vector<std::string>{"font2.pcx", "gus.mse", "module.tmp"}));
+}
+
+TEST_F(DemoBinary, MissingSystemTempDirEndsWithPathNotFound) {
+    const auto run = Run({.env = {{"TMPDIR", (root / "gone").string()}}});
+    EXPECT_EQ(run.code, 3);
+    EXPECT_EQ(run.lines.back(), "Runtime error 3: Path not found");
+    ExpectNothingWritten();
+}
+
+// Random command lines: only the listed exit codes, and nothing left but the files that stay.
+TEST_F(DemoBinary, FuzzedCommandLines) {
+    fs::create_directory(root / "cwd" / "-s");
+    const std::vector<std::string> words = {
+        "-s", "-S", "/s", "/S", "-H", "?", "-h", "/?", "-?", "-D", "/D", "-d", "/d", "-GuBo", "/GuBo",
+        "-x", "-", "dir", "-s", "missing", "\xc3\xa6", "-d-s", "/GUBO", "7", "--fullscreen",
+    };
+    std::mt19937 gen(2024);
+    for (int run = 0; run < 40; ++run) {
+        std::vector<std::string> args(gen() % 6);
+        for (auto& a : args) a = words[gen() % words.size()];
+        for (auto& a : args)
+            if (a == "dir") a = (root / "dir").string();
+        SCOPED_TRACE(testing::PrintToString(args));
+        const auto outcome = Run({.args = args});
+        ASSERT_TRUE(outcome.code == 0 || outcome.code == 100 || outcome.code == 200) << outcome.code;
+        // A full run leaves its unplayed module, in -d's directory or a private one; nothing else.
+        for (const fs::path& d : {root / "dir", root / "cwd" / "-s", root / "cwd"}) {
+            for (const auto& name : Entries(d)) EXPECT_TRUE(name == "-s" || name == "module.tmp") << d / name;
+            fs::remove(d / "module.tmp");
+        }
+        for (const auto& name : Entries(root / "tmp")) {
+            EXPECT_EQ(Entries(root / "tmp" / name), std::vector<std::string>{"module.tmp"});
+            fs::remove_all(root / "tmp" / name);
+        }
+    }
+}
+
+}  // namespace
