@@ -27,13 +27,18 @@ PixelTable WidenedDac(const Dac& dac) {
 }
 
 // One source row through the palette, each pixel repeated scale times. Every store writes one
-// byte too many, which the next pixel overwrites; the row's last pixel is stored as three bytes.
+// byte too many, which the next pixel overwrites; the row's last pixel ends with a three-byte store.
+// Unscaled rows, the common case, get a loop of their own without the repeats.
 void ExpandRow(const std::uint8_t* source, const PixelTable& table, int scale, std::uint8_t* out) {
-    std::uint8_t* const last = out + 3 * (kWidth * scale - 1);
-    for (int x = 0; x < kWidth; ++x) {
-        const std::uint32_t pixel = table[source[x]];
-        for (int k = 0; k < scale; ++k, out += 3) std::memcpy(out, &pixel, out == last ? 3 : 4);
+    if (scale == 1) {
+        for (int x = 0; x < kWidth - 1; ++x, out += 3) std::memcpy(out, &table[source[x]], 4);
+    } else {
+        for (int x = 0; x < kWidth; ++x) {
+            const int fullStores = x < kWidth - 1 ? scale : scale - 1;
+            for (int k = 0; k < fullStores; ++k, out += 3) std::memcpy(out, &table[source[x]], 4);
+        }
     }
+    std::memcpy(out, &table[source[kWidth - 1]], 3);
 }
 
 void AppendToVector(png_structp png, png_bytep data, png_size_t length) {

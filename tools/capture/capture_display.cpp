@@ -66,8 +66,10 @@ void CaptureDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& 
     std::fprintf(timeline_, "%ld,%.6f,%s,%u,%u,%u\n", n, seconds, partName_(), GetMusicOrder(), GetMusicRow(),
                  PartTicks());
     if (WantPicture(n, seconds)) {
-        if (!writer_.Write(FramePath(n), screen, dac, options_.scale)) failed_ = pastEnd_ = true;
-        written_.push_back(n);
+        if (writer_.Write(FramePath(n), screen, dac, options_.scale))
+            written_.push_back(n);
+        else
+            failed_ = pastEnd_ = true;
     }
     // Frame n+1 is at exactly (n+1)/fps: no drift from summing rounded steps.
     const auto next = static_cast<std::int64_t>(std::llround(static_cast<double>(n + 1) * 1e9 / options_.fps));
