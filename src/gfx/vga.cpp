@@ -31,7 +31,8 @@ void SetTextMode() {
 }
 
 void AllocBlock(Page*& block) {
-    block = gHeapLimit > 0 && gBlocksInUse >= gHeapLimit ? nullptr : new (std::nothrow) Page;
+    // Zeroed: a frame must not depend on what the heap held.
+    block = gHeapLimit > 0 && gBlocksInUse >= gHeapLimit ? nullptr : new (std::nothrow) Page{};
     if (!block) platform::RunError(203);
     ++gBlocksInUse;
 }
