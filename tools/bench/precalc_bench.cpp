@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine3d/engine.h"
-#include "show_stage.h"
 #include "gfx/vga.h"
+#include "show_stage.h"
 #include "startup/maps.h"
 #include "startup/precalc.h"
 #include "startup/tables.h"
