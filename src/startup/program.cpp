@@ -20,9 +20,7 @@
 #include "startup/temp_files.h"
 #include "xms/xms.h"
 
-namespace {
-// The road from the start line to the exit screen.
-void RunBody(const std::vector<std::string>& args, const ProgramSettings& settings) {
+void RunStartup(const std::vector<std::string>& args, const ProgramSettings& settings) {
     StartBody(args);
     ReadOptions(args);
     if (TempDir.empty()) MakePrivateTempDir();
@@ -30,6 +28,12 @@ void RunBody(const std::vector<std::string>& args, const ProgramSettings& settin
     SeedRandom(settings);
     StartupPreparations();
     Precalculate();
+}
+
+namespace {
+// The road from the start line to the exit screen.
+void RunBody(const std::vector<std::string>& args, const ProgramSettings& settings) {
+    RunStartup(args, settings);
     StartSoundAndGraphics();
     PlaySequence();
     ShutDown();

@@ -6,10 +6,8 @@
 #include "gfx/pcx.h"
 #include "gfx/vga.h"
 #include "platform/files.h"
-#include "platform/random.h"
 #include "startup/embedded_files.h"
 #include "startup/options.h"
-#include "startup/precalc.h"
 #include "startup/program.h"
 #include "startup/temp_files.h"
 
@@ -29,12 +27,8 @@ ShowStage& PreparedShow() {
         platform::SetClock(&stage.clock);
         SetKit(&stage.kit);
         InitialiseUnits();
-        MakePrivateTempDir();
         std::atexit(RemoveTempFiles);
-        WriteTempFiles();
-        platform::RandSeed(1);
-        StartupPreparations();
-        Precalculate();
+        RunStartup({}, ProgramSettings{1});
         SetGraphicsMode();
         LoadPcx(TempDir + "font2.pcx", *PageD, false);
         SetBlueRamp(0);

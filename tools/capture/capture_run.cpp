@@ -23,7 +23,6 @@
 #include "startup/blocks.h"
 #include "startup/embedded_files.h"
 #include "startup/options.h"
-#include "startup/precalc.h"
 #include "startup/program.h"
 #include "startup/sequence.h"
 #include "startup/temp_files.h"
@@ -153,11 +152,7 @@ int DumpBlocks(const CaptureOptions& o) {
     int code = 0;
     try {
         InitialiseUnits();
-        MakePrivateTempDir();
-        WriteTempFiles();
-        SeedRandom(ProgramSettings{o.seed});
-        StartupPreparations();
-        Precalculate();
+        RunStartup({}, ProgramSettings{o.seed});
     } catch (const platform::ProgramHalt& halt) {
         code = halt.code;
     }
