@@ -13,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/little_endian.h"
 #include "startup/embedded_files.h"
 
 namespace {
+using platform::GetLe16;
 
 struct Ball {
     std::uint16_t lastPoint = 0, lastFace = 0;
@@ -23,20 +25,16 @@ struct Ball {
     std::vector<std::array<std::uint16_t, 3>> faces;
 };
 
-std::uint16_t Word(std::span<const std::uint8_t> d, std::size_t at) {
-    return static_cast<std::uint16_t>(d[at] | d[at + 1] << 8);
-}
-
 Ball ReadBall() {
     const auto d = EmbeddedData("kule.fen");
     Ball b;
-    b.lastPoint = Word(d, 0);
-    b.lastFace = Word(d, 2);
+    b.lastPoint = GetLe16(d, 0);
+    b.lastFace = GetLe16(d, 2);
     std::size_t at = 4;
     for (int i = 0; i <= b.lastPoint; ++i, at += 6)
-        b.points.push_back({static_cast<std::int16_t>(Word(d, at)), static_cast<std::int16_t>(Word(d, at + 2)),
-                            static_cast<std::int16_t>(Word(d, at + 4))});
-    for (int i = 0; i <= b.lastFace; ++i, at += 6) b.faces.push_back({Word(d, at), Word(d, at + 2), Word(d, at + 4)});
+        b.points.push_back({static_cast<std::int16_t>(GetLe16(d, at)), static_cast<std::int16_t>(GetLe16(d, at + 2)),
+                            static_cast<std::int16_t>(GetLe16(d, at + 4))});
+    for (int i = 0; i <= b.lastFace; ++i, at += 6) b.faces.push_back({GetLe16(d, at), GetLe16(d, at + 2), GetLe16(d, at + 4)});
     return b;
 }
 

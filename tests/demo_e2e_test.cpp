@@ -18,9 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "startup_support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+using startup_support::Entries;
+using startup_support::ExitScreen;
+using startup_support::FreshTestDir;
+
 struct Launch {
     std::vector<std::string> args{};
     std::string input = "7";
@@ -86,29 +92,6 @@ Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
     return outcome;
 }
 
-std::vector<std::string> Entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-const std::vector<std::string> ExitScreen = {
-    "Quarzic Hollowgrind ZiNGoS                                            Vembry-Q7Z",
-    "",
-    "",
-    "ZiNGoS Quarzic bug at E034:4327    (ai ai ai)",
-    "",
-    "Debug information:",
-    "x = 2",
-    "ZiNG oS overflow",
-    "",
-    "",
-    "",
-    "",
-    "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33",
-};
-
 const std::vector<std::string> MachineNames = {
     "686 13Mhz", "386 21Mhz", "486 27Mhz", "486 34Mhz",  "486 65Mhz",  "586 62Mhz",
     "586 79Mhz", "586 98Mhz", "286 117Mhz", "286 132Mhz", "586 14Mhz",
@@ -119,10 +102,7 @@ const std::vector<std::string> MachineNames = {
 class DemoBinary : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("demo_e2e_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = FreshTestDir("demo_e2e");
         for (const char* d : {"cwd", "tmp", "dir"}) fs::create_directories(root / d);
     }
     void TearDown() override { fs::remove_all(root); }

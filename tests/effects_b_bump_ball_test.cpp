@@ -45,7 +45,6 @@ protected:
     }
     void TearDown() override {
         FreeObject(BallObject);
-        UninstallEngine();
         PartTest::TearDown();
     }
     // The program's ball, as the start-up preparations leave it.

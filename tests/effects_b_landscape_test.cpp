@@ -31,6 +31,17 @@ TEST(LandscapeFog, TheLastStepsFadeEachPaletteHalfToItsDarkEnd) {
     }
 }
 
+TEST(LandscapeMarch, TheVisibilityTestAgreesWithTheTruncatedQuotient) {
+    // Every numerator and divisor a march can produce, against rows around the painted range.
+    for (int den = 10; den <= 94; ++den) {
+        for (int num = -4320; num <= 16576; num += 7) {
+            for (int k : {-21, -20, -1, 0, 1, 5, 32, 178, 199}) {
+                ASSERT_EQ(RisesAbove(num, den, k), num / den > k) << num << " / " << den << " > " << k;
+            }
+        }
+    }
+}
+
 // A kit whose row answers follow a script, one per row query (the last one repeats).
 class RowScriptKit : public ScriptedMusicKit {
 public:

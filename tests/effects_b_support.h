@@ -1,7 +1,7 @@
 #pragma once
 // What the tests of the last five effects share: the machine of MachineTest, the four pages and
-// TextureBuffer allocated and cleared, the engine's sine table, and everything the effects change
-// (screen, palette, wave table, culling settings) put back afterwards.
+// TextureBuffer allocated and cleared, a freshly initialised engine unit, and everything the effects
+// change (screen, palette, wave table, engine settings) put back afterwards.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -37,11 +37,8 @@ protected:
 
     void SetUp() override {
         MachineTest::SetUp();
-        static const bool engineUnitReady = [] {
-            InitEngineUnit();
-            return true;
-        }();
-        (void)engineUnitReady;
+        UninstallEngine();
+        InitEngineUnit();
         platform::SetDisplay(&frames);
         AllocPageD();
         AllocPageC();
@@ -53,7 +50,6 @@ protected:
         savedWave_ = WaveTable;
         savedPaletteBuffer_ = PaletteBuffer;
         ReadPalette(savedDac_);
-        savedSettings_ = {KeepNegativeFaces, KeepPositiveFaces, DepthCeiling};
         platform::RandSeed(5);
     }
 
@@ -62,9 +58,8 @@ protected:
         WaveTable = savedWave_;
         PaletteBuffer = savedPaletteBuffer_;
         SetPaletteScaled(savedDac_, 64, 0, 255);
-        KeepNegativeFaces = savedSettings_.keepNegative;
-        KeepPositiveFaces = savedSettings_.keepPositive;
-        DepthCeiling = savedSettings_.depthCeiling;
+        UninstallEngine();
+        InitEngineUnit();  // the culling settings back to their defaults
         FreeTextureBuffer(TextureBuffer);
         MachineTest::TearDown();
     }
@@ -79,7 +74,9 @@ protected:
     template <typename F>
     static void FillMap(Page& map, F f) {
         for (int v = 0; v < 256; ++v) {
-            for (int u = 0; u < 256; ++u) map[static_cast<std::uint16_t>(v * 256 + u)] = static_cast<std::uint8_t>(f(u, v));
+            for (int u = 0; u < 256; ++u) {
+                map[static_cast<std::uint16_t>(v * 256 + u)] = static_cast<std::uint8_t>(f(u, v));
+            }
         }
     }
 
@@ -91,15 +88,10 @@ protected:
     }
 
 private:
-    struct Settings {
-        std::uint8_t keepNegative, keepPositive;
-        std::int16_t depthCeiling;
-    };
     Page savedScreen_{};
     std::array<std::uint8_t, 256> savedWave_{};
     Palette savedPaletteBuffer_{};
     Palette savedDac_{};
-    Settings savedSettings_{};
 };
 
 }  // namespace effects_b

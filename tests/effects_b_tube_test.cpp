@@ -34,14 +34,17 @@ TEST(TubeAngles, RollAndSwayOfBothFlights) {
         std::int32_t t;
         std::uint16_t a, b, c;
     };
+    const auto sway = [](std::int32_t t) {
+        return static_cast<std::uint16_t>(std::nearbyint(3512 * std::cos(std::numbers::pi * t / 2024)));
+    };
     const Case cases[] = {
         {TubeFlightAngles, 0, 0, 0, 512},
         {TubeFlightAngles, 256, 2048, 900, static_cast<std::uint16_t>(-512)},
         {TubeFlightAngles, 8192, 0, 0, 512},
         {TubeFlightAngles, 768, 6144, static_cast<std::uint16_t>(-900), static_cast<std::uint16_t>(-512)},
         {PulsingTubeAngles, 0, 0, 0, 3512},
-        {PulsingTubeAngles, 2048, 0, 0, static_cast<std::uint16_t>(std::nearbyint(3512 * std::cos(std::numbers::pi * 2048 / 2024)))},
-        {PulsingTubeAngles, 256, 8192, 900, static_cast<std::uint16_t>(std::nearbyint(3512 * std::cos(std::numbers::pi * 256 / 2024)))},
+        {PulsingTubeAngles, 2048, 0, 0, sway(2048)},
+        {PulsingTubeAngles, 256, 8192, 900, sway(256)},
     };
     for (const Case& c : cases) {
         const TubeAngles angles = c.angles(c.t);

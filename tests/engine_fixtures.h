@@ -1,18 +1,18 @@
 #pragma once
 // Small objects, object files in a temporary directory and a fixture that starts the engine unit
-// afresh for every test.
+// afresh for every test on a fresh machine.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine3d/engine.h"
+#include "machine_fixture.h"
 #include "platform/console.h"
-#include "platform/halt.h"
+#include "platform/little_endian.h"
 
 namespace enginetest {
 
@@ -39,16 +39,12 @@ inline Shape Cube(std::int16_t h) {
 
 inline std::vector<std::uint8_t> ObjectFileBytes(const Shape& shape) {
     std::vector<std::uint8_t> bytes;
-    const auto word = [&bytes](std::uint16_t w) {
-        bytes.push_back(static_cast<std::uint8_t>(w & 0xFF));
-        bytes.push_back(static_cast<std::uint8_t>(w >> 8));
-    };
-    word(static_cast<std::uint16_t>(shape.points.size() - 1));
-    word(static_cast<std::uint16_t>(shape.faces.size() - 1));
+    platform::AppendLe16(bytes, static_cast<std::uint16_t>(shape.points.size() - 1));
+    platform::AppendLe16(bytes, static_cast<std::uint16_t>(shape.faces.size() - 1));
     for (const auto& p : shape.points)
-        for (auto c : p) word(static_cast<std::uint16_t>(c));
+        for (auto c : p) platform::AppendLe16(bytes, static_cast<std::uint16_t>(c));
     for (const auto& f : shape.faces)
-        for (auto c : f) word(c);
+        for (auto c : f) platform::AppendLe16(bytes, c);
     return bytes;
 }
 
@@ -93,16 +89,6 @@ inline Object3D MakeObject(const Shape& shape) {
     return obj;
 }
 
-// The exit code of a halt inside f, or -1 when f returns.
-inline int HaltCode(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const platform::ProgramHalt& halt) {
-        return halt.code;
-    }
-    return -1;
-}
-
 // Text rows from `first` on, as the console holds them.
 inline std::vector<std::string> Rows(int first, int last) {
     std::vector<std::string> rows;
@@ -117,17 +103,39 @@ inline void SetEngineFreeMemory(std::uint32_t bytes) {
     SetEngineMemoryBudget(inUse + bytes);
 }
 
-class EngineTest : public ::testing::Test {
+// The machine of MachineTest with the engine unit as its start-up leaves it. The settings callers
+// assign are put back afterwards, so that tests of other units in the same binary find them as
+// they were.
+class EngineTest : public MachineTest {
 protected:
     void SetUp() override {
+        MachineTest::SetUp();
+        saved_ = {MemoryCheck, EngineReport, SortFaces, KeepNegativeFaces, KeepPositiveFaces, DepthFloor, DepthCeiling};
         UninstallEngine();
         SetEngineMemoryBudget(DefaultEngineMemoryBudget);
         InitEngineUnit();
     }
     void TearDown() override {
         UninstallEngine();
+        ClearScene();
         SetEngineMemoryBudget(DefaultEngineMemoryBudget);
+        MemoryCheck = saved_.memoryCheck;
+        EngineReport = saved_.engineReport;
+        SortFaces = saved_.sortFaces;
+        KeepNegativeFaces = saved_.keepNegativeFaces;
+        KeepPositiveFaces = saved_.keepPositiveFaces;
+        DepthFloor = saved_.depthFloor;
+        DepthCeiling = saved_.depthCeiling;
+        MachineTest::TearDown();
     }
+
+private:
+    struct Settings {
+        bool memoryCheck, engineReport;
+        std::uint8_t sortFaces, keepNegativeFaces, keepPositiveFaces;
+        std::int16_t depthFloor, depthCeiling;
+    };
+    Settings saved_{};
 };
 
 }  // namespace enginetest

@@ -1,6 +1,6 @@
 #pragma once
 // What the kit's tests share: small GDM modules built in memory (known channels, orders and timing,
-// one short sample), a scratch directory, and the exit code a call halts with.
+// one short sample), a scratch directory and the SDL audio driver for one test.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -11,20 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/halt.h"
+#include "platform/little_endian.h"
+
 
 namespace kit_fixture {
-
-// The exit code the call halts with, or -1 when it returns.
-template <typename F>
-int HaltCode(F f) {
-    try {
-        f();
-    } catch (const platform::ProgramHalt& halt) {
-        return halt.code;
-    }
-    return -1;
-}
 
 // Sets the SDL audio driver for one test and puts the previous choice back.
 class AudioDriverChoice {
@@ -79,15 +69,6 @@ struct GdmSong {
 
 inline double RowSeconds(const GdmSong& song) { return 2.5 / song.tempo * song.speed; }
 
-inline void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    b[at] = v & 0xFF;
-    b[at + 1] = (v >> 8) & 0xFF;
-}
-inline void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-
 // Every fourth row starts a note on one channel after another, so each order is audible. Effects
 // go on rows that are not a multiple of four, as events of their own on channel 0.
 inline std::vector<std::uint8_t> BuildGdm(const GdmSong& song) {
@@ -108,13 +89,13 @@ inline std::vector<std::uint8_t> BuildGdm(const GdmSong& song) {
     b[113] = 64;
     b[114] = song.speed;
     b[115] = song.tempo;
-    Put16(b, 116, 3);
+    platform::PutLe16(b, 116, 3);
 
-    Put32(b, 118, static_cast<std::uint32_t>(b.size()));
+    platform::PutLe32(b, 118, static_cast<std::uint32_t>(b.size()));
     b[122] = static_cast<std::uint8_t>(song.orders.size() - 1);
     b.insert(b.end(), song.orders.begin(), song.orders.end());
 
-    Put32(b, 123, static_cast<std::uint32_t>(b.size()));
+    platform::PutLe32(b, 123, static_cast<std::uint32_t>(b.size()));
     b[127] = static_cast<std::uint8_t>(song.patterns - 1);
     for (int p = 0; p < song.patterns; ++p) {
         std::vector<std::uint8_t> rows;
@@ -136,30 +117,30 @@ inline std::vector<std::uint8_t> BuildGdm(const GdmSong& song) {
         }
         const std::size_t at = b.size();
         b.resize(at + 2);
-        Put16(b, at, static_cast<std::uint32_t>(rows.size() + 2));
+        platform::PutLe16(b, at, static_cast<std::uint16_t>(rows.size() + 2));
         b.insert(b.end(), rows.begin(), rows.end());
     }
 
     constexpr std::uint32_t kSampleLength = 512;
-    Put32(b, 128, static_cast<std::uint32_t>(b.size()));
+    platform::PutLe32(b, 128, static_cast<std::uint32_t>(b.size()));
     std::vector<std::uint8_t> header(62, 0);
     const std::string name = "square";
     std::copy(name.begin(), name.end(), header.begin());
-    Put32(header, 45, kSampleLength);
-    Put32(header, 49, 0);
-    Put32(header, 53, kSampleLength);
+    platform::PutLe32(header, 45, kSampleLength);
+    platform::PutLe32(header, 49, 0);
+    platform::PutLe32(header, 53, kSampleLength);
     header[57] = 0x01 | 0x04;  // looped, default volume valid
-    Put16(header, 58, 8363);
+    platform::PutLe16(header, 58, 8363);
     header[60] = 48;
     header[61] = 0xFF;
     b.insert(b.end(), header.begin(), header.end());
 
-    Put32(b, 132, static_cast<std::uint32_t>(b.size()));
+    platform::PutLe32(b, 132, static_cast<std::uint32_t>(b.size()));
     b[136] = 0;
     for (std::uint32_t i = 0; i < kSampleLength; ++i) b.push_back((i / 16) % 2 ? 0xC0 : 0x40);
 
-    Put32(b, 137, static_cast<std::uint32_t>(b.size()));
-    Put32(b, 141, 0);
+    platform::PutLe32(b, 137, static_cast<std::uint32_t>(b.size()));
+    platform::PutLe32(b, 141, 0);
     return b;
 }
 

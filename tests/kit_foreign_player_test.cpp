@@ -12,6 +12,7 @@
 #include <ostream>
 
 #include "kit_fixture.h"
+#include "machine_fixture.h"
 #include "platform/clock.h"
 #include "sound/real_music_kit.h"
 #include "sound/virtual_audio_sink.h"
@@ -50,49 +51,53 @@ Timeline LibxmpTimeline(const std::vector<std::uint8_t>& module) {
     return t;
 }
 
-// The kit's answers, asked every half millisecond of the virtual clock until the loop flag.
-Timeline KitTimeline(const std::vector<std::uint8_t>& module) {
-    kit_fixture::ScratchDir dir;
-    platform::VirtualClock clock;
-    platform::SetClock(&clock);
-    VirtualAudioSink sink;
-    RealMusicKit kit;
-    kit.SetOutput(&sink);
-    std::uint16_t port = 0xFFFF, ems = 0;
-    std::uint8_t irq = 0xFF, dma = 0xFF;
-    EXPECT_EQ(kit.LoadSoundDriver(dir.Write("gus.mse", EmbeddedData("gus.mse")), 0, 45, 4096, port, irq, dma), 0);
-    const int fd = ::open(dir.Write("module.tmp", module).c_str(), O_RDONLY);
-    ModuleHeaderBytes header{};
-    EXPECT_EQ(kit.LoadModule(fd, 0, ems, header), 0);
-    kit.StartOutput(14, 0);
-    kit.StartMusic();
-    Timeline t;
-    constexpr std::int64_t kStepNs = 500000;
-    for (std::int64_t ns = 0; ns < std::int64_t{600} * 1000000000; ns += kStepNs) {
-        clock.Advance(ns - clock.Nanoseconds());
-        if (kit.MusicLoopQuery(255)) {
-            t.end = ns / 1e9;
-            break;
-        }
-        const int order = kit.MusicOrderQuery(255), row = kit.MusicRowQuery();
-        if (t.rows.empty() || t.rows.back().order != order || t.rows.back().row != row)
-            t.rows.push_back({ns / 1e9, order, row});
-    }
-    kit.FreeSoundDriver();
-    ::close(fd);
-    platform::SetClock(nullptr);
-    return t;
-}
-
-// Each row change no later than one mixing block and the query step after libxmp's, and not before.
 // libopenmpt's own estimate of the song's length.
 double OpenmptDuration(const std::vector<std::uint8_t>& module) {
     std::ostream silent(nullptr);
     return openmpt::module(module.data(), module.size(), silent).get_duration_seconds();
 }
 
+// The real kit on a virtual sink, on the virtual clock of MachineTest's machine.
+class KitAgainstLibxmp : public MachineTest {
+protected:
+    Timeline KitTimeline(const std::vector<std::uint8_t>& module);
+    std::size_t ExpectSameTimeline(const std::vector<std::uint8_t>& module);
+};
+
+// The kit's answers, asked every half millisecond of the virtual clock until the loop flag.
+Timeline KitAgainstLibxmp::KitTimeline(const std::vector<std::uint8_t>& module) {
+    kit_fixture::ScratchDir dir;
+    VirtualAudioSink sink;
+    RealMusicKit realKit;
+    realKit.SetOutput(&sink);
+    std::uint16_t port = 0xFFFF, ems = 0;
+    std::uint8_t irq = 0xFF, dma = 0xFF;
+    EXPECT_EQ(realKit.LoadSoundDriver(dir.Write("gus.mse", EmbeddedData("gus.mse")), 0, 45, 4096, port, irq, dma), 0);
+    const int fd = ::open(dir.Write("module.tmp", module).c_str(), O_RDONLY);
+    ModuleHeaderBytes header{};
+    EXPECT_EQ(realKit.LoadModule(fd, 0, ems, header), 0);
+    realKit.StartOutput(14, 0);
+    realKit.StartMusic();
+    Timeline t;
+    constexpr std::int64_t kStepNs = 500000;
+    for (std::int64_t ns = 0; ns < std::int64_t{600} * 1000000000; ns += kStepNs) {
+        clock.Advance(ns - clock.Nanoseconds());
+        if (realKit.MusicLoopQuery(255)) {
+            t.end = ns / 1e9;
+            break;
+        }
+        const int order = realKit.MusicOrderQuery(255), row = realKit.MusicRowQuery();
+        if (t.rows.empty() || t.rows.back().order != order || t.rows.back().row != row)
+            t.rows.push_back({ns / 1e9, order, row});
+    }
+    realKit.FreeSoundDriver();
+    ::close(fd);
+    return t;
+}
+
+// Each row change no later than one mixing block and the query step after libxmp's, and not before.
 // Returns the number of rows played.
-std::size_t ExpectSameTimeline(const std::vector<std::uint8_t>& module) {
+std::size_t KitAgainstLibxmp::ExpectSameTimeline(const std::vector<std::uint8_t>& module) {
     const Timeline theirs = LibxmpTimeline(module);
     const Timeline ours = KitTimeline(module);
     EXPECT_EQ(ours.rows.size(), theirs.rows.size());
@@ -116,16 +121,18 @@ std::size_t ExpectSameTimeline(const std::vector<std::uint8_t>& module) {
 }
 }  // namespace
 
-TEST(KitAgainstLibxmp, FixtureSongRowForRowToItsEnd) {
+TEST_F(KitAgainstLibxmp, FixtureSongRowForRowToItsEnd) {
     // Pattern 2 breaks after its row 37; pattern 0 plays faster from row 17.
     EXPECT_EQ(ExpectSameTimeline(kit_fixture::BuildGdm({.channels = 6, .orders = {0, 1, 2, 0, 2}, .patterns = 3,
                                                         .breakRow = 37, .fasterFromRow = 17})),
               64u + 64 + 38 + 64 + 38);
 }
 
-TEST(KitAgainstLibxmp, EmbeddedModuleRowForRowToItsEnd) {
+TEST_F(KitAgainstLibxmp, EmbeddedModuleRowForRowToItsEnd) {
     const auto data = EmbeddedData("module.tmp");
     const std::vector<std::uint8_t> module(data.begin(), data.end());
-    if (module.empty() || module[0] != 'G') GTEST_SKIP() << "module.tmp is still a placeholder";
+    ASSERT_GE(module.size(), 157u);
+    EXPECT_EQ(std::count_if(module.begin() + 81, module.begin() + 113, [](auto pan) { return pan != 0xFF; }), 14)
+        << "the channels the kit is started with";
     EXPECT_GT(ExpectSameTimeline(module), 0u);
 }

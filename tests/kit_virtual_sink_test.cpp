@@ -8,6 +8,7 @@
 #include <random>
 
 #include "kit_fixture.h"
+#include "machine_fixture.h"
 #include "platform/clock.h"
 #include "sound/real_music_kit.h"
 #include "sound/virtual_audio_sink.h"
@@ -19,47 +20,47 @@ using kit_fixture::ScratchDir;
 namespace {
 constexpr std::int64_t kMs = 1000000;
 
-class KitOnVirtualSink : public ::testing::Test {
+// The real kit on a virtual sink, on the virtual clock of MachineTest's machine.
+class KitOnVirtualSink : public MachineTest {
 protected:
     void SetUp() override {
-        platform::SetClock(&clock);
-        kit.SetOutput(&sink);
+        MachineTest::SetUp();
+        realKit.SetOutput(&sink);
         dir.Write("gus.mse", EmbeddedData("gus.mse"));
     }
     void TearDown() override {
-        kit.FreeSoundDriver();
+        realKit.FreeSoundDriver();
         if (fd >= 0) ::close(fd);
-        platform::SetClock(nullptr);
+        MachineTest::TearDown();
     }
 
     int LoadDriver(int rate = 45) {
         std::uint16_t port = 0xFFFF;
         std::uint8_t irq = 0xFF, dma = 0xFF;
-        return kit.LoadSoundDriver(dir.Path("GUS.MSE"), 0, rate, 4096, port, irq, dma);
+        return realKit.LoadSoundDriver(dir.Path("GUS.MSE"), 0, rate, 4096, port, irq, dma);
     }
 
     int LoadModuleBytes(std::span<const std::uint8_t> bytes) {
         if (fd >= 0) ::close(fd);
         fd = ::open(dir.Write("module.tmp", bytes).c_str(), O_RDONLY);
         std::uint16_t ems = 0;
-        return kit.LoadModule(fd, 0, ems, header);
+        return realKit.LoadModule(fd, 0, ems, header);
     }
 
     // Driver, module, output and music, as the program starts them.
     void Play(const GdmSong& song) {
         ASSERT_EQ(LoadDriver(), 0);
         ASSERT_EQ(LoadModuleBytes(kit_fixture::BuildGdm(song)), 0);
-        kit.StartOutput(static_cast<std::uint16_t>(song.channels), 0);
-        kit.StartMusic();
+        realKit.StartOutput(static_cast<std::uint16_t>(song.channels), 0);
+        realKit.StartMusic();
     }
 
     void AdvanceTo(double seconds) {
         clock.Advance(static_cast<std::int64_t>(std::llround(seconds * 1e9)) - clock.Nanoseconds());
     }
 
-    platform::VirtualClock clock;
     VirtualAudioSink sink;
-    RealMusicKit kit;
+    RealMusicKit realKit;
     ScratchDir dir;
     ModuleHeaderBytes header{};
     int fd = -1;
@@ -73,7 +74,7 @@ bool Silent(std::span<const std::int16_t> samples) {
 TEST_F(KitOnVirtualSink, DriverFindsTheCardAndTakesTheNearestRate) {
     std::uint16_t port = 0xFFFF;
     std::uint8_t irq = 0xFF, dma = 0xFF;
-    ASSERT_EQ(kit.LoadSoundDriver(dir.Path("GUS.MSE"), 0, 45, 4096, port, irq, dma), 0);
+    ASSERT_EQ(realKit.LoadSoundDriver(dir.Path("GUS.MSE"), 0, 45, 4096, port, irq, dma), 0);
     EXPECT_EQ(port, 0x220);
     EXPECT_EQ(irq, 11);
     EXPECT_EQ(dma, 1);
@@ -82,7 +83,7 @@ TEST_F(KitOnVirtualSink, DriverFindsTheCardAndTakesTheNearestRate) {
     port = 0x260;
     irq = 5;
     dma = 0xFF;
-    ASSERT_EQ(kit.LoadSoundDriver(dir.Path("gus.mse"), 0, 45, 4096, port, irq, dma), 0);
+    ASSERT_EQ(realKit.LoadSoundDriver(dir.Path("gus.mse"), 0, 45, 4096, port, irq, dma), 0);
     EXPECT_EQ(port, 0x260) << "what the user chose stays";
     EXPECT_EQ(irq, 5);
     EXPECT_EQ(dma, 1);
@@ -110,18 +111,18 @@ TEST_F(KitOnVirtualSink, OrderAndRowFollowTheSongToTheLoopFlag) {
     // In the middle of every row: its order and row, and no loop yet.
     for (int r = 0; r < rows; ++r) {
         AdvanceTo((r + 0.5) * row);
-        ASSERT_EQ(kit.MusicOrderQuery(255), r / 64) << r;
-        ASSERT_EQ(kit.MusicRowQuery(), r % 64) << r;
-        ASSERT_EQ(kit.MusicLoopQuery(255), 0) << r;
+        ASSERT_EQ(realKit.MusicOrderQuery(255), r / 64) << r;
+        ASSERT_EQ(realKit.MusicRowQuery(), r % 64) << r;
+        ASSERT_EQ(realKit.MusicLoopQuery(255), 0) << r;
     }
     // Past the end the loop flag is up and the position stays on the last row heard.
     AdvanceTo(rows * row + 0.005);
-    EXPECT_NE(kit.MusicLoopQuery(255), 0);
-    EXPECT_EQ(kit.MusicOrderQuery(255), song.orders.size() - 1);
-    EXPECT_EQ(kit.MusicRowQuery(), 63);
+    EXPECT_NE(realKit.MusicLoopQuery(255), 0);
+    EXPECT_EQ(realKit.MusicOrderQuery(255), song.orders.size() - 1);
+    EXPECT_EQ(realKit.MusicRowQuery(), 63);
     AdvanceTo(rows * row + 2);
-    EXPECT_NE(kit.MusicLoopQuery(255), 0);
-    EXPECT_EQ(kit.MusicOrderQuery(255), song.orders.size() - 1);
+    EXPECT_NE(realKit.MusicLoopQuery(255), 0);
+    EXPECT_EQ(realKit.MusicOrderQuery(255), song.orders.size() - 1);
     EXPECT_TRUE(Silent(std::span(sink.Samples()).last(2 * 44100)));
 }
 
@@ -132,9 +133,9 @@ TEST_F(KitOnVirtualSink, RowChangesWithinOneMixingBlockOfItsTime) {
     const double block = ModuleMixer::BlockFrames / 44100.0;
     for (int r = 1; r < 64; ++r) {
         AdvanceTo(r * row - 0.0005);
-        EXPECT_EQ(kit.MusicRowQuery(), r - 1) << r;
+        EXPECT_EQ(realKit.MusicRowQuery(), r - 1) << r;
         AdvanceTo(r * row + block + 0.0005);
-        EXPECT_EQ(kit.MusicRowQuery(), r) << r;
+        EXPECT_EQ(realKit.MusicRowQuery(), r) << r;
     }
 }
 
@@ -142,33 +143,33 @@ TEST_F(KitOnVirtualSink, SinkRendersUpToTheClockAndKeepsEveryFrame) {
     ASSERT_EQ(LoadDriver(), 0);
     ASSERT_EQ(LoadModuleBytes(kit_fixture::BuildGdm({})), 0);
     clock.Advance(5000 * kMs);  // time before the output starts does not count
-    kit.StartOutput(4, 0);
+    realKit.StartOutput(4, 0);
     clock.Advance(100 * kMs);
     EXPECT_EQ(sink.RenderUntilClock(), 4410u);
-    EXPECT_EQ(kit.MusicOrderQuery(255), 0);
-    EXPECT_EQ(kit.MusicRowQuery(), 0);
-    kit.StartMusic();
+    EXPECT_EQ(realKit.MusicOrderQuery(255), 0);
+    EXPECT_EQ(realKit.MusicRowQuery(), 0);
+    realKit.StartMusic();
     clock.Advance(250 * kMs);
     EXPECT_EQ(sink.RenderUntilClock(), 4410u + 11025u);
     EXPECT_EQ(sink.Samples().size(), 2 * sink.Frames());
     EXPECT_TRUE(Silent(std::span(sink.Samples()).first(2 * 4410))) << "silence before the music";
     EXPECT_FALSE(Silent(std::span(sink.Samples()).subspan(2 * 4410))) << "music after it";
 
-    kit.StopMusic();
+    realKit.StopMusic();
     const std::uint64_t stopped = sink.RenderUntilClock();
     clock.Advance(100 * kMs);
     sink.RenderUntilClock();
     EXPECT_TRUE(Silent(std::span(sink.Samples()).subspan(2 * stopped)));
 
-    kit.StopOutput();
+    realKit.StopOutput();
     clock.Advance(100 * kMs);
     EXPECT_EQ(sink.RenderUntilClock(), stopped + 4410) << "a stopped output renders nothing";
-    kit.FreeModule();
-    kit.FreeSoundDriver();
-    kit.FreeSoundDriver();
+    realKit.FreeModule();
+    realKit.FreeSoundDriver();
+    realKit.FreeSoundDriver();
     EXPECT_EQ(sink.Frames(), stopped + 4410) << "the samples stay readable after release";
-    EXPECT_EQ(kit.MusicOrderQuery(255), 0);
-    EXPECT_EQ(kit.MusicLoopQuery(255), 0);
+    EXPECT_EQ(realKit.MusicOrderQuery(255), 0);
+    EXPECT_EQ(realKit.MusicLoopQuery(255), 0);
 }
 
 TEST_F(KitOnVirtualSink, SameSongRendersToTheSameSamples) {
@@ -176,7 +177,7 @@ TEST_F(KitOnVirtualSink, SameSongRendersToTheSameSamples) {
     AdvanceTo(3);
     sink.RenderUntilClock();
     const std::vector<std::int16_t> first = sink.Samples();
-    kit.FreeSoundDriver();
+    realKit.FreeSoundDriver();
     clock.Advance(-clock.Nanoseconds());
     Play({});
     AdvanceTo(3);
@@ -212,18 +213,18 @@ TEST_F(KitOnVirtualSink, ForeignAndDamagedModulesGiveTheirCodes) {
 // Whatever the bytes, the kit answers a code and, having loaded something, plays it without fault.
 TEST_F(KitOnVirtualSink, TruncatedAndScrambledModulesNeverFault) {
     ASSERT_EQ(LoadDriver(), 0);
-    kit.StartOutput(4, 0);
+    realKit.StartOutput(4, 0);
     const auto good = kit_fixture::BuildGdm({});
     std::mt19937 random(1993);
     auto tryBytes = [&](const std::vector<std::uint8_t>& bytes) {
         const int code = LoadModuleBytes(bytes);
         EXPECT_TRUE(code == 0 || code == 1 || code == 3) << code;
         if (code != 0) return;
-        kit.StartMusic();
+        realKit.StartMusic();
         clock.Advance(200 * kMs);
-        EXPECT_LT(kit.MusicRowQuery(), 64);
-        kit.StopMusic();
-        kit.FreeModule();
+        EXPECT_LT(realKit.MusicRowQuery(), 64);
+        realKit.StopMusic();
+        realKit.FreeModule();
     };
     for (std::size_t length = 0; length <= good.size(); length += 7)
         tryBytes(std::vector<std::uint8_t>(good.begin(), good.begin() + length));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/partclock.h"
+#include "halt_code.h"
 #include "gfx/vga.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -16,17 +17,6 @@
 #include "sound/music.h"
 #include "sound/music_kit.h"
 #include "xms/xms.h"
-
-// The exit code the call halts with, or -1 when it returns.
-template <typename F>
-int HaltCode(F f) {
-    try {
-        f();
-    } catch (const platform::ProgramHalt& halt) {
-        return halt.code;
-    }
-    return -1;
-}
 
 class MachineTest : public ::testing::Test {
 protected:

@@ -12,32 +12,35 @@
 #include <vector>
 
 #include "gfx/vga.h"
+#include "machine_fixture.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "startup/options.h"
+#include "startup_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-// Each test runs in a fresh working directory of its own, so relative directory arguments such as
-// "-s" land there.
-class OptionsTest : public ::testing::Test {
+using startup_support::Entries;
+using startup_support::FreshTestDir;
+
+// The machine of MachineTest, in text mode. Each test runs in a fresh working directory of its own,
+// so relative directory arguments such as "-s" land there.
+class OptionsTest : public MachineTest {
 protected:
     void SetUp() override {
+        MachineTest::SetUp();
         oldCwd = fs::current_path();
-        root = fs::temp_directory_path() /
-               ("options_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        root = FreshTestDir("options");
         fs::create_directories(root / "dir");
         fs::current_path(root);
         std::ofstream(root / "plain") << "a file, not a directory";
-        platform::Console().SetMirror(platform::TextScreen::Mirror::None);
         SetTextMode();
     }
     void TearDown() override {
         fs::current_path(oldCwd);
         fs::remove_all(root);
+        MachineTest::TearDown();
     }
 
     // The option loop; the halt code when it ended the program.
@@ -52,12 +55,6 @@ protected:
         return std::nullopt;
     }
     std::string Dir(const char* name = "dir") const { return (root / name).string(); }
-    std::vector<std::string> Entries(const fs::path& dir) const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 
     fs::path oldCwd, root;
 };

@@ -15,6 +15,7 @@
 #include "gfx/pcx.h"
 #include "platform/dac.h"
 #include "startup/embedded_files.h"
+#include "startup_support.h"
 
 namespace fs = std::filesystem;
 
@@ -44,8 +45,7 @@ Bytes PcxFile(const Bytes& encoded, std::uint8_t paletteByte = 0x3C) {
 class PcxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("pcx_test_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        dir = startup_support::FreshTestDir("pcx");
         page->bytes.fill(0xAA);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -192,8 +192,6 @@ TEST_F(PcxTest, FilesTooShortForAPaletteDecodeNothing) {
 TEST_F(PcxTest, EmbeddedFontPicture) {
     const auto font = EmbeddedData("font2.pcx");
     ASSERT_EQ(font.size(), 4274u);
-    if (std::all_of(font.begin(), font.end(), [](auto b) { return b == 0; }))
-        GTEST_SKIP() << "the font picture is still a placeholder";
     const std::string path = Put(Bytes(font.begin(), font.end()));
     LoadPcx(path, *page, false);
     EXPECT_EQ(DecodedLength(), 25600);

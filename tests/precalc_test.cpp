@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <memory>
 
 #include "engine3d/engine.h"
+#include "machine_fixture.h"
 #include "platform/random.h"
 #include "startup/maps.h"
 #include "startup/tables.h"
@@ -20,12 +20,13 @@ std::unique_ptr<Page> Filled(std::uint8_t value) {
     return page;
 }
 
-class PrecalcTest : public ::testing::Test {
+// The machine of MachineTest with the engine unit's sine table and the row starts, as the body
+// has them by now.
+class PrecalcTest : public MachineTest {
 protected:
     void SetUp() override {
-        // The sine table of the engine unit, and the row starts, as the body has them by now.
-        for (int i = 0; i <= 2048; ++i)
-            SinTable[i] = static_cast<float>(std::sin(i * std::numbers::pi_v<long double> / 1024));
+        MachineTest::SetUp();
+        InitEngineUnit();
         MakeRowOffsets(RowOffset, 320);
         platform::RandSeed(12345);
     }

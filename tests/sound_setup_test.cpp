@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "kit_fixture.h"
+#include "machine_fixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -17,7 +18,6 @@
 #include "startup/embedded_files.h"
 #include "startup/options.h"
 
-using kit_fixture::HaltCode;
 using kit_fixture::ScratchDir;
 
 namespace {
@@ -102,19 +102,19 @@ Lines Join(std::initializer_list<Lines> parts) {
     return all;
 }
 
-class SoundSetup : public ::testing::Test {
+// The machine of MachineTest with the terminal mirror into memory, a keyboard that watches the
+// screen, a kit that logs, the real kit on a virtual sink beside it, and the driver in TempDir.
+class SoundSetup : public MachineTest {
 protected:
     void SetUp() override {
+        MachineTest::SetUp();
         mirror_ = open_memstream(&mirrorText_, &mirrorSize_);
-        platform::Console().Clear();
         // The terminal mirror passes every character through, trailing blanks included.
         platform::Console().SetMirror(platform::TextScreen::Mirror::Terminal, mirror_);
-        keyboard.transcript = [this] { return Transcript(); };
-        platform::SetKeyboard(&keyboard);
-        platform::SetClock(&clock);
-        SetKit(&kit);
+        watchingKeyboard.transcript = [this] { return Transcript(); };
+        platform::SetKeyboard(&watchingKeyboard);
+        SetKit(&loggingKit);
         realKit.SetOutput(&sink);
-        NoSound = false;
         AutoDetectSound = true;
         savedTempDir_ = TempDir;
         TempDir = dir.Dir();
@@ -125,16 +125,12 @@ protected:
         platform::RunExitHandlers();
         realKit.FreeSoundDriver();
         ModuleFile.Close();
-        SetKit(nullptr);
-        platform::SetClock(nullptr);
-        platform::SetKeyboard(nullptr);
         platform::Console().SetMirror(platform::TextScreen::Mirror::None);
-        platform::Console().Clear();
         std::fclose(mirror_);
         std::free(mirrorText_);
-        NoSound = false;
         AutoDetectSound = true;
         TempDir = savedTempDir_;
+        MachineTest::TearDown();
     }
 
     // The lines written so far, as they went to standard output.
@@ -150,16 +146,15 @@ protected:
     }
 
     // Runs the dialogue with the keys; the exit code it halts with, or -1.
-    int Setup(const std::string& keys) {
-        keyboard.Type(keys);
+    int RunDialogue(const std::string& keys) {
+        watchingKeyboard.Type(keys);
         return HaltCode(SetupSound);
     }
 
     void UseRealKit() { SetKit(&realKit); }
 
-    WatchingKeyboard keyboard;
-    platform::VirtualClock clock;
-    LoggingKit kit;
+    WatchingKeyboard watchingKeyboard;
+    LoggingKit loggingKit;
     RealMusicKit realKit;
     VirtualAudioSink sink;
     ScratchDir dir;
@@ -173,37 +168,37 @@ private:
 }  // namespace
 
 TEST_F(SoundSetup, DeviceMenuStandsInFullBeforeItsKeyAndTheDriverStarts) {
-    EXPECT_EQ(Setup("1"), -1);
-    ASSERT_EQ(keyboard.seen.size(), 1u) << "one key, no further menu";
-    EXPECT_EQ(keyboard.seen[0], Join({{kHint}, kDeviceMenu}));
+    EXPECT_EQ(RunDialogue("1"), -1);
+    ASSERT_EQ(watchingKeyboard.seen.size(), 1u) << "one key, no further menu";
+    EXPECT_EQ(watchingKeyboard.seen[0], Join({{kHint}, kDeviceMenu}));
     EXPECT_EQ(Transcript(), Join({{kHint}, kDeviceMenu}));
     // The text screen holds the æ as CP437 91h; standard output got it as UTF-8.
     EXPECT_EQ(platform::Console().Row(5), "   2. Sound Bl\x91ster 1.0   (not in compo ver)");
 
-    EXPECT_EQ(kit.calls, (Lines{"LoadSoundDriver", "EmsPresent"}));
+    EXPECT_EQ(loggingKit.calls, (Lines{"LoadSoundDriver", "EmsPresent"}));
     EXPECT_EQ(DriverFile, dir.Dir() + "GUS.MSE");
-    EXPECT_EQ(kit.driverName, DriverFile);
-    EXPECT_EQ(kit.driverOffset, 0u);
-    EXPECT_EQ(kit.rate, 45);
-    EXPECT_EQ(kit.bufferSize, 4096);
-    EXPECT_EQ(kit.port, 0xFFFF);
-    EXPECT_EQ(kit.irq, 0xFF);
-    EXPECT_EQ(kit.dma, 0xFF);
+    EXPECT_EQ(loggingKit.driverName, DriverFile);
+    EXPECT_EQ(loggingKit.driverOffset, 0u);
+    EXPECT_EQ(loggingKit.rate, 45);
+    EXPECT_EQ(loggingKit.bufferSize, 4096);
+    EXPECT_EQ(loggingKit.port, 0xFFFF);
+    EXPECT_EQ(loggingKit.irq, 0xFF);
+    EXPECT_EQ(loggingKit.dma, 0xFF);
     EXPECT_EQ(UseEms, 1);
     EXPECT_FALSE(NoSound);
 
     platform::RunExitHandlers();
-    EXPECT_EQ(kit.calls.back(), "FreeSoundDriver") << "the driver is released however the program ends";
+    EXPECT_EQ(loggingKit.calls.back(), "FreeSoundDriver") << "the driver is released however the program ends";
 }
 
 TEST_F(SoundSetup, ManualSetupAsksPortIrqAndDmaInThatOrder) {
     AutoDetectSound = false;
-    EXPECT_EQ(Setup("1345"), -1);
-    ASSERT_EQ(keyboard.seen.size(), 4u);
+    EXPECT_EQ(RunDialogue("1345"), -1);
+    ASSERT_EQ(watchingKeyboard.seen.size(), 4u);
     const Lines all = Join({{kHint}, kDeviceMenu, kPortMenu, kIrqMenu, kDmaMenu});
-    EXPECT_EQ(keyboard.seen[1], Lines(all.begin(), all.begin() + 19));
-    EXPECT_EQ(keyboard.seen[2], Lines(all.begin(), all.begin() + 28));
-    EXPECT_EQ(keyboard.seen[3], all);
+    EXPECT_EQ(watchingKeyboard.seen[1], Lines(all.begin(), all.begin() + 19));
+    EXPECT_EQ(watchingKeyboard.seen[2], Lines(all.begin(), all.begin() + 28));
+    EXPECT_EQ(watchingKeyboard.seen[3], all);
     EXPECT_EQ(Transcript(), all);
 
     struct Case {
@@ -217,28 +212,28 @@ TEST_F(SoundSetup, ManualSetupAsksPortIrqAndDmaInThatOrder) {
         {"1\r\x1b" "9", 0xFFFF, 0xFF, 0xFF},
     };
     for (const auto& c : cases) {
-        kit.calls.clear();
-        EXPECT_EQ(Setup(c.keys), -1) << c.keys;
-        EXPECT_EQ(kit.port, c.port) << c.keys;
-        EXPECT_EQ(kit.irq, c.irq) << c.keys;
-        EXPECT_EQ(kit.dma, c.dma) << c.keys;
+        loggingKit.calls.clear();
+        EXPECT_EQ(RunDialogue(c.keys), -1) << c.keys;
+        EXPECT_EQ(loggingKit.port, c.port) << c.keys;
+        EXPECT_EQ(loggingKit.irq, c.irq) << c.keys;
+        EXPECT_EQ(loggingKit.dma, c.dma) << c.keys;
         EXPECT_EQ(BasePort, c.port) << c.keys;
     }
 }
 
 TEST_F(SoundSetup, NosoundEndsTheDialogueWithoutTheKit) {
     AutoDetectSound = false;
-    EXPECT_EQ(Setup("71"), -1) << "the 1 is for a menu that must not come";
+    EXPECT_EQ(RunDialogue("71"), -1) << "the 1 is for a menu that must not come";
     EXPECT_TRUE(NoSound);
-    EXPECT_EQ(keyboard.seen.size(), 1u);
+    EXPECT_EQ(watchingKeyboard.seen.size(), 1u);
     EXPECT_EQ(Transcript(), Join({{kHint}, kDeviceMenu}));
-    EXPECT_TRUE(kit.calls.empty());
+    EXPECT_TRUE(loggingKit.calls.empty());
     EXPECT_EQ(BasePort, 0xFFFF);
     platform::RunExitHandlers();
-    EXPECT_TRUE(kit.calls.empty()) << "no exit handler either";
+    EXPECT_TRUE(loggingKit.calls.empty()) << "no exit handler either";
     EXPECT_EQ(GetMusicOrder(), 0);
     EXPECT_EQ(GetMusicRow(), 0);
-    EXPECT_EQ(kit.queries, 0);
+    EXPECT_EQ(loggingKit.queries, 0);
 }
 
 TEST_F(SoundSetup, DeviceKeysNameTheirDrivers) {
@@ -248,8 +243,8 @@ TEST_F(SoundSetup, DeviceKeysNameTheirDrivers) {
         {"q", ""},                    {"\r", ""},        {"\x1b", ""},
     };
     for (const auto& [key, name] : cases) {
-        EXPECT_EQ(Setup(key), -1) << key;
-        EXPECT_EQ(kit.driverName, name) << key;
+        EXPECT_EQ(RunDialogue(key), -1) << key;
+        EXPECT_EQ(loggingKit.driverName, name) << key;
         EXPECT_FALSE(NoSound);
     }
 }
@@ -270,18 +265,18 @@ TEST_F(SoundSetup, DriverCodesEndWithTheirMessageAndExitCode0) {
         {0, nullptr}, {5, nullptr}, {13, nullptr}, {255, nullptr},
     };
     for (const auto& [code, message] : cases) {
-        kit.calls.clear();
-        kit.driverCode = code;
-        const int exitCode = Setup("1");
+        loggingKit.calls.clear();
+        loggingKit.driverCode = code;
+        const int exitCode = RunDialogue("1");
         platform::RunExitHandlers();
         if (message) {
             EXPECT_EQ(exitCode, 0) << code;
             const Lines out = Transcript();
             EXPECT_EQ(Lines(out.end() - 2, out.end()), (Lines{"", message})) << code;
-            EXPECT_EQ(kit.calls, Lines{"LoadSoundDriver"}) << "no exit handler yet: " << code;
+            EXPECT_EQ(loggingKit.calls, Lines{"LoadSoundDriver"}) << "no exit handler yet: " << code;
         } else {
             EXPECT_EQ(exitCode, -1) << code;
-            EXPECT_EQ(kit.calls, (Lines{"LoadSoundDriver", "EmsPresent", "FreeSoundDriver"})) << code;
+            EXPECT_EQ(loggingKit.calls, (Lines{"LoadSoundDriver", "EmsPresent", "FreeSoundDriver"})) << code;
         }
     }
 }
@@ -311,7 +306,7 @@ TEST_F(SoundSetup, MissingForeignAndDamagedDriversWithTheRealKit) {
     for (const auto& c : cases) {
         std::filesystem::remove(dir.Path("gus.mse"));
         if (!c.driver.empty()) dir.Write("gus.mse", c.driver);
-        EXPECT_EQ(Setup(c.keys), 0) << c.what;
+        EXPECT_EQ(RunDialogue(c.keys), 0) << c.what;
         const Lines out = Transcript();
         EXPECT_EQ(out.back(), c.message) << c.what;
         EXPECT_EQ(realKit.Output(), nullptr) << c.what;
@@ -322,13 +317,13 @@ TEST_F(SoundSetup, NoAudioDeviceEndsWithItsMessage) {
     kit_fixture::AudioDriverChoice none("nonexistent");
     UseRealKit();
     realKit.SetOutput(nullptr);
-    EXPECT_EQ(Setup("1"), 0);
+    EXPECT_EQ(RunDialogue("1"), 0);
     EXPECT_EQ(Transcript().back(), "Sound device does not respond");
 }
 
 TEST_F(SoundSetup, ModuleLoadsItsFileGoesAndTheMusicPlays) {
     UseRealKit();
-    ASSERT_EQ(Setup("1"), -1);
+    ASSERT_EQ(RunDialogue("1"), -1);
     EXPECT_NE(realKit.Output(), nullptr);
     const kit_fixture::GdmSong song{.channels = 14};
     const std::string file = dir.Write("module.tmp", kit_fixture::BuildGdm(song));
@@ -362,7 +357,7 @@ TEST_F(SoundSetup, ModuleFailuresEndInGraphicsModeAndTheExitHandlerReleasesTheDr
         {"corrupt", corrupt, "Module is corrupt"},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(Setup("1"), -1) << c.what;
+        ASSERT_EQ(RunDialogue("1"), -1) << c.what;
         const std::string file = dir.Path("module.tmp");
         std::filesystem::remove(file);
         if (!c.bytes.empty()) dir.Write("module.tmp", c.bytes);
@@ -384,10 +379,10 @@ TEST_F(SoundSetup, ModuleCodesWithTheirMessages) {
         {6, "AdLib instruments not supported"},
         {0, nullptr}, {7, nullptr},
     };
-    ASSERT_EQ(Setup("1"), -1);
+    ASSERT_EQ(RunDialogue("1"), -1);
     for (const auto& [code, message] : cases) {
-        kit.calls.clear();
-        kit.moduleCode = code;
+        loggingKit.calls.clear();
+        loggingKit.moduleCode = code;
         const std::string file = dir.Write("module.tmp", kit_fixture::BuildGdm({}));
         const int exitCode = HaltCode([&] { LoadMusicModule(file); });
         if (message) {
@@ -396,27 +391,27 @@ TEST_F(SoundSetup, ModuleCodesWithTheirMessages) {
             EXPECT_TRUE(std::filesystem::exists(file)) << code;
         } else {
             EXPECT_EQ(exitCode, -1) << code;
-            EXPECT_EQ(kit.calls, (Lines{"LoadModule ems 1", "StartOutput", "StartMusic"})) << code;
-            EXPECT_EQ(kit.channels, 14);
-            EXPECT_EQ(kit.amplify, 0);
+            EXPECT_EQ(loggingKit.calls, (Lines{"LoadModule ems 1", "StartOutput", "StartMusic"})) << code;
+            EXPECT_EQ(loggingKit.channels, 14);
+            EXPECT_EQ(loggingKit.amplify, 0);
             EXPECT_FALSE(std::filesystem::exists(file)) << code;
         }
     }
 }
 
 TEST_F(SoundSetup, FailedDeletionIsARunTimeError) {
-    ASSERT_EQ(Setup("1"), -1);
+    ASSERT_EQ(RunDialogue("1"), -1);
     const std::string file = dir.Write("module.tmp", kit_fixture::BuildGdm({}));
-    kit.whileLoadingModule = [&] { std::filesystem::remove(file); };
+    loggingKit.whileLoadingModule = [&] { std::filesystem::remove(file); };
     EXPECT_EQ(HaltCode([&] { LoadMusicModule(file); }), 2);
     EXPECT_EQ(Transcript().back(), "Runtime error 2: File not found");
-    EXPECT_EQ(kit.calls.back(), "LoadModule ems 1") << "no output started";
+    EXPECT_EQ(loggingKit.calls.back(), "LoadModule ems 1") << "no output started";
 }
 
 TEST_F(SoundSetup, ShutdownStopsMusicOutputAndModuleThenReleasesTheDriver) {
-    ASSERT_EQ(Setup("1"), -1);
-    kit.calls.clear();
+    ASSERT_EQ(RunDialogue("1"), -1);
+    loggingKit.calls.clear();
     StopMusicPlayback();
     ReleaseSoundDriver();
-    EXPECT_EQ(kit.calls, (Lines{"StopMusic", "StopOutput", "FreeModule", "FreeSoundDriver"}));
+    EXPECT_EQ(loggingKit.calls, (Lines{"StopMusic", "StopOutput", "FreeModule", "FreeSoundDriver"}));
 }

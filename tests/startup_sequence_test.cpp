@@ -20,6 +20,7 @@
 #include "startup/program.h"
 #include "startup/sequence.h"
 #include "startup/temp_files.h"
+#include "startup_support.h"
 
 namespace fs = std::filesystem;
 
@@ -30,11 +31,7 @@ class SequenceTest : public MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        dir = fs::temp_directory_path() /
-              ("sequence_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = startup_support::FreshTestDir("sequence");
         TempDir = dir.string() + "/";
         WriteTempFiles();
         AllocPageD();
@@ -58,11 +55,6 @@ protected:
         const std::uint16_t handle = AllocXms(65);
         EXPECT_TRUE(CopyToXms(bytes.data(), 65536, handle, 0));
         return handle;
-    }
-    std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-        return names;
     }
 
     fs::path dir;
@@ -154,8 +146,8 @@ TEST_F(SequenceTest, RunWithSoundLeavesNoFiles) {
     fs::create_directories(dir);
     EXPECT_EQ(RunProgram({"-d", dir.string()}, {.seed = 5}), 0);
     EXPECT_FALSE(NoSound);
-    EXPECT_EQ(Entries(), std::vector<std::string>{});
-    EXPECT_EQ(platform::Console().Row(13), "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33");
+    EXPECT_EQ(startup_support::Entries(dir), std::vector<std::string>{});
+    EXPECT_EQ(platform::Console().Row(13), startup_support::ExitScreen.back());
     EXPECT_GT(display.Frames(), 9);
 }
 

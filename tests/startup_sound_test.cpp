@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include <libopenmpt/libopenmpt.hpp>
+
 #include "kit_fixture.h"
 #include "machine_fixture.h"
 #include "sound/audio_output.h"
 #include "sound/virtual_audio_sink.h"
 #include "startup/embedded_files.h"
 #include "startup/program.h"
+#include "startup_support.h"
 
 namespace fs = std::filesystem;
 
@@ -51,11 +54,7 @@ protected:
         SetKit(nullptr);  // the real kit
         UseAudioOutput(&sink);
         platform::SetDisplay(&stepping);
-        dir = fs::temp_directory_path() /
-              ("sound_run_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = startup_support::FreshTestDir("sound_run");
     }
     void TearDown() override {
         UseAudioOutput(nullptr);
@@ -66,7 +65,7 @@ protected:
         keyboard.Type("1");
         EXPECT_EQ(RunProgram({"-d", dir.string()}, {.seed = 9}), 0);
         EXPECT_FALSE(NoSound);
-        EXPECT_EQ(platform::Console().Row(13), "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33");
+        EXPECT_EQ(platform::Console().Row(13), startup_support::ExitScreen.back());
         EXPECT_TRUE(fs::is_empty(dir)) << "the module went after loading, the other three at the end";
         const double heard = static_cast<double>(sink.Frames()) / sink.Rate();
         EXPECT_GE(heard, songSeconds) << "the show lasted until the song had played through";
@@ -91,11 +90,11 @@ TEST_F(SoundRunTest, DeviceOneOnTheVirtualSink) {
     ExpectPlayedThrough(31 * 64 * kit_fixture::RowSeconds(song));
 }
 
+// The song's length as libopenmpt reckons it.
 TEST_F(SoundRunTest, EmbeddedModulePlaysThrough) {
     const auto module = EmbeddedData("module.tmp");
-    if (std::all_of(module.begin(), module.end(), [](auto b) { return b == 0; }))
-        GTEST_SKIP() << "the module is still a placeholder";
-    ExpectPlayedThrough(30);
+    const openmpt::module song(module.data(), module.size());
+    ExpectPlayedThrough(song.get_duration_seconds());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,12 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "machine_fixture.h"
 #include "platform/console.h"
-#include "platform/display.h"
-#include "platform/halt.h"
-#include "platform/keyboard.h"
-#include "platform/xms_driver.h"
 #include "sound/music.h"
 #include "startup/blocks.h"
 #include "startup/embedded_files.h"
@@ -26,58 +23,31 @@
 #include "startup/program.h"
 #include "startup/shutdown.h"
 #include "startup/temp_files.h"
+#include "startup_support.h"
 #include "xms/xms.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-std::vector<std::string> Entries(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using startup_support::Entries;
+using startup_support::ExitScreen;
+using startup_support::FreshTestDir;
 
 std::vector<std::uint8_t> ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::optional<int> HaltCode(void (*step)()) {
-    try {
-        step();
-    } catch (const platform::ProgramHalt& halt) {
-        return halt.code;
-    }
-    return std::nullopt;
-}
-
-// A directory of its own for each test, a silent console, and the machine the program runs on:
-// scripted keys, no window, a fresh XMS driver, a clock that stands still.
-class StartupTest : public ::testing::Test {
+// The machine of MachineTest and a directory of the test's own.
+class StartupTest : public MachineTest {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() /
-               ("startup_test_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
+        MachineTest::SetUp();
+        root = FreshTestDir("startup");
         fs::create_directories(root / "dir");
         std::ofstream(root / "outside") << "keep me";
-        platform::Console().SetMirror(platform::TextScreen::Mirror::None);
-        platform::Console().Clear();
-        platform::SetKeyboard(&keys);
-        platform::SetDisplay(&display);
-        platform::SetClock(&clock);
-        savedXms = platform::InstalledXmsDriver();
-        platform::InstallXmsDriver(&xms);
-        ResetXmsStore();
     }
     void TearDown() override {
-        platform::SetKeyboard(nullptr);
-        platform::SetDisplay(nullptr);
-        platform::SetClock(nullptr);
-        platform::InstallXmsDriver(savedXms);
-        ResetXmsStore();
         if (tmpChanged) {
             if (oldTmp)
                 ::setenv("TMPDIR", oldTmp->c_str(), 1);
@@ -85,6 +55,7 @@ protected:
                 ::unsetenv("TMPDIR");
         }
         fs::remove_all(root);
+        MachineTest::TearDown();
     }
     void UseTmpDir(const fs::path& dir) {
         if (!tmpChanged) {
@@ -101,11 +72,6 @@ protected:
     }
 
     fs::path root;
-    platform::ScriptedKeyboard keys;
-    platform::HeadlessDisplay display;
-    platform::VirtualClock clock;
-    platform::XmsDriver xms;
-    platform::XmsDriver* savedXms = nullptr;
     std::optional<std::string> oldTmp;
     bool tmpChanged = false;
 };
@@ -115,7 +81,7 @@ const std::vector<std::string> FileNames = {"font2.pcx", "gus.mse", "kule.fen", 
 TEST_F(StartupTest, TempFilesAreTheEmbeddedFilesWithTheirLengths) {
     TempDir = (root / "dir").string() + "/";
     std::ofstream(root / "dir" / "module.tmp") << std::string(100000, 'x');  // truncated, not appended to
-    EXPECT_EQ(HaltCode(WriteTempFiles), std::nullopt);
+    EXPECT_EQ(HaltCode(WriteTempFiles), -1);
     EXPECT_EQ(Entries(root / "dir"), FileNames);
     const std::pair<const char*, std::size_t> lengths[] = {
         {"module.tmp", 35012}, {"gus.mse", 12278}, {"font2.pcx", 4274}, {"kule.fen", 3616}};
@@ -195,33 +161,19 @@ TEST_F(StartupTest, PrivateTempDirIsFreshAndRemovedWhenEmpty) {
 
 // The whole program in this process: sound choice 7, so every part shows one frame.
 TEST_F(StartupTest, RunWithoutSoundEndsOnTheExitScreen) {
-    keys.Type("7");
+    keyboard.Type("7");
     const int code = RunProgram({"-d", (root / "dir").string()}, {.seed = 1});
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(NoSound);
-    const std::vector<std::string> expected = {
-        "Quarzic Hollowgrind ZiNGoS                                            Vembry-Q7Z",
-        "",
-        "",
-        "ZiNGoS Quarzic bug at E034:4327    (ai ai ai)",
-        "",
-        "Debug information:",
-        "x = 2",
-        "ZiNG oS overflow",
-        "",
-        "",
-        "",
-        "",
-        "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33",
-    };
-    EXPECT_EQ(Screen(), expected);
+    EXPECT_EQ(Screen(), ExitScreen);
     EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{"module.tmp"}) << "the unplayed module stays";
-    EXPECT_EQ(xms.FreeKb(), platform::XmsDriver().FreeKb()) << "every block was freed";
+    EXPECT_EQ(xmsDriver.FreeKb(), platform::XmsDriver().FreeKb()) << "every block was freed";
+    EXPECT_EQ(kit.queries, 0) << "without sound nothing calls the kit";
 }
 
 TEST_F(StartupTest, DefaultTempDirStaysOnlyWhileFilesAreInIt) {
     UseTmpDir(root / "dir");
-    keys.Type("7");
+    keyboard.Type("7");
     EXPECT_EQ(RunProgram({}, {.seed = 2}), 0);
     const auto made = Entries(root / "dir");
     ASSERT_EQ(made.size(), 1u);
@@ -234,18 +186,31 @@ TEST_F(StartupTest, DefaultTempDirStaysOnlyWhileFilesAreInIt) {
     EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{}) << "the greeting writes nothing";
 }
 
+// The terminal sees the bar get its first mark before the screen is cleared for the message.
 TEST_F(StartupTest, WithoutXmsTheFirstStoreEndsTheProgram) {
     platform::InstallXmsDriver(nullptr);
-    keys.Type("7");
+    keyboard.Type("7");
+    std::FILE* terminal = std::tmpfile();
+    platform::Console().SetMirror(platform::TextScreen::Mirror::Terminal, terminal);
     EXPECT_EQ(RunProgram({"-d", (root / "dir").string()}, {.seed = 3}), 0);
+    platform::Console().SetMirror(platform::TextScreen::Mirror::None);
     EXPECT_EQ(Screen(), (std::vector<std::string>{"Yo XmS isn't feeling very well (ai ai ai)", "..."}));
     EXPECT_EQ(Entries(root / "dir"), FileNames) << "the temporary files stay";
+
+    std::rewind(terminal);
+    std::string bytes;
+    for (int c; (c = std::fgetc(terminal)) != EOF;) bytes += static_cast<char>(c);
+    std::fclose(terminal);
+    const std::string bar = "zingos inflation [..........]\r\n\x1b[3;19Ho";
+    const auto at = bytes.find(bar);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(bytes.substr(at + bar.size(), 3), "\x1b[1") << "the screen is cleared right after mark 1";
 }
 
 TEST_F(StartupTest, RefusedAllocationEndsAtItsFirstStore) {
     platform::XmsDriver small(65 * 5);  // blocks 6 to 12 are refused
     platform::InstallXmsDriver(&small);
-    keys.Type("7");
+    keyboard.Type("7");
     EXPECT_EQ(RunProgram({"-d", (root / "dir").string()}, {.seed = 4}), 0);
     EXPECT_EQ(Screen().front(), "Yo XmS isn't feeling very well (ai ai ai)");
     EXPECT_EQ(small.FreeKb(), 0u) << "blocks are not freed on a fatal end";
@@ -268,14 +233,14 @@ TEST_F(StartupTest, ExitScreenWarnsOncePerFailedFree) {
     EXPECT_EQ(rows[11], "Yo XmS is out of BaLaNcE!!!");
     EXPECT_EQ(rows[12], "");
     EXPECT_EQ(rows[13], "");
-    EXPECT_EQ(rows[14], "GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33");
+    EXPECT_EQ(rows[14], ExitScreen.back());
     EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{"module.tmp"}) << "missing files are no error";
-    EXPECT_EQ(xms.FreeKb(), platform::XmsDriver().FreeKb());
+    EXPECT_EQ(xmsDriver.FreeKb(), platform::XmsDriver().FreeKb());
 }
 
 TEST_F(StartupTest, MachineLineAndProgressBar) {
     TempDir = (root / "dir").string() + "/";
-    ASSERT_EQ(HaltCode(WriteTempFiles), std::nullopt);
+    ASSERT_EQ(HaltCode(WriteTempFiles), -1);
     InitialiseUnits();
     StartupPreparations();
     Precalculate();

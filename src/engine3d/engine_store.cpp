@@ -1,4 +1,4 @@
-// The engine unit's start-up, its memory pool, the scene arrays and the object file loader.
+// The engine unit's start-up, the scene arrays, the object file loader and the texture buffer.
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/halt.h"
+#include "platform/little_endian.h"
 
 std::array<float, 2049> SinTable{};
 
@@ -35,6 +36,8 @@ std::array<SceneObjectEntry, SceneObjectLimit> SceneObject{};
 Page* TextureBuffer = nullptr;
 
 namespace {
+
+using platform::GetLe16;
 
 constexpr const char* Banner = "ZiNGoS 3D engine v1.0";
 
@@ -83,10 +86,6 @@ void SizeSceneArrays() {
     platform::Halt(1);
 }
 
-std::uint16_t Word(const std::uint8_t* bytes) {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
 // Records of three little-endian words, read in one piece.
 std::vector<std::uint8_t> ReadRecords(platform::InputFile& file, std::uint16_t lastIndex) {
     std::vector<std::uint8_t> bytes(6 * (std::size_t{lastIndex} + 1));
@@ -131,7 +130,7 @@ void InstallEngine(std::uint16_t maxFaces, std::uint16_t maxPoints) {
 }
 
 void UninstallEngine() {
-    if (!EngineInstalled) return;
+    // Arrays also exist, uninstalled, after an install that ran out of memory half-way.
     EngineInstalled = false;
     Release(FaceOrder);
     Release(FaceKey);
@@ -153,8 +152,8 @@ void LoadObject(const std::string& fileName, Object3D& obj) {
     platform::CheckIo(file.Open(fileName));
     std::uint8_t header[4];
     file.ReadExact(header, sizeof header);
-    obj.LastPoint = Word(header);
-    obj.LastFace = Word(header + 2);
+    obj.LastPoint = GetLe16(header, 0);
+    obj.LastFace = GetLe16(header, 2);
 
     const auto demand = static_cast<std::uint16_t>(6 * obj.LastFace + 12 * obj.LastPoint + 108);
     if (MemoryCheck && demand > free0) MemoryError(free0, demand);
@@ -181,16 +180,16 @@ void LoadObject(const std::string& fileName, Object3D& obj) {
 
     const auto pointBytes = ReadRecords(file, obj.LastPoint);
     for (std::size_t i = 0; i <= points; ++i) {
-        obj.PointX[i] = static_cast<std::int16_t>(Word(&pointBytes[6 * i]));
-        obj.PointY[i] = static_cast<std::int16_t>(Word(&pointBytes[6 * i + 2]));
-        obj.PointZ[i] = static_cast<std::int16_t>(Word(&pointBytes[6 * i + 4]));
+        obj.PointX[i] = static_cast<std::int16_t>(GetLe16(pointBytes, 6 * i));
+        obj.PointY[i] = static_cast<std::int16_t>(GetLe16(pointBytes, 6 * i + 2));
+        obj.PointZ[i] = static_cast<std::int16_t>(GetLe16(pointBytes, 6 * i + 4));
         obj.NormalX[i] = obj.NormalY[i] = obj.NormalZ[i] = 0;
     }
     const auto faceBytes = ReadRecords(file, obj.LastFace);
     for (std::size_t i = 0; i <= faces; ++i) {
-        obj.CornerA[i] = Word(&faceBytes[6 * i]);
-        obj.CornerB[i] = Word(&faceBytes[6 * i + 2]);
-        obj.CornerC[i] = Word(&faceBytes[6 * i + 4]);
+        obj.CornerA[i] = GetLe16(faceBytes, 6 * i);
+        obj.CornerB[i] = GetLe16(faceBytes, 6 * i + 2);
+        obj.CornerC[i] = GetLe16(faceBytes, 6 * i + 4);
     }
     platform::CheckIo(file.Close());
 
@@ -220,9 +219,6 @@ void FreeObject(Object3D& obj) {
     Release(obj.CornerC);
 }
 
-void AllocTextureBuffer(Page*& buffer) {
-    buffer = AllocBlock();
-    if (!buffer) platform::RunError(203);
-}
+void AllocTextureBuffer(Page*& buffer) { AllocBlock(buffer); }
 
 void FreeTextureBuffer(Page*& buffer) { FreeBlock(buffer); }

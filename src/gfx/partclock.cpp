@@ -8,7 +8,7 @@
 #include "sound/music.h"
 
 namespace {
-constexpr std::int64_t kTimerInputHz = 1193182;
+constexpr std::int64_t TimerInputHz = 1193182;
 
 // The tick count is kept as the ticks counted up to the last rate change plus the time since then
 // at the current divisor (the BIOS's 65536 until a part sets its own).
@@ -25,7 +25,7 @@ std::uint32_t TicksSinceChange() {
         gStarted = true;
     }
     const __int128 elapsed = Now() - gSinceNs;
-    return static_cast<std::uint32_t>(elapsed * kTimerInputHz / (gDivisor * 1000000000LL));
+    return static_cast<std::uint32_t>(elapsed * TimerInputHz / (gDivisor * 1000000000LL));
 }
 }  // namespace
 

@@ -17,11 +17,6 @@ Page* PageD = nullptr;
 namespace {
 int gHeapLimit = 0;
 int gBlocksInUse = 0;
-
-void AllocPage(Page*& page) {
-    page = AllocBlock();
-    if (!page) platform::RunError(203);
-}
 }  // namespace
 
 // The mode set clears the display memory, as the video BIOS does.
@@ -35,11 +30,11 @@ void SetTextMode() {
     platform::Console().Clear();
 }
 
-Page* AllocBlock() {
-    if (gHeapLimit > 0 && gBlocksInUse >= gHeapLimit) return nullptr;
-    Page* block = new (std::nothrow) Page;
-    if (block) ++gBlocksInUse;
-    return block;
+void AllocBlock(Page*& block) {
+    // Zeroed: a frame must not depend on what the heap held.
+    block = gHeapLimit > 0 && gBlocksInUse >= gHeapLimit ? nullptr : new (std::nothrow) Page{};
+    if (!block) platform::RunError(203);
+    ++gBlocksInUse;
 }
 
 void FreeBlock(Page*& block) {
@@ -52,10 +47,10 @@ void FreeBlock(Page*& block) {
 void SetHeapLimitBlocks(int blocks) { gHeapLimit = blocks; }
 int BlocksInUse() { return gBlocksInUse; }
 
-void AllocPageA() { AllocPage(PageA); }
-void AllocPageB() { AllocPage(PageB); }
-void AllocPageC() { AllocPage(PageC); }
-void AllocPageD() { AllocPage(PageD); }
+void AllocPageA() { AllocBlock(PageA); }
+void AllocPageB() { AllocBlock(PageB); }
+void AllocPageC() { AllocBlock(PageC); }
+void AllocPageD() { AllocBlock(PageD); }
 void FreePageA() { FreeBlock(PageA); }
 void FreePageB() { FreeBlock(PageB); }
 void FreePageC() { FreeBlock(PageC); }

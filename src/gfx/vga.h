@@ -38,8 +38,9 @@ void FreePageA();
 void FreePageB();
 void FreePageC();
 void FreePageD();
-// The heap the pages (and other 64 KB blocks) come from; null when it cannot give one.
-Page* AllocBlock();
+// The heap the pages (and other 64 KB blocks) come from. A block it cannot give ends the program with
+// run-time error 203, as the run time's allocation does.
+void AllocBlock(Page*& block);
 void FreeBlock(Page*& block);
 // A heap with a limit of blocks in use at once, so that exhaustion can be shown; 0 means no limit.
 void SetHeapLimitBlocks(int blocks);

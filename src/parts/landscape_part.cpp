@@ -86,12 +86,19 @@ void MarchColumn(int x, const LandscapeCamera& camera) {
         py = static_cast<std::uint16_t>(py + dy);
         const auto cell = static_cast<std::uint16_t>(((py >> 7) & 255) * 256 + ((px >> 7) & 255));
         const int num = ((*TextureBuffer)[cell] - camera.height + 2 * (z >> 6)) * 32;
-        int y = num / ((z >> 7) + 10) + tilt;
-        if (y <= top) continue;
+        const int den = (z >> 7) + 10;
+        if (!RisesAbove(num, den, top - tilt)) continue;
+        int y = num / den + tilt;
         if (y >= kLowestRow) y = kLowestRow;
         PaintRun(x, top, y, LandscapeFog((*PageC)[cell], s));
         top = y;
     }
+}
+
+bool RisesAbove(int num, int den, int k) {
+    // For den > 0: num / den truncated exceeds k exactly when num reaches (k + 1) den (k >= 0), or
+    // passes k den (k < 0, where the quotient rounds up).
+    return k >= 0 ? num >= (k + 1) * den : num > k * den;
 }
 
 void AddBeatText() {

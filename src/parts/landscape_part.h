@@ -22,6 +22,9 @@ std::uint8_t LandscapeFog(std::uint8_t colour, int step);
 // Marches the ray of screen column x over the height map (TextureBuffer) and paints what rises
 // above everything nearer, coloured from the shade map (PageC), into PageD.
 void MarchColumn(int x, const LandscapeCamera& camera);
+// Whether num / den (den > 0, the quotient truncated toward zero) exceeds k, without dividing:
+// most samples lie behind nearer terrain.
+bool RisesAbove(int num, int den, int k);
 // A random machine name in the top left corner, on rows whose bit 3 is clear.
 void AddBeatText();
 // The entry steps: clock, pages, palette and tables as the frames expect them.

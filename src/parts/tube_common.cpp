@@ -14,8 +14,21 @@ constexpr int kLastPanelRing = 13;
 constexpr int kNearestFogRing = 8;
 constexpr std::int16_t kNearestPanelDepth = 100;
 
-// A panel is drawn only when its first corner lies beyond depth 100.
-bool PanelVisible(const TubeVertex& v) { return v.z > kNearestPanelDepth; }
+// The panels of rings 13 down to nearestRing, each ring's spokes from the last down, whose first
+// corner lies beyond depth 100 (the other corners are not looked at): panel(a, b, c, d) with
+// a = (s, r), b = (s + 1, r), c = (s + 1, r + 1), d = (s, r + 1), the spokes closing the ring.
+template <typename Panel>
+void ForEachVisiblePanel(std::span<const TubeSpoke> spokes, int nearestRing, Panel panel) {
+    const int count = static_cast<int>(spokes.size());
+    for (int r = kLastPanelRing; r >= nearestRing; --r) {
+        for (int s = count - 1; s >= 0; --s) {
+            const TubeVertex& a = spokes[s][r];
+            if (a.z <= kNearestPanelDepth) continue;
+            const int next = (s + 1) % count;
+            panel(a, spokes[next][r], spokes[next][r + 1], spokes[s][r + 1]);
+        }
+    }
+}
 
 std::int16_t FogColour(const TubeVertex& v) { return static_cast<std::int16_t>(v.z / 80 - 50); }
 
@@ -92,35 +105,19 @@ TubeVertex ProjectTubeVertex(std::int32_t x, std::int32_t y, std::int32_t z) {
 }
 
 void DrawTubePanels(std::span<const TubeSpoke> spokes, const Page& texture, Page& target) {
-    const int count = static_cast<int>(spokes.size());
-    for (int r = kLastPanelRing; r >= 0; --r) {
-        for (int s = count - 1; s >= 0; --s) {
-            const TubeVertex& a = spokes[s][r];
-            if (!PanelVisible(a)) continue;
-            const TubeVertex& b = spokes[(s + 1) % count][r];
-            const TubeVertex& c = spokes[(s + 1) % count][r + 1];
-            const TubeVertex& d = spokes[s][r + 1];
-            TextureTriangle(a.x, a.y, b.x, b.y, c.x, c.y, 0, 0, 255, 0, 255, 255, texture, target);
-            TextureTriangle(a.x, a.y, d.x, d.y, c.x, c.y, 0, 0, 0, 255, 255, 255, texture, target);
-        }
-    }
+    ForEachVisiblePanel(spokes, 0, [&](const auto& a, const auto& b, const auto& c, const auto& d) {
+        TextureTriangle(a.x, a.y, b.x, b.y, c.x, c.y, 0, 0, 255, 0, 255, 255, texture, target);
+        TextureTriangle(a.x, a.y, d.x, d.y, c.x, c.y, 0, 0, 0, 255, 255, 255, texture, target);
+    });
 }
 
 void DrawTubeFog(std::span<const TubeSpoke> spokes, Page& fog) {
-    const int count = static_cast<int>(spokes.size());
-    for (int r = kLastPanelRing; r >= kNearestFogRing; --r) {
-        for (int s = count - 1; s >= 0; --s) {
-            const TubeVertex& a = spokes[s][r];
-            if (!PanelVisible(a)) continue;
-            const TubeVertex& b = spokes[(s + 1) % count][r];
-            const TubeVertex& c = spokes[(s + 1) % count][r + 1];
-            const TubeVertex& d = spokes[s][r + 1];
-            GouraudTriangle(a.x, a.y, b.x, b.y, c.x, c.y, 0, FogColour(a), 0, FogColour(b), 0, FogColour(c),
-                            *TextureBuffer, fog);
-            GouraudTriangle(a.x, a.y, d.x, d.y, c.x, c.y, 0, FogColour(a), 0, FogColour(d), 0, FogColour(c),
-                            *TextureBuffer, fog);
-        }
-    }
+    ForEachVisiblePanel(spokes, kNearestFogRing, [&](const auto& a, const auto& b, const auto& c, const auto& d) {
+        GouraudTriangle(a.x, a.y, b.x, b.y, c.x, c.y, 0, FogColour(a), 0, FogColour(b), 0, FogColour(c),
+                        *TextureBuffer, fog);
+        GouraudTriangle(a.x, a.y, d.x, d.y, c.x, c.y, 0, FogColour(a), 0, FogColour(d), 0, FogColour(c),
+                        *TextureBuffer, fog);
+    });
 }
 
 void ComposeTube(const Page& tube, const Page& fog, Page& screen) {

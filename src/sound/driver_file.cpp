@@ -9,42 +9,34 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/little_endian.h"
+
 namespace {
-constexpr std::size_t kIdentLength = 32;
-constexpr std::size_t kHeaderLength = 120;
-constexpr std::size_t kCrcLength = 4;
-constexpr std::size_t kRateSlots = 8;
-constexpr std::size_t kNameLength = 32;
-constexpr std::uint8_t kFormatMajor = 1;
+using platform::GetLe16;
+using platform::GetLe32;
+using platform::PutLe16;
+using platform::PutLe32;
 
-constexpr char kIdent[] = "ZiNGoS sound driver\r\n\x1A";
+constexpr std::size_t IdentLength = 32;
+constexpr std::size_t HeaderLength = 120;
+constexpr std::size_t CrcLength = 4;
+constexpr std::size_t RateSlots = 8;
+constexpr std::size_t NameLength = 32;
+constexpr std::uint8_t FormatMajor = 1;
 
-std::array<std::uint8_t, kIdentLength> Ident() {
-    std::array<std::uint8_t, kIdentLength> id{};
-    std::memcpy(id.data(), kIdent, sizeof kIdent - 1);
+constexpr char IdentText[] = "ZiNGoS sound driver\r\n\x1A";
+
+std::array<std::uint8_t, IdentLength> Ident() {
+    std::array<std::uint8_t, IdentLength> id{};
+    std::memcpy(id.data(), IdentText, sizeof IdentText - 1);
     return id;
-}
-
-std::uint16_t Get16(std::span<const std::uint8_t> b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
-std::uint32_t Get32(std::span<const std::uint8_t> b, std::size_t at) {
-    return Get16(b, at) | static_cast<std::uint32_t>(Get16(b, at + 2)) << 16;
-}
-void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-    b[at] = static_cast<std::uint8_t>(v);
-    b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-    Put16(b, at, static_cast<std::uint16_t>(v));
-    Put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
 bool PowerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 bool InRange(const DriverImage& d) {
     if (d.device != DriverDeviceGravisUltrasound) return false;
-    if (d.rates.empty() || d.rates.size() > kRateSlots) return false;
+    if (d.rates.empty() || d.rates.size() > RateSlots) return false;
     for (std::size_t i = 0; i < d.rates.size(); ++i) {
         if (d.rates[i] < 8000 || d.rates[i] > 96000) return false;
         if (i > 0 && d.rates[i] <= d.rates[i - 1]) return false;
@@ -78,62 +70,62 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
 
 std::vector<std::uint8_t> EncodeDriverImage(const DriverImage& d) {
     // Never shorter than the header and CRC, whatever the length field says.
-    std::vector<std::uint8_t> b(std::max<std::size_t>(d.length, kHeaderLength + kCrcLength), 0);
+    std::vector<std::uint8_t> b(std::max<std::size_t>(d.length, HeaderLength + CrcLength), 0);
     const auto id = Ident();
     std::copy(id.begin(), id.end(), b.begin());
     b[32] = d.versionMajor;
     b[33] = d.versionMinor;
-    Put16(b, 34, d.device);
-    std::copy_n(d.deviceName.begin(), std::min(d.deviceName.size(), kNameLength), b.begin() + 36);
-    Put16(b, 68, d.length);
-    Put16(b, 70, d.detectedPort);
+    PutLe16(b, 34, d.device);
+    std::copy_n(d.deviceName.begin(), std::min(d.deviceName.size(), NameLength), b.begin() + 36);
+    PutLe16(b, 68, d.length);
+    PutLe16(b, 70, d.detectedPort);
     b[72] = d.detectedIrq;
     b[73] = d.detectedDma;
     b[74] = static_cast<std::uint8_t>(d.rates.size());
-    for (std::size_t i = 0; i < d.rates.size() && i < kRateSlots; ++i) Put32(b, 76 + 4 * i, d.rates[i]);
-    Put16(b, 108, d.minBufferFrames);
-    Put16(b, 110, d.maxBufferFrames);
+    for (std::size_t i = 0; i < d.rates.size() && i < RateSlots; ++i) PutLe32(b, 76 + 4 * i, d.rates[i]);
+    PutLe16(b, 108, d.minBufferFrames);
+    PutLe16(b, 110, d.maxBufferFrames);
     b[112] = d.interpolationTaps;
     b[113] = d.stereoSeparation;
     b[114] = d.volumeRamping;
-    Put32(b, 116, static_cast<std::uint32_t>(d.masterGainMillibel));
-    const std::size_t crcAt = b.size() - kCrcLength;
-    Put32(b, crcAt, Crc32(std::span(b).first(crcAt)));
+    PutLe32(b, 116, static_cast<std::uint32_t>(d.masterGainMillibel));
+    const std::size_t crcAt = b.size() - CrcLength;
+    PutLe32(b, crcAt, Crc32(std::span(b).first(crcAt)));
     return b;
 }
 
 int DecodeDriverImage(std::span<const std::uint8_t> b, DriverImage& d) {
     const auto id = Ident();
-    const std::size_t present = std::min(b.size(), kIdentLength);
+    const std::size_t present = std::min(b.size(), IdentLength);
     if (!std::equal(b.begin(), b.begin() + present, id.begin())) return 10;
-    if (b.size() <= kIdentLength) return 11;
-    if (b[32] != kFormatMajor) return 10;
-    if (b.size() < kHeaderLength) return 11;
+    if (b.size() <= IdentLength) return 11;
+    if (b[32] != FormatMajor) return 10;
+    if (b.size() < HeaderLength) return 11;
 
-    const std::uint16_t length = Get16(b, 68);
-    if (length < kHeaderLength + kCrcLength || b.size() < length) return 11;
-    const std::size_t crcAt = length - kCrcLength;
-    if (Crc32(b.first(crcAt)) != Get32(b, crcAt)) return 11;
+    const std::uint16_t length = GetLe16(b, 68);
+    if (length < HeaderLength + CrcLength || b.size() < length) return 11;
+    const std::size_t crcAt = length - CrcLength;
+    if (Crc32(b.first(crcAt)) != GetLe32(b, crcAt)) return 11;
 
     DriverImage read;
     read.versionMajor = b[32];
     read.versionMinor = b[33];
-    read.device = Get16(b, 34);
+    read.device = GetLe16(b, 34);
     const auto* name = reinterpret_cast<const char*>(b.data() + 36);
-    read.deviceName.assign(name, strnlen(name, kNameLength));
+    read.deviceName.assign(name, strnlen(name, NameLength));
     read.length = length;
-    read.detectedPort = Get16(b, 70);
+    read.detectedPort = GetLe16(b, 70);
     read.detectedIrq = b[72];
     read.detectedDma = b[73];
     const std::size_t rates = b[74];
-    if (rates > kRateSlots) return 11;
-    for (std::size_t i = 0; i < rates; ++i) read.rates.push_back(Get32(b, 76 + 4 * i));
-    read.minBufferFrames = Get16(b, 108);
-    read.maxBufferFrames = Get16(b, 110);
+    if (rates > RateSlots) return 11;
+    for (std::size_t i = 0; i < rates; ++i) read.rates.push_back(GetLe32(b, 76 + 4 * i));
+    read.minBufferFrames = GetLe16(b, 108);
+    read.maxBufferFrames = GetLe16(b, 110);
     read.interpolationTaps = b[112];
     read.stereoSeparation = b[113];
     read.volumeRamping = b[114];
-    read.masterGainMillibel = static_cast<std::int32_t>(Get32(b, 116));
+    read.masterGainMillibel = static_cast<std::int32_t>(GetLe32(b, 116));
     if (!InRange(read)) return 11;
     d = std::move(read);
     return 0;

@@ -46,6 +46,7 @@ int ModuleMixer::Load(std::span<const std::uint8_t> file) {
 }
 
 void ModuleMixer::Free() {
+    // Destroyed after the lock is given back, so the output's thread does not wait on it.
     std::unique_ptr<openmpt::module> freed;
     {
         std::lock_guard guard(lock_);

@@ -8,6 +8,10 @@
 
 using ModuleHeaderBytes = std::array<std::uint8_t, 157>;
 
+// The port, IRQ and DMA values that ask LoadSoundDriver to detect the item itself.
+constexpr std::uint16_t DetectPort = 0xFFFF;
+constexpr std::uint8_t DetectIrqDma = 0xFF;
+
 class MusicKit {
 public:
     virtual ~MusicKit() = default;

@@ -11,9 +11,6 @@
 #include "sound/driver_file.h"
 
 namespace {
-constexpr std::uint16_t kDetectPort = 0xFFFF;
-constexpr std::uint8_t kDetect = 0xFF;
-
 int NearestRate(const DriverImage& driver, int asked) {
     int best = static_cast<int>(driver.rates.front());
     for (std::uint32_t r : driver.rates)
@@ -55,9 +52,9 @@ int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fil
     DriverImage driver;
     if (const int code = ReadDriverImage(fileName, fileOffset, driver)) return code;
     // Nothing to probe: detection finds the card where its driver says it sits.
-    if (basePort == kDetectPort) basePort = driver.detectedPort;
-    if (irq == kDetect) irq = driver.detectedIrq;
-    if (dma == kDetect) dma = driver.detectedDma;
+    if (basePort == DetectPort) basePort = driver.detectedPort;
+    if (irq == DetectIrqDma) irq = driver.detectedIrq;
+    if (dma == DetectIrqDma) dma = driver.detectedDma;
 
     AudioOutput& output = chosen_ ? *chosen_ : device_;
     mixer_.Configure({driver.interpolationTaps, driver.stereoSeparation, driver.volumeRamping,

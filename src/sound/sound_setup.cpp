@@ -12,18 +12,18 @@
 #include "startup/options.h"
 
 std::string DriverFile;
-std::uint16_t BasePort = 0xFFFF;
-std::uint8_t Irq = 0xFF;
-std::uint8_t Dma = 0xFF;
+std::uint16_t BasePort = DetectPort;
+std::uint8_t Irq = DetectIrqDma;
+std::uint8_t Dma = DetectIrqDma;
 std::uint16_t UseEms = 0;
 platform::InputFile ModuleFile;
 ModuleHeaderBytes ModuleHeader{};
 std::uint16_t ChannelCount = 0;
 
 namespace {
-constexpr std::size_t kPanMapOffset = 81;
-constexpr std::size_t kPanMapLength = 32;
-constexpr std::uint8_t kChannelUnused = 0xFF;
+constexpr std::size_t PanMapOffset = 81;
+constexpr std::size_t PanMapLength = 32;
+constexpr std::uint8_t ChannelUnused = 0xFF;
 
 // An empty line, the title, the entries, then one key without echo.
 int AskMenu(std::string_view title, std::initializer_list<std::string_view> entries) {
@@ -96,25 +96,25 @@ std::uint16_t SelectBasePort() {
                             {"   1. 210h", "   2. 220h", "   3. 230h", "   4. 240h", "   5. 250h",
                              "   6. 260h", "   Any other key for auto-detect."});
     const int choice = MenuChoice(key, 6);
-    return choice < 0 ? 0xFFFF : static_cast<std::uint16_t>(0x210 + 0x10 * choice);
+    return choice < 0 ? DetectPort : static_cast<std::uint16_t>(0x210 + 0x10 * choice);
 }
 
 std::uint8_t SelectIrq() {
-    static constexpr std::array<std::uint8_t, 6> kIrqs{2, 3, 5, 7, 11, 12};
+    static constexpr std::array<std::uint8_t, 6> IrqChoices{2, 3, 5, 7, 11, 12};
     const int key = AskMenu(" Select your ZiNGoS IRQ: ",
                             {"   1. IRQ 2", "   2. IRQ 3", "   3. IRQ 5", "   4. IRQ 7", "   5. IRQ 11",
                              "   6. IRQ 12", "   Any other ZiNGo key for auto-detect."});
-    const int choice = MenuChoice(key, kIrqs.size());
-    return choice < 0 ? 0xFF : kIrqs[choice];
+    const int choice = MenuChoice(key, IrqChoices.size());
+    return choice < 0 ? DetectIrqDma : IrqChoices[choice];
 }
 
 std::uint8_t SelectDma() {
-    static constexpr std::array<std::uint8_t, 4> kDmas{1, 2, 3, 5};
+    static constexpr std::array<std::uint8_t, 4> DmaChoices{1, 2, 3, 5};
     const int key = AskMenu(" Select the ZiNGo DMA Channel: ",
                             {"   1. DMA Channel 1", "   2. DMA Channel 2", "   3. DMA Channel 3",
                              "   4. DMA Channel 5", "   Any other ZiNGo key for auto-detect."});
-    const int choice = MenuChoice(key, kDmas.size());
-    return choice < 0 ? 0xFF : kDmas[choice];
+    const int choice = MenuChoice(key, DmaChoices.size());
+    return choice < 0 ? DetectIrqDma : DmaChoices[choice];
 }
 
 void SoundFatal(const std::string& message) {
@@ -126,9 +126,9 @@ void SoundFatal(const std::string& message) {
 void SetupSound() {
     platform::WriteLn("If soundcard is not detected, please write \"DEMO -S\"");
     DriverFile = SelectSoundDevice();
-    BasePort = 0xFFFF;
-    Irq = 0xFF;
-    Dma = 0xFF;
+    BasePort = DetectPort;
+    Irq = DetectIrqDma;
+    Dma = DetectIrqDma;
     if (NoSound) return;
     if (!AutoDetectSound) {
         BasePort = SelectBasePort();
@@ -147,8 +147,8 @@ void LoadMusicModule(const std::string& fileName) {
     if (const char* message = ModuleMessage(code)) SoundFatal(message);
     platform::CheckIo(platform::EraseFile(fileName));
     ChannelCount = static_cast<std::uint16_t>(
-        std::count_if(ModuleHeader.begin() + kPanMapOffset, ModuleHeader.begin() + kPanMapOffset + kPanMapLength,
-                      [](std::uint8_t pan) { return pan != kChannelUnused; }));
+        std::count_if(ModuleHeader.begin() + PanMapOffset, ModuleHeader.begin() + PanMapOffset + PanMapLength,
+                      [](std::uint8_t pan) { return pan != ChannelUnused; }));
     StartOutput(ChannelCount, 0);
     StartMusic();
 }

@@ -22,7 +22,8 @@ std::uint8_t SelectDma();
 // Empty line, the message, exit code 0.
 [[noreturn]] void SoundFatal(const std::string& message);
 
-// What the dialogue chose and the kit answered. FFFFh / FFh ask the kit to detect the item.
+// What the dialogue chose and the kit answered; DetectPort and DetectIrqDma ask the kit to detect
+// the item.
 extern std::string DriverFile;
 extern std::uint16_t BasePort;
 extern std::uint8_t Irq;

@@ -23,8 +23,9 @@ int RoundChecked(double fast, Exact exact) {
 
 std::uint8_t Clamp127(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 127 ? 127 : v)); }
 
-// dx*dx + dy*dy with each square and the sum kept to 16 signed bits, as the maps have always had
-// it: beyond a radius of about 181 the sum wraps and the distance falls back.
+// Round(sqrt|s|) of s = dx*dx + dy*dy with each square and the sum kept to 16 signed bits: beyond a
+// radius of about 181 the sum wraps and the distance falls back (173 in the corners). The root of
+// an integer never lies on n + 1/2, so double precision rounds it as extended would.
 int DistanceTerm(std::int16_t dx, std::int16_t dy) {
     const auto sx = static_cast<std::int16_t>(static_cast<std::uint16_t>(dx * dx));
     const auto sy = static_cast<std::int16_t>(static_cast<std::uint16_t>(dy * dy));
@@ -56,6 +57,17 @@ void FillMap320(Page& page, Value value) {
 bool PatternCellTurned(int x, int y) {
     const long double w = 20.0L * SinTable[(16 * x) % 2048] + 20.0L * SinTable[(16 * y) % 2048];
     return w > 0.5L;
+}
+
+// Every byte of the checker's turned cells becomes turn(byte).
+template <typename Turn>
+void TurnPatternCells(Page& texture, Turn turn) {
+    for (int x = 0; x <= 255; ++x)
+        for (int y = 0; y <= 255; ++y)
+            if (PatternCellTurned(x, y)) {
+                std::uint8_t& p = texture[static_cast<std::uint16_t>(y * 256 + x)];
+                p = static_cast<std::uint8_t>(turn(p));
+            }
 }
 }  // namespace
 
@@ -171,21 +183,11 @@ void FillPatternTexture(Page& texture) {
             const int v = stripe[x + y] + Random(128);
             texture[static_cast<std::uint16_t>(y * 256 + x)] = Clamp127(v);
         }
-    for (int x = 0; x <= 255; ++x)
-        for (int y = 0; y <= 255; ++y)
-            if (PatternCellTurned(x, y)) {
-                std::uint8_t& p = texture[static_cast<std::uint16_t>(y * 256 + x)];
-                p = static_cast<std::uint8_t>(128 - p);
-            }
+    TurnPatternCells(texture, [](int p) { return 128 - p; });
 }
 
 void NegatePatternCells(Page& texture) {
-    for (int x = 0; x <= 255; ++x)
-        for (int y = 0; y <= 255; ++y)
-            if (PatternCellTurned(x, y)) {
-                std::uint8_t& p = texture[static_cast<std::uint16_t>(y * 256 + x)];
-                p = static_cast<std::uint8_t>(256 - p);
-            }
+    TurnPatternCells(texture, [](int p) { return 256 - p; });
 }
 
 void MakeRadialRamp(Page& page) {

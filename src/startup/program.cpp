@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "engine3d/engine.h"
-#include "gfx/vga.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
@@ -21,9 +20,7 @@
 #include "startup/temp_files.h"
 #include "xms/xms.h"
 
-namespace {
-// The road from the start line to the exit screen.
-void RunBody(const std::vector<std::string>& args, const ProgramSettings& settings) {
+void RunStartup(const std::vector<std::string>& args, const ProgramSettings& settings) {
     StartBody(args);
     ReadOptions(args);
     if (TempDir.empty()) MakePrivateTempDir();
@@ -31,6 +28,12 @@ void RunBody(const std::vector<std::string>& args, const ProgramSettings& settin
     SeedRandom(settings);
     StartupPreparations();
     Precalculate();
+}
+
+namespace {
+// The road from the start line to the exit screen.
+void RunBody(const std::vector<std::string>& args, const ProgramSettings& settings) {
+    RunStartup(args, settings);
     StartSoundAndGraphics();
     PlaySequence();
     ShutDown();
@@ -39,12 +42,7 @@ void RunBody(const std::vector<std::string>& args, const ProgramSettings& settin
 
 // What DOS takes back from a program that ends, wherever it ended.
 void ReleaseProgramMemory() {
-    FreePageD();
-    FreePageC();
-    FreePageB();
-    FreePageA();
-    UninstallEngine();
-    FreeTextureBuffer(TextureBuffer);
+    ReleaseMemory();
     FreeObject(BallObject);
 }
 

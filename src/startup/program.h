@@ -14,6 +14,9 @@ struct ProgramSettings {
 // 3D engine unit (text mode, banner), extended-memory store.
 void InitialiseUnits();
 void SeedRandom(const ProgramSettings& settings);
+// The first stretch of the road, from the start line to the finished progress bar: options,
+// temporary files, seed, start-up preparations and the twelve precalculations.
+void RunStartup(const std::vector<std::string>& args, const ProgramSettings& settings);
 
 // The whole program on whatever keyboard, clock, display, music kit and XMS driver are installed,
 // with the command-line arguments (without the program name). However it ends, the exit handlers

@@ -14,13 +14,17 @@
 void ShutDown() {
     if (!NoSound) StopMusicPlayback();
     if (!NoSound) ReleaseSoundDriver();
+    ReleaseMemory();
+    SetTextMode();
+}
+
+void ReleaseMemory() {
     FreePageD();
     FreePageC();
     FreePageB();
     FreePageA();
     UninstallEngine();
     FreeTextureBuffer(TextureBuffer);
-    SetTextMode();
 }
 
 void WriteExitScreen() {

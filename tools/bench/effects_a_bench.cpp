@@ -1,6 +1,6 @@
 // One frame of the title, the logo tunnel, the credits and the stripe tunnel, on the pages the
 // program body prepares for them, with the music held at one position and the part clock at one
-// tick count; beside them the page copy every frame also does.
+// tick count. BM_CopyPage in the same run is the yardstick.
 #include <benchmark/benchmark.h>
 
 #include "gfx/palette.h"
@@ -13,43 +13,19 @@
 #include "parts/shared_tables.h"
 #include "parts/stripe_tunnel_part.h"
 #include "parts/title_part.h"
-#include "platform/clock.h"
-#include "platform/random.h"
+#include "show_stage.h"
 #include "sound/music_kit.h"
 #include "startup/options.h"
-#include "startup/precalc.h"
-#include "startup/program.h"
 #include "startup/sequence.h"
-#include "startup/temp_files.h"
 
 namespace {
-platform::VirtualClock gClock;
-ScriptedMusicKit gKit;
-
-// The program body up to the show, once for the whole suite: units, temporary files, blocks, pages,
-// engine and ball, the twelve precalculations.
-void EnsureShowPrepared() {
-    static bool prepared = false;
-    if (prepared) return;
-    prepared = true;
-    platform::SetClock(&gClock);
-    SetKit(&gKit);
-    InitialiseUnits();
-    MakePrivateTempDir();
-    WriteTempFiles();
-    platform::RandSeed(1);
-    StartupPreparations();
-    Precalculate();
-    SetGraphicsMode();
-}
-
 // The part's clock started at its rate and moved on by the given time; the music at order 1, row 5.
 void HoldClockAndMusic(int rate, long double seconds, std::uint8_t row = 5) {
     SetTimerRate(rate);
     ResetPartClock();
-    gClock.AdvanceSeconds(seconds);
-    gKit.order = 1;
-    gKit.row = row;
+    PreparedShow().clock.AdvanceSeconds(seconds);
+    PreparedShow().kit.order = 1;
+    PreparedShow().kit.row = row;
 }
 
 void FontInPageD() {
@@ -57,17 +33,8 @@ void FontInPageD() {
     SetBlueRamp(0);
 }
 
-void BM_CopyPageToScreen(benchmark::State& state) {
-    EnsureShowPrepared();
-    for (auto _ : state) {
-        CopyPage(*PageD, Screen);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_CopyPageToScreen);
-
 void BM_TitleFrame(benchmark::State& state) {
-    EnsureShowPrepared();
+    PreparedShow();
     FontInPageD();
     HoldClockAndMusic(80, 3);
     for (auto _ : state) TitleFrame();
@@ -76,7 +43,7 @@ BENCHMARK(BM_TitleFrame);
 
 template <std::uint8_t Row>
 void BM_LogoTunnelFrame(benchmark::State& state) {
-    EnsureShowPrepared();
+    PreparedShow();
     FontInPageD();
     PrepareLogoTunnel();
     HoldClockAndMusic(40, 3, Row);
@@ -86,7 +53,7 @@ BENCHMARK(BM_LogoTunnelFrame<5>)->Name("BM_LogoTunnelFrame");
 BENCHMARK(BM_LogoTunnelFrame<4>)->Name("BM_LogoTunnelFrameOnTheBeat");
 
 void BM_CreditsFrame(benchmark::State& state) {
-    EnsureShowPrepared();
+    PreparedShow();
     PrepareCredits();
     ReadPalette(PaletteBuffer);
     CreditsClockCarry = 400;
@@ -95,8 +62,8 @@ void BM_CreditsFrame(benchmark::State& state) {
 BENCHMARK(BM_CreditsFrame);
 
 void BM_StripeTunnelFrame(benchmark::State& state) {
-    EnsureShowPrepared();
-    gKit.order = 10;  // the part's own entry, then one frame
+    PreparedShow();
+    PreparedShow().kit.order = 10;  // the part's own entry, then one frame
     StripeTunnelPart(9);
     HoldClockAndMusic(45, 3);
     for (auto _ : state) StripeTunnelFrame();

@@ -1,30 +1,22 @@
 // One frame of the tube flight, the landscape, the pulsing tube, the two-colour tunnel and the bump
-// ball, on the precalculated maps, beside the page copy that every frame of every effect also does.
+// ball, on the precalculated maps (BM_CopyPage in the same suite is the yardstick).
 #include <benchmark/benchmark.h>
 
-#include "../preview-b/stage.h"
-#include "gfx/vga.h"
 #include "parts/bump_ball_part.h"
 #include "parts/landscape_part.h"
 #include "parts/pulsing_tube_part.h"
 #include "parts/tube_flight_part.h"
 #include "parts/wave_tunnel_part.h"
-#include "platform/display.h"
-#include "sound/music.h"
+#include "show_stage.h"
 
 namespace {
-
-preview_b::Stage& TheStage() {
-    static platform::HeadlessDisplay display;
-    static preview_b::Stage stage(display);
-    NoSound = true;  // row 0 throughout, no kit calls
-    return stage;
-}
 
 // Frames at ticks spread over the effect's motions.
 template <typename Frame>
 void RunFrame(benchmark::State& state, void (*enter)(), Frame frame, std::int32_t first, std::int32_t step) {
-    TheStage();
+    ShowStage& show = PreparedShow();
+    show.kit.order = 0;
+    show.kit.row = 0;  // row 0 throughout
     enter();
     std::int32_t t = first;
     for (auto _ : state) {
@@ -34,16 +26,6 @@ void RunFrame(benchmark::State& state, void (*enter)(), Frame frame, std::int32_
     }
     state.SetItemsProcessed(state.iterations());
 }
-
-void BM_CopyPageToScreen(benchmark::State& state) {
-    TheStage();
-    for (auto _ : state) {
-        CopyPage(*PageD, Screen);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_CopyPageToScreen);
 
 void BM_TubeFlightFrame(benchmark::State& state) { RunFrame(state, EnterTubeFlight, TubeFlightFrame, 0, 7); }
 BENCHMARK(BM_TubeFlightFrame);

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "engine3d/engine.h"
 #include "gfx/vga.h"
+#include "parts/bump_ball_part.h"
 
 namespace {
 
@@ -132,15 +132,12 @@ void BM_BallFrame(benchmark::State& state) {
     DepthCeiling = -50;
     auto texture = PatternPage();
     auto target = std::make_unique<Page>();
-    constexpr double Pi = 3.14159265358979323846;
     std::int32_t t = 0;
     for (auto _ : state) {
-        const auto angle1 = static_cast<std::uint16_t>(16 * std::nearbyint(340 * std::cos(Pi * t / 412)));
-        const auto angle2 = static_cast<std::uint16_t>(16 * std::nearbyint(340 * std::cos(Pi * t / 256)));
-        const auto angle3 = static_cast<std::uint16_t>(128 * t);
-        const auto distance = static_cast<std::int16_t>(std::nearbyint(20 * std::sin(Pi * t / 128)) - 50);
+        const BallPose pose = BallPoseAt(t);
         ClearScene();
-        ProjectObject(ball.object, angle1, angle2, angle3, 0, 160, 100, distance, 4, *texture, *target);
+        ProjectObject(ball.object, pose.angle1, pose.angle2, pose.angle3, 0, 160, 100, pose.distance, 4, *texture,
+                      *target);
         SortScene();
         DrawScene();
         benchmark::ClobberMemory();

@@ -1,5 +1,6 @@
 // The music kit's cost: one second of the embedded module, driver and mixing as the show uses them,
-// rendered on the virtual sink. "of_real_time" is the time it takes as a fraction of that second.
+// rendered on the virtual sink. "per_audio_second" is the time one second of music takes to mix (1 ms
+// there is a thousandth of real time).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,7 +50,7 @@ void BM_KitRenderOneSecondOfTheModule(benchmark::State& state) {
                 state.ResumeTiming();
             }
         }
-        state.counters["of_real_time"] =
+        state.counters["per_audio_second"] =
             benchmark::Counter(static_cast<double>(state.iterations()),
                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }

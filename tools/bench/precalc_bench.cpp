@@ -2,38 +2,19 @@
 // progress bar included) as the program runs them at start.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
 #include "engine3d/engine.h"
 #include "gfx/vga.h"
-#include "platform/random.h"
+#include "show_stage.h"
 #include "startup/maps.h"
-#include "startup/options.h"
 #include "startup/precalc.h"
-#include "startup/program.h"
 #include "startup/tables.h"
-#include "startup/temp_files.h"
 
 namespace {
-// The start-up state Precalculate works in: units initialised, temporary files written, blocks,
-// pages, TextureBuffer, the engine and the ball. Made once for the whole suite.
-void EnsurePrepared() {
-    static bool prepared = false;
-    if (prepared) return;
-    prepared = true;
-    InitialiseUnits();
-    MakePrivateTempDir();
-    WriteTempFiles();
-    platform::RandSeed(1);
-    StartupPreparations();
-}
-
 void BM_Precalculate(benchmark::State& state) {
-    EnsurePrepared();
+    PreparedShow();
     for (auto _ : state) {
         SetTextMode();
         Precalculate();
@@ -66,7 +47,7 @@ BENCHMARK(BM_CentredMap<MakeWavyDistanceMap, 3000>)->Name("BM_MakeWavyDistanceMa
 
 template <void (*Make)(Page&)>
 void BM_Map(benchmark::State& state) {
-    EnsurePrepared();  // RowOffset and SinTable
+    PreparedShow();  // RowOffset and SinTable
     auto page = std::make_unique<Page>();
     for (auto _ : state) {
         Make(*page);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "gfx/partclock.h"
 #include "platform/png.h"
@@ -46,29 +47,41 @@ bool CaptureDisplay::Open(std::string& error) {
     return true;
 }
 
+std::string CaptureDisplay::FramePath(long frame) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
+    return options_.outDir + name;
+}
+
+bool CaptureDisplay::WantPicture(long frame, double seconds) {
+    if (seconds + 1e-9 < options_.from) return false;
+    if (firstInWindow_ < 0) firstInWindow_ = frame;
+    return (frame - firstInWindow_) % options_.every == 0;
+}
+
 void CaptureDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) {
+    if (pastEnd_) return;
     const long n = frames_++;
     const double seconds = static_cast<double>(n) / options_.fps;
     std::fprintf(timeline_, "%ld,%.6f,%s,%u,%u,%u\n", n, seconds, partName_(), GetMusicOrder(), GetMusicRow(),
                  PartTicks());
-    const bool inWindow = seconds + 1e-9 >= options_.from && (!options_.to || seconds < *options_.to);
-    if (inWindow && n % options_.every == 0) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame-%06ld.png", n);
-        if (!platform::WriteFramePng(options_.outDir + name, screen, dac, options_.scale)) failed_ = true;
-        ++written_;
+    if (WantPicture(n, seconds)) {
+        if (writer_.Write(FramePath(n), screen, dac, options_.scale))
+            written_.push_back(n);
+        else
+            failed_ = pastEnd_ = true;
     }
     // Frame n+1 is at exactly (n+1)/fps: no drift from summing rounded steps.
     const auto next = static_cast<std::int64_t>(std::llround(static_cast<double>(n + 1) * 1e9 / options_.fps));
     clock_.Advance(next - clock_.Nanoseconds());
-    if (options_.to && static_cast<double>(n + 1) / options_.fps >= *options_.to) pastEnd_ = true;
-    Progress(seconds);
+    if (options_.to && static_cast<double>(n + 1) / options_.fps >= *options_.to - 1e-9) pastEnd_ = true;
+    Progress(static_cast<double>(n + 1) / options_.fps, false);
 }
 
-void CaptureDisplay::Progress(double seconds) {
+void CaptureDisplay::Progress(double seconds, bool last) {
     if (!progress_) return;
     const std::int64_t now = WallNs();
-    if (now - lastProgressNs_ < 100000000) return;  // ten updates a second are plenty
+    if (!last && now - lastProgressNs_ < 100000000) return;  // ten updates a second are plenty
     lastProgressNs_ = now;
     const double end = options_.to ? std::min(*options_.to, expectedSeconds_) : expectedSeconds_;
     const double done = end > 0 ? std::min(1.0, seconds / end) : 0;
@@ -83,6 +96,9 @@ void CaptureDisplay::Progress(double seconds) {
     std::fflush(stderr);
 }
 
-void CaptureDisplay::FinishProgress() {
+bool CaptureDisplay::Finish() {
+    Progress(static_cast<double>(frames_) / options_.fps, true);
     if (progress_) std::fputs("\n", stderr);
+    const bool ok = std::ferror(timeline_) == 0;
+    return std::fclose(std::exchange(timeline_, nullptr)) == 0 && ok;
 }

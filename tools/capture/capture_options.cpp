@@ -9,12 +9,13 @@ const char* const CaptureUsage =
     "       demo-capture --dump-blocks DIR [--seed N]\n"
     "Plays the whole show on a virtual clock with sound device 1 and writes DIR/frame-NNNNNN.png,\n"
     "DIR/audio.wav and DIR/timeline.csv (frame,seconds,part,order,row,ticks).\n"
-    "  --seed N         seed of the random generator (default 1)\n"
-    "  --fps F          frames per second of show time (default 70)\n"
-    "  --from S, --to S write only frames from S up to S seconds of show time\n"
-    "  --every K        write every K-th frame\n"
-    "  --scale K        pictures 320K x 240K at 4:3 with sharp pixels\n"
-    "  --mp4 FILE       also mux frames and audio into FILE with ffmpeg\n"
+    "  --seed N           seed of the random generator (default 1)\n"
+    "  --fps F            frames per second of show time (default 70)\n"
+    "  --from S           pictures from S seconds of show time on (the frames before are still computed)\n"
+    "  --to S             end the capture S seconds into the show\n"
+    "  --every K          of those pictures, every K-th\n"
+    "  --scale K          pictures 320K x 240K at 4:3 with sharp pixels, K from 1 to 8\n"
+    "  --mp4 FILE         also mux the pictures and the sound into FILE with ffmpeg\n"
     "  --dump-blocks DIR  write the twelve precalculated blocks block01.bin ... block12.bin\n";
 
 namespace {
@@ -89,8 +90,8 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
         error = "--out and --dump-blocks go separately";
         return false;
     }
-    if (o.to && *o.to < o.from) {
-        error = "--to comes before --from";
+    if (o.to && *o.to <= o.from) {
+        error = "--to must come after --from";
         return false;
     }
     if (!o.mp4.empty() && o.outDir.empty()) {

@@ -1,16 +1,11 @@
 #include "wav_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
-void Put32(std::FILE* f, std::uint32_t v) {
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    std::fwrite(b, 1, 4, f);
-}
-void Put16(std::FILE* f, std::uint16_t v) {
-    const unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
-    std::fwrite(b, 1, 2, f);
+void Put(std::vector<unsigned char>& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
 }
 }  // namespace
 
@@ -19,18 +14,32 @@ bool WriteWav(const std::string& path, const std::vector<std::int16_t>& interlea
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     const auto dataBytes = static_cast<std::uint32_t>(interleaved.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    Put32(f, 36 + dataBytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    Put32(f, 16);
-    Put16(f, 1);  // PCM
-    Put16(f, static_cast<std::uint16_t>(channels));
-    Put32(f, static_cast<std::uint32_t>(sampleRate));
-    Put32(f, static_cast<std::uint32_t>(sampleRate * channels * 2));
-    Put16(f, static_cast<std::uint16_t>(channels * 2));
-    Put16(f, 16);
-    std::fwrite("data", 1, 4, f);
-    Put32(f, dataBytes);
-    for (std::int16_t s : interleaved) Put16(f, static_cast<std::uint16_t>(s));
-    return std::fclose(f) == 0;
+    std::vector<unsigned char> out;
+    out.reserve(44);
+    for (char c : std::string("RIFF")) out.push_back(static_cast<unsigned char>(c));
+    Put(out, 36 + dataBytes, 4);
+    for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<unsigned char>(c));
+    Put(out, 16, 4);
+    Put(out, 1, 2);  // PCM
+    Put(out, static_cast<std::uint32_t>(channels), 2);
+    Put(out, static_cast<std::uint32_t>(sampleRate), 4);
+    Put(out, static_cast<std::uint32_t>(sampleRate * channels * 2), 4);
+    Put(out, static_cast<std::uint32_t>(channels * 2), 2);
+    Put(out, 16, 2);
+    for (char c : std::string("data")) out.push_back(static_cast<unsigned char>(c));
+    Put(out, dataBytes, 4);
+    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    // The samples little-endian, a block at a time.
+    constexpr std::size_t kBlock = 65536;
+    out.resize(2 * kBlock);
+    for (std::size_t i = 0; ok && i < interleaved.size(); i += kBlock) {
+        const std::size_t n = std::min(kBlock, interleaved.size() - i);
+        for (std::size_t j = 0; j < n; ++j) {
+            const auto v = static_cast<std::uint16_t>(interleaved[i + j]);
+            out[2 * j] = static_cast<unsigned char>(v);
+            out[2 * j + 1] = static_cast<unsigned char>(v >> 8);
+        }
+        ok = std::fwrite(out.data(), 1, 2 * n, f) == 2 * n;
+    }
+    return std::fclose(f) == 0 && ok;
 }

@@ -12,6 +12,8 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/little_endian.h"
+
 namespace {
 
 constexpr int Rings = 10;
@@ -101,23 +103,18 @@ std::vector<std::array<std::int16_t, 3>> FitToSpans(const std::vector<Vec>& pts)
     return out;
 }
 
-void PutWord(std::vector<std::uint8_t>& out, std::uint16_t w) {
-    out.push_back(static_cast<std::uint8_t>(w));
-    out.push_back(static_cast<std::uint8_t>(w >> 8));
-}
-
 std::vector<std::uint8_t> ObjectFile() {
     const auto points = FitToSpans(BallPoints());
     const auto faces = BallFaces();
     std::vector<std::uint8_t> out;
-    PutWord(out, static_cast<std::uint16_t>(points.size() - 1));
-    PutWord(out, static_cast<std::uint16_t>(faces.size() - 1));
+    platform::AppendLe16(out, static_cast<std::uint16_t>(points.size() - 1));
+    platform::AppendLe16(out, static_cast<std::uint16_t>(faces.size() - 1));
     for (const auto& p : points)
-        for (std::int16_t c : p) PutWord(out, static_cast<std::uint16_t>(c));
+        for (std::int16_t c : p) platform::AppendLe16(out, static_cast<std::uint16_t>(c));
     for (const Face& f : faces) {
-        PutWord(out, f.a);
-        PutWord(out, f.b);
-        PutWord(out, f.c);
+        platform::AppendLe16(out, f.a);
+        platform::AppendLe16(out, f.b);
+        platform::AppendLe16(out, f.c);
     }
     return out;
 }

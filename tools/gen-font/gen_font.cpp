@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "glyphs.h"
+#include "platform/little_endian.h"
 
 namespace {
 
@@ -116,27 +117,22 @@ void PutRgb(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t rgb) {
     out[at + 2] = static_cast<std::uint8_t>(rgb);
 }
 
-void PutWord(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t w) {
-    out[at] = static_cast<std::uint8_t>(w);
-    out[at + 1] = static_cast<std::uint8_t>(w >> 8);
-}
-
 std::vector<std::uint8_t> PcxHeader() {
     std::vector<std::uint8_t> h(128, 0);
     h[0] = 0x0A;  // manufacturer
     h[1] = 5;     // version 3.0 and later, with a 256-colour palette
     h[2] = 1;     // run-length encoded
     h[3] = 8;     // bits per pixel and plane
-    PutWord(h, 4, 0);
-    PutWord(h, 6, 0);
-    PutWord(h, 8, PictureWidth - 1);
-    PutWord(h, 10, PictureHeight - 1);
-    PutWord(h, 12, 72);  // dots per inch
-    PutWord(h, 14, 72);
+    platform::PutLe16(h, 4, 0);
+    platform::PutLe16(h, 6, 0);
+    platform::PutLe16(h, 8, PictureWidth - 1);
+    platform::PutLe16(h, 10, PictureHeight - 1);
+    platform::PutLe16(h, 12, 72);  // dots per inch
+    platform::PutLe16(h, 14, 72);
     for (std::size_t i = 0; i < TextColours.size(); ++i) PutRgb(h, 16 + 3 * i, TextColours[i]);
     h[65] = 1;  // planes
-    PutWord(h, 66, PictureWidth);  // bytes per line
-    PutWord(h, 68, 1);             // colour palette
+    platform::PutLe16(h, 66, PictureWidth);  // bytes per line
+    platform::PutLe16(h, 68, 1);             // colour palette
     return h;
 }
 

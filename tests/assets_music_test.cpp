@@ -1,0 +1,254 @@
+// The show's music module as two foreign players see it: header and layout, libopenmpt and
+// libxmp agreeing on channels, orders and duration, and the rendered song: headroom, no silence,
+// sections of different energy, and drum hits on the rows where the pictures flash.
+#include <gtest/gtest.h>
+#include <xmp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <libopenmpt/libopenmpt.hpp>
+#include <map>
+#include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/little_endian.h"
+
+namespace {
+
+constexpr std::size_t kModuleSize = 35012;
+constexpr int kChannels = 14;
+constexpr int kOrders = 31;
+constexpr int kRows = 64;
+constexpr double kRowSeconds = 6 * 2.5 / 125;  // speed 6 at 125 BPM
+constexpr int kKickChannel = 0;
+constexpr int kCrashChannel = 13;
+
+const std::vector<std::uint8_t>& Module() {
+    static const std::vector<std::uint8_t> bytes = [] {
+        std::ifstream in(DEMO_SOURCE_DIR "/assets/module.tmp", std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
+}
+
+std::uint32_t U32(std::size_t at) { return platform::GetLe32(Module(), at); }
+
+std::string Field(std::size_t at, std::size_t width) {
+    const auto& m = Module();
+    std::string s(m.begin() + at, m.begin() + at + width);
+    return s.substr(0, s.find('\0'));
+}
+
+TEST(AssetsMusicFile, HeaderAsTheShowLoadsIt) {
+    const auto& m = Module();
+    ASSERT_EQ(m.size(), kModuleSize);
+    EXPECT_EQ(std::string(m.begin(), m.begin() + 4), "GDM\xFE");
+    EXPECT_EQ(std::string(m.begin() + 71, m.begin() + 75), "GMFS");
+    EXPECT_EQ(m[75], 1);
+    EXPECT_EQ(m[76], 0);
+    EXPECT_EQ(Field(4, 32), "Quarzic Hollowgrind ZiNGoS");
+    EXPECT_EQ(Field(36, 32), "Vembry-Q7Z");
+    EXPECT_EQ(m[114], 6) << "speed";
+    EXPECT_EQ(m[115], 125) << "tempo";
+    EXPECT_EQ(platform::GetLe16(m, 116), 3) << "played by S3M rules";
+    EXPECT_EQ(m[122] + 1, kOrders);
+    EXPECT_EQ(U32(137) + U32(141), kModuleSize) << "the song message pads the file to its end";
+
+    // The program counts the channels it mixes from the pan map.
+    const std::vector<std::uint8_t> pans(m.begin() + 81, m.begin() + 113);
+    EXPECT_EQ(std::count_if(pans.begin(), pans.end(), [](std::uint8_t p) { return p != 0xFF; }), kChannels);
+    const auto used = std::vector<std::uint8_t>(pans.begin(), pans.begin() + kChannels);
+    EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](std::uint8_t p) { return p <= 15; }))
+        << "channels 0 to 13 in use, panned 0..15";
+    EXPECT_LE(*std::min_element(used.begin(), used.end()), 3) << "something well to the left";
+    EXPECT_GE(*std::max_element(used.begin(), used.end()), 12) << "something well to the right";
+
+    const std::uint32_t orders = U32(118);
+    for (int o = 0; o < kOrders; ++o) EXPECT_LE(m[orders + o], m[127]) << "order " << o << " names a pattern";
+}
+
+class AssetsMusicPlayers : public ::testing::Test {
+protected:
+    static double ExpectedSeconds() { return kOrders * kRows * kRowSeconds; }
+};
+
+TEST_F(AssetsMusicPlayers, LibopenmptLoadsItAsGdm) {
+    openmpt::module module(Module());
+    EXPECT_EQ(module.get_metadata("type"), "gdm");
+    EXPECT_EQ(module.get_metadata("title"), "Quarzic Hollowgrind ZiNGoS");
+    EXPECT_EQ(module.get_metadata("artist"), "Vembry-Q7Z");
+    EXPECT_EQ(module.get_num_channels(), kChannels);
+    EXPECT_EQ(module.get_num_orders(), kOrders);
+    EXPECT_NEAR(module.get_duration_seconds(), ExpectedSeconds(), 0.01);
+    EXPECT_GE(module.get_num_samples(), 6) << "drums, bass, pad and lead at least";
+
+    // Every channel plays notes somewhere in the song.
+    std::vector<bool> heard(kChannels, false);
+    for (int o = 0; o < kOrders; ++o) {
+        const int pattern = module.get_order_pattern(o);
+        for (int row = 0; row < kRows; ++row) {
+            for (int c = 0; c < kChannels; ++c) {
+                if (module.get_pattern_row_channel_command(pattern, row, c, openmpt::module::command_note) != 0) heard[c] = true;
+            }
+        }
+    }
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), true), kChannels);
+}
+
+TEST_F(AssetsMusicPlayers, LibxmpAgreesWithLibopenmpt) {
+    openmpt::module reference(Module());
+    xmp_context context = xmp_create_context();
+    ASSERT_EQ(xmp_load_module_from_memory(context, Module().data(), static_cast<long>(Module().size())), 0);
+    xmp_module_info info{};
+    xmp_get_module_info(context, &info);
+    EXPECT_NE(std::string(info.mod->type).find("GDM"), std::string::npos) << info.mod->type;
+    EXPECT_EQ(info.mod->chn, reference.get_num_channels());
+    EXPECT_EQ(info.mod->len, reference.get_num_orders());
+    const double seconds = info.seq_data[0].duration / 1000.0;
+    EXPECT_NEAR(seconds, reference.get_duration_seconds(), reference.get_duration_seconds() * 0.01);
+    xmp_release_module(context);
+    xmp_free_context(context);
+}
+
+// The whole song rendered once by libopenmpt, with the sample frame at which each row starts.
+class AssetsMusicRendered : public ::testing::Test {
+protected:
+    static constexpr int kRate = 48000;
+
+    static void SetUpTestSuite() {
+        openmpt::module module(Module());
+        constexpr std::size_t kChunk = 48;  // 1 ms: fine enough to place a row start
+        std::vector<float> left(kChunk), right(kChunk);
+        song_ = new Song;
+        while (true) {
+            const std::pair<int, int> at{module.get_current_order(), module.get_current_row()};
+            song_->rowStart.try_emplace(at, song_->mono.size() / 2);
+            const std::size_t n = module.read(kRate, kChunk, left.data(), right.data());
+            if (n == 0) break;
+            for (std::size_t i = 0; i < n; ++i) {
+                song_->mono.push_back(left[i]);
+                song_->mono.push_back(right[i]);
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        delete song_;
+        song_ = nullptr;
+    }
+
+    // Samples are interleaved left, right; positions count frames.
+    static std::size_t Frames() { return song_->mono.size() / 2; }
+    static std::size_t RowStart(int order, int row) { return song_->rowStart.at({order, row}); }
+    static std::size_t OrderStart(int order) { return order < kOrders ? RowStart(order, 0) : Frames(); }
+
+    static double Rms(std::size_t from, std::size_t to) {
+        to = std::min(to, Frames());
+        double sum = 0;
+        for (std::size_t i = 2 * from; i < 2 * to; ++i) sum += song_->mono[i] * song_->mono[i];
+        return std::sqrt(sum / (2.0 * static_cast<double>(to - from)));
+    }
+    static double Decibels(double rms) { return 20 * std::log10(rms); }
+    static double OrdersDb(int first, int last) { return Decibels(Rms(OrderStart(first), OrderStart(last + 1))); }
+
+    // Energy of the first 30 ms of a row against the mean of that measure over the pattern's rows.
+    static double HitStrength(int order, int row) {
+        const std::size_t window = kRate * 30 / 1000;
+        double mean = 0;
+        for (int r = 0; r < kRows; ++r) mean += Rms(RowStart(order, r), RowStart(order, r) + window) / kRows;
+        return Rms(RowStart(order, row), RowStart(order, row) + window) / mean;
+    }
+
+    struct Song {
+        std::vector<float> mono;
+        std::map<std::pair<int, int>, std::size_t> rowStart;
+    };
+    static inline Song* song_ = nullptr;
+};
+
+TEST_F(AssetsMusicRendered, EveryRowOfEveryOrderIsPlayedOnce) {
+    EXPECT_EQ(song_->rowStart.size(), static_cast<std::size_t>(kOrders * kRows));
+    EXPECT_NEAR(static_cast<double>(RowStart(kOrders - 1, kRows - 1)) / kRate, (kOrders * kRows - 1) * kRowSeconds, 0.01);
+}
+
+TEST_F(AssetsMusicRendered, PeakStaysBelowFullScale) {
+    float peak = 0;
+    for (float v : song_->mono) peak = std::max(peak, std::abs(v));
+    EXPECT_LT(Decibels(peak), -1.0) << "at least 1 dB of headroom";
+    EXPECT_GT(Decibels(peak), -9.0) << "and not needlessly quiet";
+}
+
+TEST_F(AssetsMusicRendered, NoSecondIsSilent) {
+    for (std::size_t from = 0; from + kRate <= Frames(); from += kRate / 2) {
+        ASSERT_GT(Decibels(Rms(from, from + kRate)), -50.0) << "silence at " << from / kRate << " s";
+    }
+}
+
+TEST_F(AssetsMusicRendered, SectionsRiseAsTheShowGoesOn) {
+    const double title = OrdersDb(0, 1), logoStart = OrdersDb(2, 2), logoEnd = OrdersDb(4, 4);
+    const double credits = OrdersDb(5, 7), tube = OrdersDb(10, 13), landscape = OrdersDb(14, 16);
+    EXPECT_LT(title, tube - 6) << "a quiet opening";
+    EXPECT_LT(logoStart, logoEnd - 1) << "a build over the logo tunnel";
+    EXPECT_LT(credits, tube - 1.5);
+    EXPECT_LT(credits, landscape - 1.5);
+}
+
+struct FlashCase {
+    const char* part;
+    int firstOrder;
+    int lastOrder;
+    std::vector<int> rows;
+};
+
+const std::vector<int> kFourBeats = {4, 17, 40, 53};
+
+const FlashCase kFlashCases[] = {
+    {"credits", 5, 7, {0}},
+    {"tube flight", 10, 13, {0}},
+    {"landscape", 14, 16, kFourBeats},
+    {"pulsing tube", 17, 20, {0}},
+    {"two-colour tunnel", 21, 23, kFourBeats},
+    {"ball", 24, 30, kFourBeats},
+};
+
+TEST_F(AssetsMusicRendered, DrumsHitWhereThePicturesFlash) {
+    openmpt::module module(Module());
+    for (const FlashCase& c : kFlashCases) {
+        for (int order = c.firstOrder; order <= c.lastOrder; ++order) {
+            const int pattern = module.get_order_pattern(order);
+            for (int row : c.rows) {
+                SCOPED_TRACE(std::string(c.part) + ", order " + std::to_string(order) + ", row " + std::to_string(row));
+                EXPECT_NE(module.get_pattern_row_channel_command(pattern, row, kCrashChannel, openmpt::module::command_note), 0);
+                EXPECT_GT(HitStrength(order, row), 1.25);
+            }
+            for (int row = 0; row < kRows; ++row) {
+                if (std::find(c.rows.begin(), c.rows.end(), row) != c.rows.end()) continue;
+                EXPECT_EQ(module.get_pattern_row_channel_command(pattern, row, kCrashChannel, openmpt::module::command_note), 0)
+                    << c.part << ": crash only on the flash rows, not on row " << row << " of order " << order;
+            }
+        }
+    }
+}
+
+// The logo zooms on rows 0, 4, 8, ...: the kick plays on exactly those rows.
+TEST_F(AssetsMusicRendered, KickOnEveryFourthRowUnderTheLogo) {
+    openmpt::module module(Module());
+    for (int order = 2; order <= 4; ++order) {
+        const int pattern = module.get_order_pattern(order);
+        double onBeat = 0, all = 0;
+        for (int row = 0; row < kRows; ++row) {
+            const bool kick = module.get_pattern_row_channel_command(pattern, row, kKickChannel, openmpt::module::command_note) != 0;
+            EXPECT_EQ(kick, row % 4 == 0) << "order " << order << ", row " << row;
+            const double strength = HitStrength(order, row);
+            all += strength / kRows;
+            if (row % 4 == 0) onBeat += strength / (kRows / 4);
+        }
+        EXPECT_GT(onBeat, 1.25 * all) << "order " << order;
+    }
+}
+
+}  // namespace

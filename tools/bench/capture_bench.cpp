@@ -1,0 +1,101 @@
+// The capture's work for one frame: the effect's drawing, the screen through the DAC into RGB, the
+// PNG encoding, and all of it together with the file written, as demo-capture does every frame.
+// The tube flight stands for the busy pictures, the bump ball for the calm ones.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gfx/vga.h"
+#include "parts/bump_ball_part.h"
+#include "parts/tube_flight_part.h"
+#include "platform/dac.h"
+#include "platform/png.h"
+#include "show_stage.h"
+
+namespace {
+
+struct Effect {
+    void (*enter)();
+    void (*frame)(std::int32_t t);
+    std::int32_t step;  // ticks between two frames at 70 frames a second
+};
+
+const Effect kEffects[] = {{EnterTubeFlight, TubeFlightFrame, 7}, {EnterBumpBall, BumpBallFrame, 1}};
+const char* const kEffectNames[] = {"tube flight", "bump ball"};
+
+// The effect of the benchmark's first argument entered, its first frame on the screen.
+const Effect& Enter(benchmark::State& state) {
+    ShowStage& show = PreparedShow();
+    show.kit.order = 0;
+    show.kit.row = 0;
+    const Effect& effect = kEffects[state.range(0)];
+    effect.enter();
+    effect.frame(0);
+    state.SetLabel(kEffectNames[state.range(0)]);
+    return effect;
+}
+
+// A directory of its own for the files one benchmark writes, removed afterwards.
+class ScratchDir {
+public:
+    ScratchDir() {
+        char name[] = "/tmp/demo-capture-bench-XXXXXX";
+        path_ = mkdtemp(name) ? name : "/tmp";
+    }
+    ~ScratchDir() {
+        if (path_ != "/tmp") std::filesystem::remove_all(path_);
+    }
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void BM_CaptureFrameRgb(benchmark::State& state) {
+    Enter(state);
+    const int scale = static_cast<int>(state.range(1));
+    platform::RgbImage image;
+    for (auto _ : state) {
+        platform::FrameRgb(Screen.data(), platform::TheDac(), scale, image);
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(image.pixels.size()));
+}
+BENCHMARK(BM_CaptureFrameRgb)->Args({0, 0})->Args({0, 3})->Args({1, 0});
+
+void BM_CaptureEncodePng(benchmark::State& state) {
+    Enter(state);
+    platform::RgbImage image;
+    platform::FrameRgb(Screen.data(), platform::TheDac(), static_cast<int>(state.range(1)), image);
+    std::vector<std::uint8_t> png;
+    for (auto _ : state) {
+        platform::EncodePng(image, png);
+        benchmark::DoNotOptimize(png.data());
+    }
+    state.counters["png_bytes"] = static_cast<double>(png.size());
+}
+BENCHMARK(BM_CaptureEncodePng)->Args({0, 0})->Args({0, 3})->Args({1, 0});
+
+// Draw, expand, encode, write: one frame of the capture.
+void BM_CaptureFrame(benchmark::State& state) {
+    const Effect& effect = Enter(state);
+    ScratchDir dir;
+    platform::FrameWriter writer;
+    std::int32_t t = 0;
+    long frame = 0;
+    for (auto _ : state) {
+        effect.frame(t);
+        const std::string path = dir.Path() + "/frame-" + std::to_string(frame++ % 64) + ".png";
+        if (!writer.Write(path, Screen.data(), platform::TheDac(), 0)) state.SkipWithError("cannot write a frame");
+        t = (t + effect.step) % (4096 * effect.step);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CaptureFrame)->Arg(0)->Arg(1);
+
+}  // namespace

@@ -1,0 +1,16 @@
+#pragma once
+// The two jobs of demo-capture. Both return the exit code: 0 done, 1 the show or a file failed,
+// 2 a request that cannot be met (said before any work is done).
+#include <cstddef>
+
+#include "capture_options.h"
+
+struct CaptureSummary {
+    long frames = 0;          // frames of the capture, up to --to
+    std::size_t written = 0;  // of them written as pictures
+};
+
+// The show into options.outDir: pictures, audio.wav, timeline.csv, and the MP4 if asked for.
+int RunCapture(const CaptureOptions& options, CaptureSummary& summary);
+// The twelve blocks after the precalculation into options.dumpBlocksDir.
+int DumpBlocks(const CaptureOptions& options);

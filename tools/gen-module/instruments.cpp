@@ -1,0 +1,246 @@
+#include "instruments.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+namespace instruments {
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kMiddleC = 261.6255653;  // Hz of C-4
+
+// Fixed-seed xorshift, so the noise is the same on every build.
+class Noise {
+public:
+    explicit Noise(std::uint32_t seed) : state_(seed) {}
+    double Next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return static_cast<double>(state_) / 2147483648.0 - 1.0;
+    }
+
+private:
+    std::uint32_t state_;
+};
+
+std::uint8_t ToUnsigned8(double x) {
+    const long v = std::lround(std::clamp(x, -1.0, 1.0) * 127.0) + 128;
+    return static_cast<std::uint8_t>(std::clamp(v, 0L, 255L));
+}
+
+std::vector<std::uint8_t> Quantise(const std::vector<double>& signal) {
+    std::vector<std::uint8_t> out;
+    out.reserve(signal.size());
+    for (double x : signal) out.push_back(ToUnsigned8(x));
+    return out;
+}
+
+// Scales to the given peak; the drums are then soft-clipped for punch.
+void Normalise(std::vector<double>& signal, double peak) {
+    double max = 0;
+    for (double x : signal) max = std::max(max, std::abs(x));
+    if (max > 0) {
+        for (double& x : signal) x *= peak / max;
+    }
+}
+
+// Fades the last samples out so a one-shot ends on silence without a click.
+void FadeTail(std::vector<double>& signal, std::size_t length) {
+    length = std::min(length, signal.size());
+    for (std::size_t i = 0; i < length; ++i) signal[signal.size() - 1 - i] *= static_cast<double>(i) / length;
+}
+
+// A first-order high-pass, enough to take the body out of noise for the cymbals.
+void HighPass(std::vector<double>& signal, double rate, double cutoff) {
+    const double rc = 1.0 / (kTwoPi * cutoff);
+    const double a = rc / (rc + 1.0 / rate);
+    double prevIn = 0, prevOut = 0;
+    for (double& x : signal) {
+        const double out = a * (prevOut + x - prevIn);
+        prevIn = x;
+        prevOut = out;
+        x = out;
+    }
+}
+
+gdm::Sample OneShot(const char* name, const char* fileName, std::uint16_t rate, std::uint8_t volume,
+                    std::vector<double> signal) {
+    FadeTail(signal, rate / 200);
+    gdm::Sample s;
+    s.name = name;
+    s.fileName = fileName;
+    s.c4Rate = rate;
+    s.volume = volume;
+    s.data = Quantise(signal);
+    return s;
+}
+
+// A tonal sample of period `period` samples at C-4: `attack` samples that are played once, then a
+// loop of `loopCycles` whole periods. One more sample, equal to the loop's first, closes the loop:
+// libopenmpt ends a GDM loop one sample before the stored end, libxmp at it, and with this sample
+// both hear the same wave (libxmp one sample longer per loop, a few cents at most).
+gdm::Sample Looped(const char* name, const char* fileName, int period, int attack, int loopCycles,
+                   std::uint8_t volume, const std::function<double(int)>& wave) {
+    const int loopLength = period * loopCycles;
+    std::vector<double> signal;
+    for (int n = 0; n < attack + loopLength; ++n) signal.push_back(wave(n));
+    Normalise(signal, 0.95);
+    signal.push_back(signal[attack]);
+    gdm::Sample s;
+    s.name = name;
+    s.fileName = fileName;
+    s.c4Rate = static_cast<std::uint16_t>(std::lround(period * kMiddleC));
+    s.volume = volume;
+    s.loop = true;
+    s.loopStart = static_cast<std::uint32_t>(attack);
+    s.loopEnd = static_cast<std::uint32_t>(signal.size());
+    s.data = Quantise(signal);
+    return s;
+}
+
+// Band-limited saw: harmonics 1..count, each 1/h, weighted by a soft low-pass at `cutoff`.
+double Saw(double phase, double cutoff, int count) {
+    double sum = 0;
+    for (int h = 1; h <= count; ++h) {
+        const double lowPass = 1.0 / (1.0 + std::pow(h / cutoff, 4));
+        sum += std::sin(kTwoPi * h * phase) * lowPass / h;
+    }
+    return sum;
+}
+
+// Band-limited pulse of the given duty cycle.
+double Pulse(double phase, double duty, int count) {
+    double sum = 0;
+    for (int h = 1; h <= count; ++h) {
+        sum += std::sin(std::numbers::pi * h * duty) * std::cos(kTwoPi * h * (phase - duty / 2)) / h;
+    }
+    return sum;
+}
+
+gdm::Sample MakeKick() {
+    constexpr int rate = 8363;
+    Noise noise(0x4b1c);
+    std::vector<double> s;
+    double phase = 0;
+    for (int n = 0; n < rate * 22 / 100; ++n) {
+        const double t = static_cast<double>(n) / rate;
+        const double freq = 46 + 120 * std::exp(-t / 0.03);
+        phase += freq / rate;
+        const double body = std::sin(kTwoPi * phase) * std::exp(-t / 0.1);
+        const double click = noise.Next() * std::exp(-t / 0.002) * 0.4;
+        s.push_back(std::tanh(1.8 * (body + click)));
+    }
+    Normalise(s, 1.0);
+    return OneShot("kick", "kick.smp", rate, 64, s);
+}
+
+gdm::Sample MakeSnare() {
+    constexpr int rate = 11025;
+    Noise noise(0x5a4e);
+    std::vector<double> tone, rattle;
+    for (int n = 0; n < rate * 15 / 100; ++n) {
+        const double t = static_cast<double>(n) / rate;
+        tone.push_back(0.6 * std::sin(kTwoPi * 180 * t) * std::exp(-t / 0.035) +
+                       0.3 * std::sin(kTwoPi * 330 * t) * std::exp(-t / 0.02));
+        rattle.push_back(noise.Next() * std::exp(-t / 0.05));
+    }
+    HighPass(rattle, rate, 1500);
+    std::vector<double> s;
+    for (std::size_t i = 0; i < tone.size(); ++i) s.push_back(std::tanh(1.5 * (tone[i] + 1.2 * rattle[i])));
+    Normalise(s, 1.0);
+    return OneShot("snare", "snare.smp", rate, 64, s);
+}
+
+// Cymbals: high-passed noise with a few inharmonic square waves for a metallic ring.
+std::vector<double> Metal(int rate, double seconds, double decay, std::uint32_t seed) {
+    static constexpr double kPartials[] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+    Noise noise(seed);
+    std::vector<double> s;
+    for (int n = 0; n < static_cast<int>(rate * seconds); ++n) {
+        const double t = static_cast<double>(n) / rate;
+        double metal = 0;
+        for (double f : kPartials) metal += std::sin(kTwoPi * f * 2.5 * t) > 0 ? 1 : -1;
+        s.push_back((noise.Next() + 0.08 * metal) * std::exp(-t / decay));
+    }
+    HighPass(s, rate, 5000);
+    HighPass(s, rate, 3000);
+    Normalise(s, 1.0);
+    return s;
+}
+
+gdm::Sample MakeClosedHat() {
+    return OneShot("closed hat", "chat.smp", 22050, 56, Metal(22050, 0.045, 0.016, 0x1a7));
+}
+
+gdm::Sample MakeOpenHat() {
+    return OneShot("open hat", "ohat.smp", 16000, 64, Metal(16000, 0.12, 0.05, 0x2b9));
+}
+
+gdm::Sample MakeCrash() {
+    return OneShot("crash", "crash.smp", 12000, 64, Metal(12000, 0.3, 0.11, 0x3c5));
+}
+
+// Bass: a saw whose low-pass closes during the attack, then a mellow loop.
+gdm::Sample MakeBass() {
+    constexpr int period = 64;
+    constexpr int attack = 8 * period;
+    return Looped("bass", "bass.smp", period, attack, 8, 40, [&](int n) {
+        const double closing = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
+        const double cutoff = 3.0 + 9.0 * closing * closing;
+        const double phase = static_cast<double>(n) / period;
+        return Saw(phase, cutoff, 24) + 0.4 * std::sin(kTwoPi * phase);
+    });
+}
+
+// Pad: three detuned saws in one loop (128, 127 and 129 cycles), which beat slowly against each
+// other; the attack fades the same wave in.
+gdm::Sample MakePad() {
+    constexpr int period = 32;
+    constexpr int cycles = 128;
+    constexpr int loopLength = period * cycles;
+    constexpr int attack = 512;
+    return Looped("pad", "pad.smp", period, attack, cycles, 40, [&](int n) {
+        const double pos = static_cast<double>((n - attack + 4 * loopLength) % loopLength) / loopLength;
+        const double fadeIn = std::min(1.0, static_cast<double>(n) / attack);
+        const double voices = Saw(pos * cycles, 4, 12) + 0.8 * Saw(pos * (cycles - 1), 4, 12) +
+                              0.8 * Saw(pos * (cycles + 1), 4, 12);
+        return voices * fadeIn;
+    });
+}
+
+// Lead: a pulse with some saw, brighter during the attack.
+gdm::Sample MakeLead() {
+    constexpr int period = 32;
+    constexpr int attack = 6 * period;
+    return Looped("lead", "lead.smp", period, attack, 16, 40, [&](int n) {
+        const double phase = static_cast<double>(n) / period;
+        const double bright = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
+        return Pulse(phase, 0.3, 12) + 0.7 * Saw(phase, 5 + 6 * bright, 14);
+    });
+}
+
+// Pluck for arpeggios: harmonics that die away faster the higher they are.
+gdm::Sample MakePluck() {
+    constexpr int rate = static_cast<int>(32 * kMiddleC + 0.5);
+    std::vector<double> s;
+    for (int n = 0; n < rate * 15 / 100; ++n) {
+        const double t = static_cast<double>(n) / rate;
+        double sum = 0;
+        for (int h = 1; h <= 6; ++h) sum += std::sin(kTwoPi * h * kMiddleC * t) * std::exp(-t * (10.0 + 12.0 * h)) / h;
+        s.push_back(sum * std::exp(-t / 0.05));
+    }
+    Normalise(s, 0.95);
+    return OneShot("pluck", "pluck.smp", static_cast<std::uint16_t>(rate), 48, s);
+}
+
+}  // namespace
+
+std::vector<gdm::Sample> MakeAll() {
+    return {MakeKick(), MakeSnare(), MakeClosedHat(), MakeOpenHat(), MakeCrash(),
+            MakeBass(), MakePad(),   MakeLead(),      MakePluck()};
+}
+
+}  // namespace instruments
