@@ -45,9 +45,13 @@ void ResetPartClock() {
 
 std::uint32_t PartTicks() { return gCarriedTicks + TicksSinceChange(); }
 
-bool PartEndTest(std::int16_t endOrder) {
+bool ShowFrameAndTestKey() {
     platform::TheDisplay().ShowFrame(Screen.data(), platform::TheDac());
-    if (platform::KeyPressed()) return true;
+    return platform::KeyPressed();
+}
+
+bool PartEndTest(std::int16_t endOrder) {
+    if (ShowFrameAndTestKey()) return true;
     const std::int32_t order = GetMusicOrder();
     if (static_cast<std::int32_t>(endOrder) < order) return true;
     return NoSound;

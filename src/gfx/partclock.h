@@ -9,6 +9,10 @@ std::uint32_t PartTicks();
 // The divisor the timer was last programmed with (both bytes n).
 std::uint16_t TimerDivisor();
 
+// Hands the finished frame to the display; true when a key is waiting (it stays waiting). Every
+// end test starts with it.
+bool ShowFrameAndTestKey();
+
 // Shows the finished frame, then: true when a key is waiting (it stays waiting), when the music has
 // passed endOrder, or when there is no sound.
 bool PartEndTest(std::int16_t endOrder);

@@ -9,9 +9,6 @@
 #include "parts/beat_flash.h"
 #include "parts/parts.h"
 #include "parts/rounding.h"
-#include "platform/dac.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
 #include "sound/music.h"
 #include "sound/music_kit.h"
 #include "startup/ball.h"
@@ -59,8 +56,7 @@ void BumpBallFrame(std::int32_t t) {
 }
 
 bool BumpBallEndTest() {
-    platform::TheDisplay().ShowFrame(Screen.data(), platform::TheDac());
-    if (platform::KeyPressed()) return true;
+    if (ShowFrameAndTestKey()) return true;
     if (NoSound) return true;
     return MusicLoopQuery(255) != 0;
 }
