@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
+#include "common/arithmetic.h"
 #include "startup/embedded_files.h"
 
 namespace {
@@ -158,7 +159,7 @@ std::array<float, 2049> MakeSinTable() {
 }
 const std::array<float, 2049> Sines = MakeSinTable();
 float S(std::uint16_t a) { return Sines[a >> 5]; }
-float C(std::uint16_t a) { return Sines[static_cast<std::uint16_t>(a - 16384) >> 5]; }
+float C(std::uint16_t a) { return Sines[PageIndex(a - 16384) >> 5]; }
 
 ProjectedFrame Project(const std::vector<Vec>& pts, std::uint16_t an1, std::uint16_t an2, std::uint16_t an3,
                        std::int16_t distance) {

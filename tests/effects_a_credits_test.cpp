@@ -1,4 +1,5 @@
 #include "effects_a_support.h"
+#include "common/arithmetic.h"
 #include "gfx/partclock.h"
 #include "parts/credits_part.h"
 #include "parts/parts.h"
@@ -61,7 +62,7 @@ TEST_F(CreditsTest, BackgroundIsTheSpotSeenThroughTheBumps) {
     // first three columns read the ridge of the row above.
     auto distance = NewPage(9), bump = NewPage(128), frame = NewPage(0xEE);
     for (int r = 0; r < 200; ++r)
-        for (int c = 317; c < 320; ++c) (*bump)[static_cast<std::uint16_t>(r * 320 + c)] = 138;
+        for (int c = 317; c < 320; ++c) (*bump)[PageIndex(r * 320 + c)] = 138;
     const auto tex = NewPlaceTexture();
     WaveTable.fill(0);
     WaveTable[9] = 32;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "effects_a_support.h"
+#include "common/arithmetic.h"
 #include "gfx/partclock.h"
 #include "parts/logo_tunnel_part.h"
 #include "parts/parts.h"
@@ -20,7 +21,7 @@ protected:
         }
     }
 
-    static int Ink(const Page& page, int x, int y) { return page[static_cast<std::uint16_t>(y * 320 + x)]; }
+    static int Ink(const Page& page, int x, int y) { return page[PageIndex(y * 320 + x)]; }
 };
 
 TEST_F(LogoTunnelTest, PaletteFlashesWhiteThenPulses) {
@@ -120,7 +121,7 @@ TEST_F(LogoTunnelTest, AtUnitStepEachQuarterIsTheLogoShiftedByARowOrTwo) {
 
 TEST_F(LogoTunnelTest, RowZeroOfTheLogoIsNeverSampled) {
     auto logo = NewPage(200);
-    for (int x = 0; x < 320; ++x) (*logo)[static_cast<std::uint16_t>(x)] = 0;
+    for (int x = 0; x < 320; ++x) (*logo)[PageIndex(x)] = 0;
     for (int s = 30; s <= 135; ++s) {
         auto frame = NewPage(200);
         ZoomLogoMirrored(*logo, *frame, static_cast<std::uint16_t>(s));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/vga.h"
@@ -69,7 +70,7 @@ inline void PutCodedGlyph(Page& font, int code) {
     } else {
         cx = 30 * (code - 48), cy = 49;
     }
-    font[static_cast<std::uint16_t>((cy + 1 + 3 * (code / 16 - 3)) * 320 + cx + 2 + code % 16)] = 15;
+    font[PageIndex((cy + 1 + 3 * (code / 16 - 3)) * 320 + cx + 2 + code % 16)] = 15;
 }
 
 inline std::unique_ptr<Page> NewCodedFont() {
@@ -85,7 +86,7 @@ inline std::string ReadCodedLine(const Page& page, int x0, int y0, std::uint8_t 
     std::string line;
     for (int y = y0 + 1; y < y0 + 13 && y < 200; ++y) {
         for (int x = x0 + 2; x < 320; ++x) {
-            if (x < 0 || page[static_cast<std::uint16_t>(y * 320 + x)] != ink) continue;
+            if (x < 0 || page[PageIndex(y * 320 + x)] != ink) continue;
             const int step = (x - x0 - 2) / 18;
             const int code = ((y - y0 - 1) / 3 + 3) * 16 + (x - x0 - 2) % 18;
             if (static_cast<int>(line.size()) <= step) line.resize(step + 1, ' ');

@@ -1,6 +1,7 @@
 #include <set>
 
 #include "effects_a_support.h"
+#include "common/arithmetic.h"
 #include "gfx/partclock.h"
 #include "parts/parts.h"
 #include "parts/title_part.h"
@@ -89,7 +90,7 @@ TEST_F(TitleTest, EveryStringIsDrawnTwiceWithItsOwnJitter) {
         int inkInFirstGlyph = 0;
         for (int y = 11; y < 23; ++y)
             for (int x = 106; x < 124; ++x)
-                inkInFirstGlyph += (*page)[static_cast<std::uint16_t>(y * 320 + x)] == 127;
+                inkInFirstGlyph += (*page)[PageIndex(y * 320 + x)] == 127;
         ASSERT_GE(inkInFirstGlyph, 1);
         ASSERT_LE(inkInFirstGlyph, 2);
         framesWithTwoCopies += inkInFirstGlyph == 2;

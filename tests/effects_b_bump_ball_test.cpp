@@ -4,6 +4,7 @@
 #include <string>
 
 #include "effects_b_support.h"
+#include "common/arithmetic.h"
 #include "parts/bump_ball_part.h"
 #include "parts/parts.h"
 #include "startup/ball.h"
@@ -102,9 +103,9 @@ TEST_F(BumpBallTest, WithoutSoundOneFrameNoKitAndTheBallFreed) {
     EXPECT_TRUE(BallObject.CornerA.empty());
     // Something of the ball reached the trail page and, softened, the screen.
     int painted = 0;
-    for (int o = 0; o < 64000; ++o) painted += (*PageB)[static_cast<std::uint16_t>(o)] != 0;
+    for (int o = 0; o < 64000; ++o) painted += (*PageB)[PageIndex(o)] != 0;
     EXPECT_GT(painted, 2000);
-    EXPECT_EQ(Screen[static_cast<std::uint16_t>(32000)],
+    EXPECT_EQ(Screen[PageIndex(32000)],
               ((*PageB)[31999] + (*PageB)[32001] + (*PageB)[31680] + (*PageB)[32320]) >> 2);
 }
 

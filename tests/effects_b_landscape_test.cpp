@@ -5,6 +5,7 @@
 #include <string>
 
 #include "effects_b_support.h"
+#include "common/arithmetic.h"
 #include "gfx/pcx.h"
 #include "parts/landscape_part.h"
 #include "parts/parts.h"
@@ -71,7 +72,7 @@ protected:
         TempDir = savedTempDir;
         PartTest::TearDown();
     }
-    static std::uint8_t At(const Page& page, int x, int y) { return page[static_cast<std::uint16_t>(y * 320 + x)]; }
+    static std::uint8_t At(const Page& page, int x, int y) { return page[PageIndex(y * 320 + x)]; }
     static bool TopLeftLit() {
         for (int y = 0; y < 20; ++y) {
             for (int x = 0; x < 200; ++x) {

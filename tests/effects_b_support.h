@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/vga.h"
@@ -75,7 +76,7 @@ protected:
     static void FillMap(Page& map, F f) {
         for (int v = 0; v < 256; ++v) {
             for (int u = 0; u < 256; ++u) {
-                map[static_cast<std::uint16_t>(v * 256 + u)] = static_cast<std::uint8_t>(f(u, v));
+                map[PageIndex(v * 256 + u)] = static_cast<std::uint8_t>(f(u, v));
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "effects_b_support.h"
+#include "common/arithmetic.h"
 #include "parts/parts.h"
 #include "parts/pulsing_tube_part.h"
 #include "parts/tube_common.h"
@@ -96,7 +97,7 @@ protected:
         }
         return grid;
     }
-    static std::uint8_t At(const Page& page, int x, int y) { return page[static_cast<std::uint16_t>(y * 320 + x)]; }
+    static std::uint8_t At(const Page& page, int x, int y) { return page[PageIndex(y * 320 + x)]; }
 };
 
 TEST_F(TubeTest, AtRestTheMatrixIsTheIdentity) {
@@ -168,8 +169,8 @@ TEST_F(TubeTest, ComposeSubtractsTheFogAndBlacksOutWhatPasses128) {
     };
     Screen.bytes.fill(7);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        (*PageD)[static_cast<std::uint16_t>(1 + i)] = static_cast<std::uint8_t>(cases[i].tube);
-        (*PageC)[static_cast<std::uint16_t>(1 + i)] = static_cast<std::uint8_t>(cases[i].fog);
+        (*PageD)[PageIndex(1 + i)] = static_cast<std::uint8_t>(cases[i].tube);
+        (*PageC)[PageIndex(1 + i)] = static_cast<std::uint8_t>(cases[i].fog);
     }
     (*PageD)[64000] = 60;
     ComposeTube(*PageD, *PageC, Screen);

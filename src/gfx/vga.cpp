@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/arithmetic.h"
 #include "platform/console.h"
 #include "platform/dac.h"
 #include "platform/display.h"
@@ -63,7 +64,7 @@ void CopyPage(const Page& source, Page& dest) {
 }
 
 void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour, Page& page) {
-    page[static_cast<std::uint16_t>(y * 256 + y * 64 + x)] = colour;
+    page[PageIndex(y * 256 + y * 64 + x)] = colour;
 }
 
 std::int16_t Sign(double r) { return r > 0 ? 1 : (r < 0 ? -1 : 0); }

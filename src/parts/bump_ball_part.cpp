@@ -8,7 +8,7 @@
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
 #include "parts/parts.h"
-#include "parts/rounding.h"
+#include "common/arithmetic.h"
 #include "sound/music.h"
 #include "sound/music_kit.h"
 #include "startup/ball.h"
@@ -30,7 +30,7 @@ void EmbossLogo(std::uint16_t lightOffset) {
         const auto o = static_cast<std::uint16_t>(i);
         const auto gx = static_cast<std::uint8_t>(height[o - 1] - height[o + 1]);
         const auto gy = static_cast<std::uint8_t>(height[o - 256] - height[o + 256]);
-        lit[o] = light[static_cast<std::uint16_t>(gy * 256 + gx + lightOffset + o)];
+        lit[o] = light[PageIndex(gy * 256 + gx + lightOffset + o)];
     }
 }
 

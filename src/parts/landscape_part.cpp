@@ -11,7 +11,7 @@
 #include "parts/beat_flash.h"
 #include "parts/glow_font.h"
 #include "parts/parts.h"
-#include "parts/rounding.h"
+#include "common/arithmetic.h"
 #include "platform/random.h"
 #include "sound/music.h"
 #include "startup/blocks.h"

@@ -9,7 +9,7 @@
 #include "gfx/vga.h"
 #include "parts/glow_font.h"
 #include "parts/parts.h"
-#include "parts/rounding.h"
+#include "common/arithmetic.h"
 #include "sound/music.h"
 #include "startup/blocks.h"
 #include "xms/xms.h"

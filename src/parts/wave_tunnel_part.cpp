@@ -9,7 +9,7 @@
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
 #include "parts/parts.h"
-#include "parts/rounding.h"
+#include "common/arithmetic.h"
 #include "parts/shared_tables.h"
 #include "startup/blocks.h"
 #include "xms/xms.h"

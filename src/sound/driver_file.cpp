@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
 
 namespace {
 using platform::GetLe16;

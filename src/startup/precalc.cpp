@@ -1,5 +1,6 @@
 #include "startup/precalc.h"
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/font.h"
 #include "gfx/pcx.h"
@@ -34,7 +35,7 @@ void MakeLogoTexture() {
     LoadPcx(TempDir + "font2.pcx", *PageD, false);
     ClearPage(*PageC, 0);
     for (int o = 0; o <= 65535; ++o) {
-        std::uint8_t& p = (*PageC)[static_cast<std::uint16_t>(o)];
+        std::uint8_t& p = (*PageC)[PageIndex(o)];
         p = static_cast<std::uint8_t>(p + Random(260) % 256);
     }
     for (int k = 0; k < 5; ++k) {
