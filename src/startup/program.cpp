@@ -7,10 +7,11 @@
 
 #include "engine3d/engine.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
-#include "platform/sdl_window.h"
+#include "backend/sdl_window.h"
 #include "sound/music.h"
 #include "startup/ball.h"
 #include "startup/options.h"
@@ -23,6 +24,7 @@
 void RunStartup(const std::vector<std::string>& args, const ProgramSettings& settings) {
     StartBody(args);
     ReadOptions(args);
+    platform::TheDisplay().Open();
     if (TempDir.empty()) MakePrivateTempDir();
     WriteTempFiles();
     SeedRandom(settings);
@@ -107,22 +109,30 @@ int RunDemo(int argc, char** argv) {
     platform::WindowSettings window;
     window.fullscreen = HasArgument(args, "--fullscreen");
     window.uncapped = HasArgument(args, "--uncapped");
-    // The window is opened (hidden) before anything is written, so that without a display the
-    // program ends at once and leaves nothing behind.
-    platform::SdlWindow display;
-    std::string error;
-    if (!display.Open(window, error)) {
-        std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
-        return 1;
-    }
+    const bool fromTerminal = isatty(STDIN_FILENO) || isatty(STDOUT_FILENO);
     platform::Console().SetMirror(isatty(STDOUT_FILENO) ? platform::TextScreen::Mirror::Terminal
                                                         : platform::TextScreen::Mirror::Lines);
+    // Kept back until the window is open: without a display the program says so in one line
+    // before it writes anything. The answers that end it before a show need no display.
+    platform::Console().HoldOutput();
+    platform::SdlWindow display(window);
     platform::TerminalKeyboard terminal;
     platform::WindowKeyboard keyboard(display, terminal);
     platform::SetKeyboard(&keyboard);
     platform::SetDisplay(&display);
     platform::InstallInterruptHandlers();
-    const int code = RunProgram(args);
+    int code = RunProgram(args);
+    // Started from a terminal, the last screen stays there; otherwise the window is the only place
+    // it can be read, so it stays until a key or the close.
+    if (!fromTerminal && !platform::InterruptRequested()) {
+        try {
+            display.DropKey();
+            while (display.CanGiveKeys() && !display.PollKeyWaiting() && !platform::InterruptRequested())
+                display.WaitEvents(100);
+        } catch (const platform::ProgramHalt& halt) {
+            code = halt.code;
+        }
+    }
     platform::SetDisplay(nullptr);
     platform::SetKeyboard(nullptr);
     return code;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/dac.h"
-#include "platform/sdl_window.h"
+#include "backend/sdl_window.h"
 
 int main(int argc, char** argv) {
     platform::WindowSettings settings;
@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
         settings.fullscreen = settings.fullscreen || arg == "--fullscreen";
         settings.uncapped = settings.uncapped || arg == "--uncapped";
     }
-    platform::SdlWindow window;
+    platform::SdlWindow window(settings);
     std::string error;
-    if (!window.Open(settings, error)) {
+    if (!window.TryOpen(error)) {
         std::fprintf(stderr, "window-probe: %s\n", error.c_str());
         return 1;
     }

@@ -1,0 +1,26 @@
+#include "backend/display_loss.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+
+namespace platform {
+namespace {
+std::atomic<bool> gDisplayGone{false};
+
+// Xlib has already told stderr what happened; returning lets the program go on, every later call
+// on the connection failing at once.
+extern "C" void OnIoErrorExit(::Display*, void*) { gDisplayGone = true; }
+}  // namespace
+
+void WatchForDisplayLoss(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XSetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
+}
+
+bool DisplayWentAway() { return gDisplayGone; }
+}  // namespace platform

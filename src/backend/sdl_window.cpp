@@ -1,0 +1,425 @@
+#include "backend/sdl_window.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_opengl.h>
+#include <dirent.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <thread>
+
+#include "backend/display_loss.h"
+#include "platform/halt.h"
+
+namespace platform {
+namespace {
+constexpr const char* Title = "Quarzic Hollowgrind ZiNGoS";
+constexpr int FrameW = 320;
+constexpr int FrameH = 200;
+constexpr std::int64_t TimerFrameNs = 1000000000LL / 70;  // pacing without vsync
+constexpr int KeyPollMs = 20;  // how long a key wait leaves the terminal unasked
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool IsModifier(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
+        case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI:
+        case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK: case SDLK_MODE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A graphics card shows itself as a DRM device. Without one, GL could only rasterise on the
+// processor, so it is not even loaded.
+bool HasGraphicsDevice() {
+    DIR* dri = opendir("/dev/dri");
+    if (!dri) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dri))
+        if (std::strncmp(entry->d_name, "card", 4) == 0 || std::strncmp(entry->d_name, "renderD", 7) == 0)
+            found = true;
+    closedir(dri);
+    return found;
+}
+
+// A GL driver that rasterises on the processor (Mesa's llvmpipe or softpipe: a virtual machine
+// with a DRM device but no graphics card) spends several times what scaling here needs.
+bool RastersOnProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = getString ? getString(GL_RENDERER) : nullptr;
+    if (!name) return false;
+    const std::string_view description(reinterpret_cast<const char*>(name));
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (description.find(software) != std::string_view::npos) return true;
+    return false;
+}
+
+// The largest 4:3 rectangle inside the output, centred: black bars fill the rest.
+SDL_Rect Letterbox(int outW, int outH) {
+    SDL_Rect r;
+    if (outW * 3 > outH * 4) {
+        r.h = outH;
+        r.w = outH * 4 / 3;
+    } else {
+        r.w = outW;
+        r.h = outW * 3 / 4;
+    }
+    r.x = (outW - r.w) / 2;
+    r.y = (outH - r.h) / 2;
+    return r;
+}
+}  // namespace
+
+bool SdlWindow::TryOpen(std::string& error) {
+    fullscreen_ = settings_.fullscreen;
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (!SDL_getenv("SDL_VIDEODRIVER")) {
+        if (!x11 && !wayland) {
+            error = "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return false;
+        }
+        // Only the systems the environment names: SDL would otherwise try Wayland without one (and
+        // libwayland complains on stderr) and end up on a driver that draws nowhere.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? (wayland ? "x11,wayland" : "x11") : "wayland");
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        const char* driver = SDL_getenv("SDL_VIDEODRIVER");
+        error = driver ? std::string("the video driver ") + driver + " does not start: " + SDL_GetError()
+                       : std::string("the display ") + (x11 ? x11 : wayland) + " cannot be reached";
+        return false;
+    }
+    if (!MakeWindow() || !MakeRenderer()) {
+        error = SDL_GetError();
+        return false;
+    }
+    WatchForDisplayLoss(window_);
+    openedNs_ = NowNs();
+    if (fullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_RaiseWindow(window_);
+    return true;
+}
+
+void SdlWindow::Open() {
+    std::string error;
+    if (!TryOpen(error)) {
+        Console().DropHeldOutput();
+        std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
+        Halt(1);
+    }
+    Console().SetWatcher(this);
+    Console().ReleaseOutput();
+    ShowText();
+}
+
+bool SdlWindow::MakeWindow() {
+    int w = 960, h = 720;
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        // Leave room for the desktop's own bars when it is small.
+        const int maxW = desktop.w * 9 / 10, maxH = desktop.h * 9 / 10;
+        if (w > maxW || h > maxH) {
+            const SDL_Rect fit = Letterbox(maxW, maxH);
+            w = std::max(fit.w, 320);
+            h = std::max(fit.h, 240);
+        }
+    }
+    window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    return window_ != nullptr;
+}
+
+// A graphics card scales the picture; without one the processor scales it straight into the
+// window's own surface.
+bool SdlWindow::MakeRenderer() {
+    const bool asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (asked || HasGraphicsDevice()) {
+        const Uint32 vsyncFlag = settings_.uncapped ? 0 : SDL_RENDERER_PRESENTVSYNC;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsyncFlag);
+        if (renderer_ && !asked && RastersOnProcessor(renderer_)) {
+            // The window took the GL driver's visual; the surface goes on a fresh one.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            SDL_DestroyWindow(window_);
+            if (!MakeWindow()) return false;
+        }
+    }
+    if (renderer_) return true;
+    // The surface handed to the window system as it is, not through GL once more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_GetWindowSurface(window_) != nullptr;
+}
+
+SdlWindow::~SdlWindow() {
+    if (window_) Console().SetWatcher(nullptr);
+    // A display that went away takes nothing more: every call would only meet the broken connection.
+    if (lost_) return;
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    if (frame_) SDL_DestroyTexture(frame_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The display went away under the program: it ends through its normal shutdown, saying so.
+bool SdlWindow::CheckDisplay() {
+    if (lost_ || !DisplayWentAway()) return !lost_;
+    lost_ = true;
+    std::fprintf(stderr, "demo: the display went away; the show ends\n");
+    Halt(1);
+}
+
+void SdlWindow::SetMode(VideoMode mode) {
+    mode_ = mode;
+    if (!CanGiveKeys()) return;
+    PumpEvents();
+    if (mode == VideoMode::Text) {
+        ShowText();
+    } else {
+        nextFrameNs_ = 0;
+        rgb_.fill(0xFF000000u);  // the mode set cleared the screen
+        Present(rgb_.data(), FrameW, FrameH);
+    }
+}
+
+void SdlWindow::ToggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    if (CanGiveKeys()) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlWindow::PumpEvents() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                Close();
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
+                // What the window system showed may be gone or the wrong size: all of it again.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    redrawAll_ = true;
+                break;
+            case SDL_KEYDOWN: {
+                const SDL_Keycode key = e.key.keysym.sym;
+                const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
+                if (enter && (e.key.keysym.mod & KMOD_ALT)) {
+                    if (!e.key.repeat) ToggleFullscreen();
+                } else if (!IsModifier(key) && pendingKey_ < 0) {
+                    pendingKey_ = key < 128 ? static_cast<int>(key) : 0;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    CheckDisplay();
+}
+
+// The close is a key press; the rest of the program runs on unseen, as quickly as it can.
+void SdlWindow::Close() {
+    if (closed_) return;
+    closed_ = true;
+    if (fullscreen_) SDL_SetWindowFullscreen(window_, 0);
+    SDL_HideWindow(window_);
+}
+
+bool SdlWindow::PollKeyWaiting() {
+    if (CanGiveKeys()) PumpEvents();
+    return closed_ || pendingKey_ >= 0;
+}
+
+int SdlWindow::TakeKey() {
+    if (pendingKey_ >= 0) {
+        const int key = pendingKey_;
+        pendingKey_ = -1;
+        return key;
+    }
+    return closed_ ? 27 : 0;  // a closed window reads as Escape
+}
+
+void SdlWindow::DropKey() {
+    if (CanGiveKeys()) PumpEvents();
+    pendingKey_ = -1;
+}
+
+bool SdlWindow::CursorShown() const { return (NowNs() - openedNs_) / backend::CursorBlinkNs % 2 == 0; }
+
+void SdlWindow::WaitEvents(int timeoutMs) {
+    if (!CanGiveKeys()) return;
+    if (mode_ == VideoMode::Text) {
+        // Up to the cursor's next blink.
+        const std::int64_t sinceToggle = (NowNs() - openedNs_) % backend::CursorBlinkNs;
+        timeoutMs = std::min<std::int64_t>(timeoutMs, (backend::CursorBlinkNs - sinceToggle) / 1000000 + 1);
+    }
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
+    PumpEvents();
+    if (mode_ == VideoMode::Text) ShowText();
+}
+
+void SdlWindow::TextChanged() {
+    if (mode_ != VideoMode::Text || !CanGiveKeys()) return;
+    PumpEvents();
+    ShowText();
+}
+
+void SdlWindow::ShowText() {
+    if (!CanGiveKeys()) return;
+    backend::DrawTextMode(Console(), CursorShown(), text_.data());
+    Present(text_.data(), backend::TextModeWidth, backend::TextModeHeight);
+}
+
+bool SdlWindow::EnsureScaleTarget(int width, int height) {
+    if (scaled_ && width == scaledW_ && height == scaledH_) return true;
+    if (scaled_) SDL_DestroyTexture(scaled_);
+    scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    scaledW_ = width;
+    scaledH_ = height;
+    if (!scaled_) return false;
+    SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+    return true;
+}
+
+void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
+    if (!CanGiveKeys()) return;
+    std::uint32_t colours[256];
+    for (int i = 0; i < 256; ++i)
+        colours[i] = 0xFF000000u | (Uint32{Dac::To8Bit(dac.Component(i, 0))} << 16) |
+                     (Uint32{Dac::To8Bit(dac.Component(i, 1))} << 8) | Dac::To8Bit(dac.Component(i, 2));
+    for (int i = 0; i < FrameW * FrameH; ++i) rgb_[i] = colours[screen[i]];
+    PumpEvents();
+    Present(rgb_.data(), FrameW, FrameH);
+    PaceFrame();
+}
+
+// Hands the picture to the window system, as far as it differs from the one shown before.
+void SdlWindow::Present(const std::uint32_t* pixels, int width, int height) {
+    if (!CanGiveKeys()) return;
+    int first = 0, last = height;
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    if (!redrawAll_ && width == shownW_ && height == shownH_) {
+        while (first < height && std::memcmp(pixels + first * width, &shown_[first * width], rowBytes) == 0) ++first;
+        if (first == height) return;
+        while (std::memcmp(pixels + (last - 1) * width, &shown_[(last - 1) * width], rowBytes) == 0) --last;
+    } else {
+        redrawAll_ = true;
+    }
+    shown_.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
+    shownW_ = width;
+    shownH_ = height;
+    if (renderer_)
+        PresentByCard(pixels, width, height);
+    else if (!PresentToSurface(pixels, width, height, first, last))
+        return;
+    redrawAll_ = false;
+    CheckDisplay();
+}
+
+bool SdlWindow::PresentToSurface(const std::uint32_t* pixels, int width, int height, int first, int last) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return false;
+    const SDL_Rect box = Letterbox(surface->w, surface->h);
+    if (box.w <= 0 || box.h <= 0) return false;
+    const bool all = redrawAll_ || surface->w != surfaceW_ || surface->h != surfaceH_;
+    surfaceW_ = surface->w;
+    surfaceH_ = surface->h;
+    if (all) {
+        first = 0;
+        last = height;
+        const SDL_Rect bars[4] = {{0, 0, surface->w, box.y},
+                                  {0, box.y + box.h, surface->w, surface->h - box.y - box.h},
+                                  {0, box.y, box.x, box.h},
+                                  {box.x + box.w, box.y, surface->w - box.x - box.w, box.h}};
+        SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    int top = 0, bottom = 0;
+    scaler_.TargetRows(height, box.h, first, last, top, bottom);
+    if (SDL_LockSurface(surface) != 0) return false;
+    auto* target = static_cast<std::uint8_t*>(surface->pixels) + box.y * surface->pitch +
+                   box.x * surface->format->BytesPerPixel;
+    // Straight into a surface laid out like the pixels here (X11's usual one), else through a copy.
+    if (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
+        scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom, target, surface->pitch);
+    } else {
+        std::vector<std::uint32_t> scaled(static_cast<std::size_t>(box.w) * box.h);
+        scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom, reinterpret_cast<std::uint8_t*>(scaled.data()),
+                      box.w * 4);
+        SDL_ConvertPixels(box.w, bottom - top, SDL_PIXELFORMAT_ARGB8888, &scaled[static_cast<std::size_t>(top) * box.w],
+                          box.w * 4, surface->format->format, target + top * surface->pitch, surface->pitch);
+    }
+    SDL_UnlockSurface(surface);
+    if (all) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        const SDL_Rect band{box.x, box.y + top, box.w, bottom - top};
+        SDL_UpdateWindowSurfaceRects(window_, &band, 1);
+    }
+    return true;
+}
+
+void SdlWindow::PresentByCard(const std::uint32_t* pixels, int width, int height) {
+    if (!frame_ || width != frameW_ || height != frameH_) {
+        if (frame_) SDL_DestroyTexture(frame_);
+        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        frameW_ = width;
+        frameH_ = height;
+        if (!frame_) return;
+        SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+    }
+    SDL_UpdateTexture(frame_, nullptr, pixels, width * 4);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    const SDL_Rect box = Letterbox(outW, outH);
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    // Sharp-bilinear: a whole-number nearest-neighbour step, then linear filtering to the box.
+    const int kx = std::max(1, box.w / width), ky = std::max(1, box.h / height);
+    if (EnsureScaleTarget(width * kx, height * ky) && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, scaled_, nullptr, &box);
+    } else {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, frame_, nullptr, &box);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlWindow::PaceFrame() {
+    if (settings_.uncapped) return;
+    // With vsync the present already waited for the refresh; the 70 Hz timer then never bites.
+    const std::int64_t now = NowNs();
+    if (nextFrameNs_ > now) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(nextFrameNs_ - now));
+        nextFrameNs_ += TimerFrameNs;
+    } else {
+        nextFrameNs_ = now + TimerFrameNs;
+    }
+}
+
+bool WindowKeyboard::KeyWaiting() { return window_.PollKeyWaiting() || terminal_.KeyWaiting(); }
+
+int WindowKeyboard::ReadKey() {
+    for (;;) {
+        if (window_.PollKeyWaiting()) return window_.TakeKey();
+        if (!window_.CanGiveKeys() || terminal_.KeyWaiting()) return terminal_.ReadKey();
+        window_.WaitEvents(KeyPollMs);
+    }
+}
+
+}  // namespace platform

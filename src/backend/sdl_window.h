@@ -1,0 +1,111 @@
+#pragma once
+// The monitor on the desktop: an SDL2 window that shows, at 4:3, letterboxed and scaled
+// sharp-bilinear, the text screen in text mode (720x400 in the console font, with its blinking
+// cursor) and the screen page through the DAC in graphics mode. It is also a keyboard: any key but
+// Alt+Enter (full screen on and off) counts as a key press, and so does closing the window.
+// Only what changed since the last picture is drawn and handed to the window system.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "backend/sharp_bilinear.h"
+#include "backend/text_mode.h"
+#include "platform/console.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace platform {
+
+struct WindowSettings {
+    bool fullscreen = false;
+    bool uncapped = false;  // present as fast as frames come, for measurement
+};
+
+class SdlWindow : public Display, public TextWatcher {
+public:
+    SdlWindow() = default;
+    explicit SdlWindow(const WindowSettings& settings) : settings_(settings) {}
+    ~SdlWindow() override;
+
+    // Opens the video system and the window, in text mode; false with a reason when there is no
+    // display.
+    bool TryOpen(std::string& error);
+    // The program goes on to a show: the window opens and shows the text screen as it stands, and
+    // the console's held output is let out; without a display the held output is dropped and the
+    // program ends with one line and code 1.
+    void Open() override;
+    void SetMode(VideoMode mode) override;
+    void ShowFrame(const std::uint8_t* screen, const Dac& dac) override;
+    void TextChanged() override;
+
+    // Takes the window's events; true while a key press (or the close) is waiting.
+    bool PollKeyWaiting();
+    int TakeKey();
+    // Forgets a key press that is waiting (a key only tested, as the one that ended the show).
+    void DropKey();
+    // Waits for the window's events up to timeoutMs, the cursor blinking meanwhile.
+    void WaitEvents(int timeoutMs);
+    // Open, not closed by the user, and its display still there: it can give keys.
+    bool CanGiveKeys() const { return window_ && !closed_ && !lost_; }
+    bool DisplayLost() const { return lost_; }
+    bool IsFullscreen() const { return fullscreen_; }
+    void ToggleFullscreen();
+
+private:
+    bool MakeWindow();
+    bool MakeRenderer();
+    void PumpEvents();
+    void Close();
+    bool CheckDisplay();
+    void ShowText();
+    void Present(const std::uint32_t* pixels, int width, int height);
+    bool PresentToSurface(const std::uint32_t* pixels, int width, int height, int first, int last);
+    void PresentByCard(const std::uint32_t* pixels, int width, int height);
+    void PaceFrame();
+    bool EnsureScaleTarget(int width, int height);
+    bool CursorShown() const;
+
+    WindowSettings settings_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    VideoMode mode_ = VideoMode::Text;
+    std::array<std::uint32_t, 320 * 200> rgb_{};  // the frame through the DAC
+    std::vector<std::uint32_t> text_ = std::vector<std::uint32_t>(backend::TextModeWidth * backend::TextModeHeight);
+    // The picture last handed over and the window size it was drawn for: only what differs from it
+    // is drawn again.
+    std::vector<std::uint32_t> shown_;
+    int shownW_ = 0, shownH_ = 0, surfaceW_ = 0, surfaceH_ = 0;
+    bool redrawAll_ = true;
+    // Scaled by the graphics card:
+    SDL_Texture* frame_ = nullptr;   // the picture, nearest
+    SDL_Texture* scaled_ = nullptr;  // whole-number multiple of the picture, filtered linearly
+    int frameW_ = 0, frameH_ = 0, scaledW_ = 0, scaledH_ = 0;
+    // Scaled here, straight into the window's surface:
+    backend::SharpBilinearScaler scaler_;
+    bool fullscreen_ = false;
+    int pendingKey_ = -1;
+    bool closed_ = false;
+    bool lost_ = false;
+    std::int64_t nextFrameNs_ = 0;
+    std::int64_t openedNs_ = 0;  // the cursor's blink counts from here
+};
+
+// Keys from the window and from the terminal alike. While the window can give keys, a terminal
+// whose input has ended, or that is no terminal at all, is simply not asked any more.
+class WindowKeyboard : public Keyboard {
+public:
+    WindowKeyboard(SdlWindow& window, Keyboard& terminal) : window_(window), terminal_(terminal) {}
+    bool KeyWaiting() override;
+    int ReadKey() override;
+
+private:
+    SdlWindow& window_;
+    Keyboard& terminal_;
+};
+
+}  // namespace platform
