@@ -47,7 +47,9 @@ protected:
 
     // The window's surface after one frame at this size, as 0x00RRGGBB.
     std::vector<std::uint32_t> Shown(int width, int height, bool text = false) {
-        SDL_SetWindowSize(sdl, width, height);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdl, &w, &h);
+        if (w != width || h != height) SDL_SetWindowSize(sdl, width, height);
         if (text)
             window.TextChanged();
         else
