@@ -1,6 +1,8 @@
 # The window on a private X server (Xvfb with openbox), driven by window_e2e.py: the show as the
-# window shows it against demo-capture's frames, keys, close, full screen, no display; and the
-# probe's checkerboard for the size of every VGA pixel, through both of SDL's renderers.
+# window shows it against demo-capture's frames, keys, close, full screen, no display; the text
+# screen in the window against a drawing made from the console fonts, started as a desktop entry
+# does and from a terminal (tmux); and the probe's checkerboard for the size of every VGA pixel,
+# through both of SDL's renderers.
 add_executable(window-probe ${CMAKE_CURRENT_SOURCE_DIR}/window/probe.cpp)
 target_link_libraries(window-probe PRIVATE democore)
 
@@ -13,6 +15,11 @@ foreach(scenario key sizes close)
 endforeach()
 add_test(NAME window.e2e.nodisplay
          COMMAND ${WINDOW_E2E} nodisplay --demo $<TARGET_FILE:demo> --work ${WINDOW_WORK}/nodisplay)
+foreach(scenario desktop terminal)
+  add_test(NAME window.e2e.${scenario}
+           COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo> --fonts ${CMAKE_SOURCE_DIR}/fonts
+                   --work ${WINDOW_WORK}/${scenario})
+endforeach()
 add_test(NAME window.pixels.software
          COMMAND ${WINDOW_E2E} pixels --probe $<TARGET_FILE:window-probe> --work ${WINDOW_WORK}/software)
 add_test(NAME window.pixels.opengl
@@ -23,5 +30,6 @@ add_test(NAME window.pixels.opengl
 # again (its stack can then no longer be named, so no suppression matches it). Leaks of the window
 # itself are checked by WindowTest on SDL's dummy driver.
 set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.nodisplay
+                     window.e2e.desktop window.e2e.terminal
                      window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
