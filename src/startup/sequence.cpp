@@ -12,9 +12,9 @@
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "platform/random.h"
+#include "showdata/blocks.h"
 #include "sound/music.h"
 #include "sound/sound_setup.h"
-#include "startup/blocks.h"
 #include "startup/options.h"
 #include "xms/xms.h"
 
