@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dac.h"
 #include "backend/console_font.h"
 #include "backend/sdl_window.h"
 #include "platform/console.h"
+#include "platform/dac.h"
 
 namespace {
 

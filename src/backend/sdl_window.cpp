@@ -13,6 +13,7 @@
 
 #include "backend/display_loss.h"
 #include "platform/halt.h"
+#include "platform/interrupt.h"
 
 namespace platform {
 namespace {
@@ -107,6 +108,8 @@ bool SdlWindow::TryOpen(std::string& error) {
         return false;
     }
     WatchForDisplayLoss(window_);
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    seen_ = driver != "dummy" && driver != "offscreen";
     openedNs_ = NowNs();
     if (fullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_RaiseWindow(window_);
@@ -184,7 +187,7 @@ bool SdlWindow::CheckDisplay() {
 
 void SdlWindow::SetMode(VideoMode mode) {
     mode_ = mode;
-    if (!CanGiveKeys()) return;
+    if (!Usable()) return;
     PumpEvents();
     if (mode == VideoMode::Text) {
         ShowText();
@@ -197,7 +200,7 @@ void SdlWindow::SetMode(VideoMode mode) {
 
 void SdlWindow::ToggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    if (CanGiveKeys()) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (Usable()) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void SdlWindow::PumpEvents() {
@@ -239,7 +242,7 @@ void SdlWindow::Close() {
 }
 
 bool SdlWindow::PollKeyWaiting() {
-    if (CanGiveKeys()) PumpEvents();
+    if (Usable()) PumpEvents();
     return closed_ || pendingKey_ >= 0;
 }
 
@@ -252,15 +255,22 @@ int SdlWindow::TakeKey() {
     return closed_ ? 27 : 0;  // a closed window reads as Escape
 }
 
-void SdlWindow::DropKey() {
-    if (CanGiveKeys()) PumpEvents();
-    pendingKey_ = -1;
+int SdlWindow::KeepLastScreen(int code) {
+    if (InterruptRequested()) return code;
+    try {
+        if (Usable()) PumpEvents();
+        pendingKey_ = -1;
+        while (CanGiveKeys() && !PollKeyWaiting() && !InterruptRequested()) WaitEvents(100);
+    } catch (const ProgramHalt& halt) {
+        return halt.code;
+    }
+    return code;
 }
 
 bool SdlWindow::CursorShown() const { return (NowNs() - openedNs_) / backend::CursorBlinkNs % 2 == 0; }
 
 void SdlWindow::WaitEvents(int timeoutMs) {
-    if (!CanGiveKeys()) return;
+    if (!Usable()) return;
     if (mode_ == VideoMode::Text) {
         // Up to the cursor's next blink.
         const std::int64_t sinceToggle = (NowNs() - openedNs_) % backend::CursorBlinkNs;
@@ -272,13 +282,13 @@ void SdlWindow::WaitEvents(int timeoutMs) {
 }
 
 void SdlWindow::TextChanged() {
-    if (mode_ != VideoMode::Text || !CanGiveKeys()) return;
+    if (mode_ != VideoMode::Text || !Usable()) return;
     PumpEvents();
     ShowText();
 }
 
 void SdlWindow::ShowText() {
-    if (!CanGiveKeys()) return;
+    if (!Usable()) return;
     backend::DrawTextMode(Console(), CursorShown(), text_.data());
     Present(text_.data(), backend::TextModeWidth, backend::TextModeHeight);
 }
@@ -295,7 +305,7 @@ bool SdlWindow::EnsureScaleTarget(int width, int height) {
 }
 
 void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
-    if (!CanGiveKeys()) return;
+    if (!Usable()) return;
     std::uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = 0xFF000000u | (Uint32{Dac::To8Bit(dac.Component(i, 0))} << 16) |
@@ -308,7 +318,7 @@ void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
 
 // Hands the picture to the window system, as far as it differs from the one shown before.
 void SdlWindow::Present(const std::uint32_t* pixels, int width, int height) {
-    if (!CanGiveKeys()) return;
+    if (!Usable()) return;
     int first = 0, last = height;
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
     if (!redrawAll_ && width == shownW_ && height == shownH_) {

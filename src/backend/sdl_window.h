@@ -46,17 +46,20 @@ public:
     // Takes the window's events; true while a key press (or the close) is waiting.
     bool PollKeyWaiting();
     int TakeKey();
-    // Forgets a key press that is waiting (a key only tested, as the one that ended the show).
-    void DropKey();
+    // After the program's end: the last screen stays until a new key or the close (the key that
+    // ended the show does not count). Returns the exit code, 1 if the display went away meanwhile.
+    int KeepLastScreen(int code);
     // Waits for the window's events up to timeoutMs, the cursor blinking meanwhile.
     void WaitEvents(int timeoutMs);
-    // Open, not closed by the user, and its display still there: it can give keys.
-    bool CanGiveKeys() const { return window_ && !closed_ && !lost_; }
+    // Open, not closed by the user, its display still there and someone to see it: it can give keys
+    // (SDL's dummy and offscreen drivers show nobody anything).
+    bool CanGiveKeys() const { return Usable() && seen_; }
     bool DisplayLost() const { return lost_; }
     bool IsFullscreen() const { return fullscreen_; }
     void ToggleFullscreen();
 
 private:
+    bool Usable() const { return window_ && !closed_ && !lost_; }
     bool MakeWindow();
     bool MakeRenderer();
     void PumpEvents();
@@ -91,6 +94,7 @@ private:
     int pendingKey_ = -1;
     bool closed_ = false;
     bool lost_ = false;
+    bool seen_ = false;
     std::int64_t nextFrameNs_ = 0;
     std::int64_t openedNs_ = 0;  // the cursor's blink counts from here
 };

@@ -6,11 +6,12 @@
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"
+#include "showdata/tables.h"
 #include "sound/music.h"
-#include "startup/tables.h"
 
 void SetLogoPalette(std::int32_t t) {
     const auto flash = static_cast<std::int16_t>(63 - t);

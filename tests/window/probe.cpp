@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dac.h"
 #include "backend/sdl_window.h"
+#include "platform/dac.h"
 
 int main(int argc, char** argv) {
     platform::WindowSettings settings;
