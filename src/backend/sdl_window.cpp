@@ -193,8 +193,8 @@ void SdlWindow::SetMode(VideoMode mode) {
         ShowText();
     } else {
         nextFrameNs_ = 0;
-        rgb_.fill(0xFF000000u);  // the mode set cleared the screen
-        Present(rgb_.data(), FrameW, FrameH);
+        picture_.assign(FrameW * FrameH, 0xFF000000u);  // the mode set cleared the screen
+        Present(FrameW, FrameH);
     }
 }
 
@@ -289,8 +289,9 @@ void SdlWindow::TextChanged() {
 
 void SdlWindow::ShowText() {
     if (!Usable()) return;
-    backend::DrawTextMode(Console(), CursorShown(), text_.data());
-    Present(text_.data(), backend::TextModeWidth, backend::TextModeHeight);
+    picture_.resize(backend::TextModeWidth * backend::TextModeHeight);
+    backend::DrawTextMode(Console(), CursorShown(), picture_.data());
+    Present(backend::TextModeWidth, backend::TextModeHeight);
 }
 
 bool SdlWindow::EnsureScaleTarget(int width, int height) {
@@ -310,36 +311,42 @@ void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
     for (int i = 0; i < 256; ++i)
         colours[i] = 0xFF000000u | (Uint32{Dac::To8Bit(dac.Component(i, 0))} << 16) |
                      (Uint32{Dac::To8Bit(dac.Component(i, 1))} << 8) | Dac::To8Bit(dac.Component(i, 2));
-    for (int i = 0; i < FrameW * FrameH; ++i) rgb_[i] = colours[screen[i]];
+    picture_.resize(FrameW * FrameH);
+    for (int i = 0; i < FrameW * FrameH; ++i) picture_[i] = colours[screen[i]];
     PumpEvents();
-    Present(rgb_.data(), FrameW, FrameH);
+    Present(FrameW, FrameH);
     PaceFrame();
 }
 
 // Hands the picture to the window system, as far as it differs from the one shown before.
-void SdlWindow::Present(const std::uint32_t* pixels, int width, int height) {
+void SdlWindow::Present(int width, int height) {
     if (!Usable()) return;
-    int first = 0, last = height;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    if (!redrawAll_ && width == shownW_ && height == shownH_) {
-        while (first < height && std::memcmp(pixels + first * width, &shown_[first * width], rowBytes) == 0) ++first;
-        if (first == height) return;
-        while (std::memcmp(pixels + (last - 1) * width, &shown_[(last - 1) * width], rowBytes) == 0) --last;
-    } else {
+    const std::size_t rowPixels = static_cast<std::size_t>(width);
+    if (width != shownW_ || height != shownH_) {
+        shown_.assign(rowPixels * height, 0);
+        shownW_ = width;
+        shownH_ = height;
         redrawAll_ = true;
     }
-    shown_.assign(pixels, pixels + static_cast<std::size_t>(width) * height);
-    shownW_ = width;
-    shownH_ = height;
+    changedRows_.assign(static_cast<std::size_t>(height), 1);
+    bool any = redrawAll_;
+    if (!redrawAll_)
+        for (int y = 0; y < height; ++y) {
+            changedRows_[y] = std::memcmp(&picture_[y * rowPixels], &shown_[y * rowPixels], rowPixels * 4) != 0;
+            any = any || changedRows_[y];
+        }
+    if (!any) return;
+    picture_.swap(shown_);
     if (renderer_)
-        PresentByCard(pixels, width, height);
-    else if (!PresentToSurface(pixels, width, height, first, last))
+        PresentByCard(width, height);
+    else if (!PresentToSurface(width, height))
         return;
     redrawAll_ = false;
     CheckDisplay();
 }
 
-bool SdlWindow::PresentToSurface(const std::uint32_t* pixels, int width, int height, int first, int last) {
+bool SdlWindow::PresentToSurface(int width, int height) {
+    const std::uint32_t* pixels = shown_.data();
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return false;
     const SDL_Rect box = Letterbox(surface->w, surface->h);
@@ -348,40 +355,44 @@ bool SdlWindow::PresentToSurface(const std::uint32_t* pixels, int width, int hei
     surfaceW_ = surface->w;
     surfaceH_ = surface->h;
     if (all) {
-        first = 0;
-        last = height;
+        std::fill(changedRows_.begin(), changedRows_.end(), 1);
         const SDL_Rect bars[4] = {{0, 0, surface->w, box.y},
                                   {0, box.y + box.h, surface->w, surface->h - box.y - box.h},
                                   {0, box.y, box.x, box.h},
                                   {box.x + box.w, box.y, surface->w - box.x - box.w, box.h}};
         SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
     }
-    int top = 0, bottom = 0;
-    scaler_.TargetRows(height, box.h, first, last, top, bottom);
+    const auto bands = scaler_.ChangedBands(width, height, box.w, box.h, changedRows_);
     if (SDL_LockSurface(surface) != 0) return false;
     auto* target = static_cast<std::uint8_t*>(surface->pixels) + box.y * surface->pitch +
                    box.x * surface->format->BytesPerPixel;
     // Straight into a surface laid out like the pixels here (X11's usual one), else through a copy.
-    if (surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888) {
-        scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom, target, surface->pitch);
-    } else {
-        std::vector<std::uint32_t> scaled(static_cast<std::size_t>(box.w) * box.h);
-        scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom, reinterpret_cast<std::uint8_t*>(scaled.data()),
-                      box.w * 4);
-        SDL_ConvertPixels(box.w, bottom - top, SDL_PIXELFORMAT_ARGB8888, &scaled[static_cast<std::size_t>(top) * box.w],
-                          box.w * 4, surface->format->format, target + top * surface->pitch, surface->pitch);
+    const bool direct =
+        surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    std::vector<std::uint32_t> scaled(direct ? 0 : static_cast<std::size_t>(box.w) * box.h);
+    std::vector<SDL_Rect> rects;
+    for (const auto& [top, bottom] : bands) {
+        if (direct) {
+            scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom, target, surface->pitch);
+        } else {
+            scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom,
+                          reinterpret_cast<std::uint8_t*>(scaled.data()), box.w * 4);
+            SDL_ConvertPixels(box.w, bottom - top, SDL_PIXELFORMAT_ARGB8888,
+                              &scaled[static_cast<std::size_t>(top) * box.w], box.w * 4, surface->format->format,
+                              target + top * surface->pitch, surface->pitch);
+        }
+        rects.push_back({box.x, box.y + top, box.w, bottom - top});
     }
     SDL_UnlockSurface(surface);
-    if (all) {
+    if (all)
         SDL_UpdateWindowSurface(window_);
-    } else {
-        const SDL_Rect band{box.x, box.y + top, box.w, bottom - top};
-        SDL_UpdateWindowSurfaceRects(window_, &band, 1);
-    }
+    else
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     return true;
 }
 
-void SdlWindow::PresentByCard(const std::uint32_t* pixels, int width, int height) {
+void SdlWindow::PresentByCard(int width, int height) {
+    const std::uint32_t* pixels = shown_.data();
     if (!frame_ || width != frameW_ || height != frameH_) {
         if (frame_) SDL_DestroyTexture(frame_);
         frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);

@@ -4,7 +4,6 @@
 // cursor) and the screen page through the DAC in graphics mode. It is also a keyboard: any key but
 // Alt+Enter (full screen on and off) counts as a key press, and so does closing the window.
 // Only what changed since the last picture is drawn and handed to the window system.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,9 +65,9 @@ private:
     void Close();
     bool CheckDisplay();
     void ShowText();
-    void Present(const std::uint32_t* pixels, int width, int height);
-    bool PresentToSurface(const std::uint32_t* pixels, int width, int height, int first, int last);
-    void PresentByCard(const std::uint32_t* pixels, int width, int height);
+    void Present(int width, int height);
+    bool PresentToSurface(int width, int height);
+    void PresentByCard(int width, int height);
     void PaceFrame();
     bool EnsureScaleTarget(int width, int height);
     bool CursorShown() const;
@@ -77,11 +76,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     VideoMode mode_ = VideoMode::Text;
-    std::array<std::uint32_t, 320 * 200> rgb_{};  // the frame through the DAC
-    std::vector<std::uint32_t> text_ = std::vector<std::uint32_t>(backend::TextModeWidth * backend::TextModeHeight);
-    // The picture last handed over and the window size it was drawn for: only what differs from it
-    // is drawn again.
-    std::vector<std::uint32_t> shown_;
+    // The picture being made (the frame through the DAC, or the text screen) and the one last
+    // handed over, which trade places: only what differs from the last one is drawn again.
+    std::vector<std::uint32_t> picture_, shown_;
+    std::vector<char> changedRows_;  // of the picture being handed over, which rows differ from shown_
     int shownW_ = 0, shownH_ = 0, surfaceW_ = 0, surfaceH_ = 0;
     bool redrawAll_ = true;
     // Scaled by the graphics card:

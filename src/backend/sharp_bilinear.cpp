@@ -5,11 +5,40 @@
 
 namespace backend {
 namespace {
-// (256 - weight) parts of a and weight parts of b, per 8-bit channel.
+// (256 - weight) parts of a and weight parts of b, per 8-bit channel (alpha stays FFh).
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     const std::uint32_t rb = (((a & 0xFF00FFu) * (256 - weight) + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
     const std::uint32_t g = (((a & 0x00FF00u) * (256 - weight) + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
     return 0xFF000000u | rb | g;
+}
+
+// The same for whole rows, byte by byte in 16 bits, which the compiler turns into vector code.
+void BlendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out, int width) {
+    const auto* x = reinterpret_cast<const std::uint8_t*>(a);
+    const auto* y = reinterpret_cast<const std::uint8_t*>(b);
+    auto* z = reinterpret_cast<std::uint8_t*>(out);
+    const auto keep = static_cast<std::uint16_t>(256 - weight), take = static_cast<std::uint16_t>(weight);
+    for (int i = 0; i < width * 4; ++i)
+        z[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(x[i] * keep + y[i] * take) >> 8);
+}
+
+template <int K>
+void RepeatBy(const std::uint32_t* in, int count, std::uint32_t* out) {
+    for (int x = 0; x < count; ++x)
+        for (int k = 0; k < K; ++k) out[x * K + k] = in[x];
+}
+
+// Each source pixel k times over, with the common factors spelt out for the compiler.
+void Repeat(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
+    switch (k) {
+        case 1: std::memcpy(out, in, static_cast<std::size_t>(count) * 4); return;
+        case 2: RepeatBy<2>(in, count, out); return;
+        case 3: RepeatBy<3>(in, count, out); return;
+        case 4: RepeatBy<4>(in, count, out); return;
+        default:
+            for (int x = 0; x < count; ++x)
+                for (int j = 0; j < k; ++j) out[x * k + j] = in[x];
+    }
 }
 }  // namespace
 
@@ -51,19 +80,19 @@ void SharpBilinearScaler::Prepare(int sourceW, int sourceH, int width, int heigh
     widenedRow_.assign(2, -1);
 }
 
-void SharpBilinearScaler::TargetRows(int sourceH, int height, int first, int last, int& top, int& bottom) const {
-    // A target row shows source rows first..second; the steps rise with the row.
-    const std::vector<SharpBilinearStep>& rows =
-        sourceH == sourceH_ && height == height_ ? rows_ : SharpBilinearSteps(sourceH, height);
-    top = height;
-    bottom = 0;
+std::vector<std::pair<int, int>> SharpBilinearScaler::ChangedBands(int sourceW, int sourceH, int width, int height,
+                                                                   const std::vector<char>& changed) {
+    Prepare(sourceW, sourceH, width, height);
+    std::vector<std::pair<int, int>> bands;
     for (int y = 0; y < height; ++y) {
-        const SharpBilinearStep& s = rows[y];
-        if (s.second >= first && s.first < last) {
-            top = std::min(top, y);
-            bottom = y + 1;
-        }
+        const SharpBilinearStep& s = rows_[y];
+        if (!changed[s.first] && !changed[s.second]) continue;
+        if (!bands.empty() && bands.back().second == y)
+            bands.back().second = y + 1;
+        else
+            bands.emplace_back(y, y + 1);
     }
+    return bands;
 }
 
 void SharpBilinearScaler::Scale(const std::uint32_t* source, int sourceW, int sourceH, int width, int height,
@@ -80,9 +109,8 @@ void SharpBilinearScaler::Scale(const std::uint32_t* source, int sourceW, int so
         const std::uint32_t* in = source + static_cast<std::size_t>(row) * sourceW;
         if (wholeX_) {
             // The usual case (960 or 1280 wide for 320 columns): each pixel repeated, no weights.
-            for (int x = 0; x < sourceW; ++x)
-                for (int k = 0; k < wholeX_; ++k) *line++ = in[x];
-            return line - width;
+            Repeat(in, sourceW, wholeX_, line);
+            return line;
         }
         for (int x = 0; x < width; ++x) {
             const SharpBilinearStep& step = columns_[x];
@@ -98,8 +126,7 @@ void SharpBilinearScaler::Scale(const std::uint32_t* source, int sourceW, int so
             std::memcpy(out, first, static_cast<std::size_t>(width) * 4);
             continue;
         }
-        const std::uint32_t* second = widen(step.second);
-        for (int x = 0; x < width; ++x) out[x] = Blend(first[x], second[x], step.weight);
+        BlendRow(first, widen(step.second), step.weight, out, width);
     }
 }
 

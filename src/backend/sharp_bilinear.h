@@ -3,6 +3,7 @@
 // filtering to the target size, so every source pixel comes out the same size and its edges blur
 // over at most one target pixel. Pixels are 0xAARRGGBB.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace backend {
@@ -19,8 +20,9 @@ public:
     // in bytes; row 0 of target is row 0 of the scaled picture).
     void Scale(const std::uint32_t* source, int sourceW, int sourceH, int width, int height, int top,
                int bottom, std::uint8_t* target, int pitch);
-    // The target rows that show source rows [first, last).
-    void TargetRows(int sourceH, int height, int first, int last, int& top, int& bottom) const;
+    // The runs [top, bottom) of target rows that show a source row marked changed.
+    std::vector<std::pair<int, int>> ChangedBands(int sourceW, int sourceH, int width, int height,
+                                                  const std::vector<char>& changed);
 
 private:
     void Prepare(int sourceW, int sourceH, int width, int height);
