@@ -8,7 +8,7 @@ target_link_libraries(window-probe PRIVATE demo-sdl)
 
 set(WINDOW_E2E /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/window_e2e.py)
 set(WINDOW_WORK ${CMAKE_BINARY_DIR}/window-e2e)
-foreach(scenario key sizes close)
+foreach(scenario key sizes close lost)
   add_test(NAME window.e2e.${scenario}
            COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo>
                    --capture $<TARGET_FILE:demo-capture> --work ${WINDOW_WORK}/${scenario})
@@ -29,7 +29,7 @@ add_test(NAME window.pixels.opengl
 # D-Bus, which SDL's video start connects to, and Mesa's GL driver, which SDL loads and unloads
 # again (its stack can then no longer be named, so no suppression matches it). Leaks of the window
 # itself are checked by WindowTest on SDL's dummy driver.
-set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.nodisplay
+set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.lost window.e2e.nodisplay
                      window.e2e.desktop window.e2e.terminal
                      window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -13,6 +13,7 @@ the frames demo-capture writes for the same moments of the show.
   window_e2e.py pixels   --probe P --work W              every VGA pixel the same size
   window_e2e.py desktop  --demo D --fonts F --work W     as a desktop entry starts it: all in the window
   window_e2e.py terminal --demo D --fonts F --work W     from a terminal (tmux): the window shows it too
+  window_e2e.py lost     --demo D --work W              the X server killed mid-show: a clean end
 """
 import argparse
 import ctypes
@@ -687,6 +688,27 @@ def scenario_terminal(opts):
         subprocess.run(tmux + ["kill-server"], timeout=20)
 
 
+def scenario_lost(opts):
+    """The display goes away under the show: the program ends through its own shutdown, saying so
+    in one line, with code 1, and leaves nothing behind; it neither hangs nor dies inside Xlib."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_base = os.path.join(opts.work, "tmpdir")
+    os.mkdir(temp_base)
+    desktop.env["TMPDIR"] = temp_base
+    demo, window, _ = start_show(desktop, opts.demo, opts.work)
+    time.sleep(3)
+    check(demo.running(), "the show ended by itself")
+    xvfb = children[0]
+    xvfb.kill()
+    xvfb.wait()
+    code = demo.wait_end(30)
+    err = demo.err.decode(errors="replace")
+    print(f"display lost: exit {code}, stderr: {err.strip()}")
+    check(code == 1, f"exit code {code}, not 1")
+    check(err == "demo: the display went away; the show ends\n", f"stderr is not the one line:\n{err}")
+    check(not os.listdir(temp_base), f"left in TMPDIR: {[os.listdir(os.path.join(temp_base, d)) for d in os.listdir(temp_base)]}")
+
+
 def check_line(values, size, count, phase, label):
     """Light along one line across `count` VGA pixels of `size` screen pixels each, lit and dark in
     turn (VGA pixel j lit when j + phase is even): every lit VGA pixel carries the light of `size`
@@ -777,7 +799,7 @@ def scenario_pixels(opts):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal"])
+    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost"])
     parser.add_argument("--demo")
     parser.add_argument("--capture")
     parser.add_argument("--probe")

@@ -10,16 +10,22 @@ namespace platform {
 namespace {
 std::atomic<bool> gDisplayGone{false};
 
-// Xlib has already told stderr what happened; returning lets the program go on, every later call
-// on the connection failing at once.
+// Xlib's own handler would end the process; returning from both lets the program go on, every
+// later call on the connection failing at once. The window says what happened.
+extern "C" int OnIoError(::Display*) {
+    gDisplayGone = true;
+    return 0;
+}
 extern "C" void OnIoErrorExit(::Display*, void*) { gDisplayGone = true; }
 }  // namespace
 
 void WatchForDisplayLoss(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        XSetIOErrorHandler(OnIoError);
         XSetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
+    }
 }
 
 bool DisplayWentAway() { return gDisplayGone; }
