@@ -278,7 +278,8 @@ void SdlWindow::WaitEvents(int timeoutMs) {
     }
     SDL_WaitEventTimeout(nullptr, timeoutMs);
     PumpEvents();
-    if (mode_ == VideoMode::Text) ShowText();
+    // Drawn again only when the cursor blinked or the window system lost the picture.
+    if (mode_ == VideoMode::Text && (redrawAll_ || CursorShown() != cursorDrawn_)) ShowText();
 }
 
 void SdlWindow::TextChanged() {
@@ -290,7 +291,8 @@ void SdlWindow::TextChanged() {
 void SdlWindow::ShowText() {
     if (!Usable()) return;
     picture_.resize(backend::TextModeWidth * backend::TextModeHeight);
-    backend::DrawTextMode(Console(), CursorShown(), picture_.data());
+    cursorDrawn_ = CursorShown();
+    backend::DrawTextMode(Console(), cursorDrawn_, picture_.data());
     Present(backend::TextModeWidth, backend::TextModeHeight);
 }
 

@@ -95,6 +95,7 @@ private:
     bool seen_ = false;
     std::int64_t nextFrameNs_ = 0;
     std::int64_t openedNs_ = 0;  // the cursor's blink counts from here
+    bool cursorDrawn_ = false;    // as the text screen was last drawn
 };
 
 // Keys from the window and from the terminal alike. While the window can give keys, a terminal
