@@ -15,6 +15,10 @@ foreach(scenario key sizes close lost)
 endforeach()
 add_test(NAME window.e2e.nodisplay
          COMMAND ${WINDOW_E2E} nodisplay --demo $<TARGET_FILE:demo> --work ${WINDOW_WORK}/nodisplay)
+foreach(scenario menuclose)
+  add_test(NAME window.e2e.${scenario} COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo>
+                                                --work ${WINDOW_WORK}/${scenario})
+endforeach()
 foreach(scenario desktop terminal)
   add_test(NAME window.e2e.${scenario}
            COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo> --fonts ${CMAKE_SOURCE_DIR}/fonts
@@ -30,6 +34,6 @@ add_test(NAME window.pixels.opengl
 # again (its stack can then no longer be named, so no suppression matches it). Leaks of the window
 # itself are checked by WindowTest on SDL's dummy driver.
 set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.lost window.e2e.nodisplay
-                     window.e2e.desktop window.e2e.terminal
+                     window.e2e.desktop window.e2e.terminal window.e2e.menuclose
                      window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -14,6 +14,7 @@ the frames demo-capture writes for the same moments of the show.
   window_e2e.py desktop  --demo D --fonts F --work W     as a desktop entry starts it: all in the window
   window_e2e.py terminal --demo D --fonts F --work W     from a terminal (tmux): the window shows it too
   window_e2e.py lost     --demo D --work W              the X server killed mid-show: a clean end
+  window_e2e.py menuclose --demo D --work W             the window closed at the menu: a key there
 """
 import argparse
 import ctypes
@@ -688,14 +689,34 @@ def scenario_terminal(opts):
         subprocess.run(tmux + ["kill-server"], timeout=20)
 
 
-def scenario_lost(opts):
-    """The display goes away under the show: the program ends through its own shutdown, saying so
-    in one line, with code 1, and leaves nothing behind; it neither hangs nor dies inside Xlib."""
+def scenario_menuclose(opts):
+    """Closing the window at the sound menu, with nothing on standard input, is a key other than
+    1 to 7: the driver's message, then the program's clean end, nothing left behind."""
     desktop = Desktop(opts.work, 1280, 1024)
-    temp_base = os.path.join(opts.work, "tmpdir")
-    os.mkdir(temp_base)
-    desktop.env["TMPDIR"] = temp_base
-    demo, window, _ = start_show(desktop, opts.demo, opts.work)
+    temp_dir = os.path.join(opts.work, "temp")
+    os.mkdir(temp_dir)
+    demo = Demo(opts.demo, ["-d", temp_dir + "/"], desktop.env, opts.work)
+    wait_for(lambda: "7. Nosound" in demo.text() or not demo.running(), 240, "the sound menu")
+    window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 20, "the window")
+    check(window is not True, "demo ended at the menu:\n" + demo.text())
+    time.sleep(0.5)
+    check(demo.running(), "an empty standard input answered the menu")
+    desktop.close(window)
+    code = demo.wait_end(30)
+    check(code == 0, f"exit code {code}")
+    check(demo.text().endswith("   7. Nosound\n\nMSE disk read failure\n"), "not the driver's message:\n" + demo.text()[-200:])
+    left = sorted(os.listdir(temp_dir))
+    check(left == ["font2.pcx", "gus.mse", "kule.fen", "module.tmp"], f"the files an end at the driver leaves: {left}")
+
+
+def scenario_lost(opts):
+    """The display goes away under the show: the program ends through its own halt, saying so in
+    one line, with code 1; it neither hangs nor dies inside Xlib. The module was loaded (and so
+    deleted); the other three files stay, as with any halt in the show."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_dir = os.path.join(opts.work, "temp")
+    os.mkdir(temp_dir)
+    demo, window, _ = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir)
     time.sleep(3)
     check(demo.running(), "the show ended by itself")
     xvfb = children[0]
@@ -706,7 +727,8 @@ def scenario_lost(opts):
     print(f"display lost: exit {code}, stderr: {err.strip()}")
     check(code == 1, f"exit code {code}, not 1")
     check(err == "demo: the display went away; the show ends\n", f"stderr is not the one line:\n{err}")
-    check(not os.listdir(temp_base), f"left in TMPDIR: {[os.listdir(os.path.join(temp_base, d)) for d in os.listdir(temp_base)]}")
+    left = sorted(os.listdir(temp_dir))
+    check(left == ["font2.pcx", "gus.mse", "kule.fen"], f"the files a halt in the show leaves: {left}")
 
 
 def check_line(values, size, count, phase, label):
@@ -799,7 +821,7 @@ def scenario_pixels(opts):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost"])
+    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost", "menuclose"])
     parser.add_argument("--demo")
     parser.add_argument("--capture")
     parser.add_argument("--probe")
