@@ -159,7 +159,7 @@ gdm::Sample MakeSnare() {
     std::vector<double> s;
     for (std::size_t i = 0; i < tone.size(); ++i) s.push_back(std::tanh(1.4 * (tone[i] + 1.1 * rattle[i] + 1.6 * crack[i])));
     Normalise(s, 1.0);
-    return OneShot("snare", "snare.smp", rate, 45, s);
+    return OneShot("snare", "snare.smp", rate, 56, s);
 }
 
 // Cymbals: high-passed noise with a few inharmonic square waves for a metallic ring.
@@ -180,11 +180,11 @@ std::vector<double> Metal(int rate, double seconds, double decay, std::uint32_t 
 }
 
 gdm::Sample MakeClosedHat() {
-    return OneShot("closed hat", "chat.smp", 22050, 32, Metal(22050, 0.045, 0.015, 0x1a7, 5000));
+    return OneShot("closed hat", "chat.smp", 22050, 48, Metal(22050, 0.045, 0.015, 0x1a7, 5000));
 }
 
 gdm::Sample MakeOpenHat() {
-    return OneShot("open hat", "ohat.smp", 16000, 29, Metal(16000, 0.12, 0.05, 0x2b9, 4000));
+    return OneShot("open hat", "ohat.smp", 16000, 40, Metal(16000, 0.12, 0.05, 0x2b9, 4000));
 }
 
 // Crash: 0.4 s of wash at a lower rate than the hats, so cut lower.
@@ -197,7 +197,7 @@ gdm::Sample MakeCrash() {
 gdm::Sample MakeBass() {
     constexpr int period = 64;
     constexpr int attack = 8 * period;
-    return Looped("bass", "bass.smp", period, attack, 8, 28, [&](int n) {
+    return Looped("bass", "bass.smp", period, attack, 8, 22, [&](int n) {
         const double closing = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
         const double cutoff = 6.0 + 10.0 * closing * closing;
         const double phase = static_cast<double>(n) / period;
@@ -212,7 +212,7 @@ gdm::Sample MakePad() {
     constexpr int cycles = 64;
     constexpr int loopLength = period * cycles;
     constexpr int attack = 512;
-    return Looped("pad", "pad.smp", period, attack, cycles, 28, [&](int n) {
+    return Looped("pad", "pad.smp", period, attack, cycles, 22, [&](int n) {
         const double pos = static_cast<double>((n - attack + 4 * loopLength) % loopLength) / loopLength;
         const double fadeIn = std::min(1.0, static_cast<double>(n) / attack);
         const double voices = Saw(pos * cycles, 7, 15) + 0.8 * Saw(pos * (cycles - 1), 7, 15) +
@@ -246,7 +246,7 @@ gdm::Sample MakePluck() {
         s.push_back(sum * std::exp(-t / 0.07));
     }
     Normalise(s, 0.95);
-    return OneShot("pluck", "pluck.smp", static_cast<std::uint16_t>(rate), 35, s);
+    return OneShot("pluck", "pluck.smp", static_cast<std::uint16_t>(rate), 64, s);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // song-check MODULE [SCRATCH_DIR]: renders the module with libopenmpt and libxmp and prints, for
 // each, the level of every order, the loudness of every part of the show, and the whole song's
-// integrated loudness, loudness range, true peak and clipped samples.
+// integrated loudness, loudness range, true peak, clipped samples and level per octave band.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -40,6 +40,10 @@ void Report(const char* player, const song_check::Render& r, const std::filesyst
         std::printf("%-18s orders %2d-%2d  %6.1f LUFS  rms %6.1f dB  true peak %5.1f dBFS\n", p.name, p.first, p.last,
                     l.integrated, song_check::RmsDb(r, r.orderStart[p.first], r.orderStart[p.last + 1]), l.truePeak);
     }
+    std::printf("octave bands over the song:");
+    const std::vector<double> bands = song_check::OctaveBandsDb(r, 0, r.Frames());
+    for (std::size_t b = 0; b < bands.size(); ++b) std::printf("  %g Hz %.1f", song_check::kOctaveCentres[b], bands[b]);
+    std::printf(" dB\n");
     const auto all = song_check::MeasureLoudness(r, 0, r.Frames(), scratch);
     std::printf("song: %.1f LUFS, loudness range %.1f LU, true peak %.1f dBFS\n", all.integrated, all.range, all.truePeak);
 }

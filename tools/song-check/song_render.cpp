@@ -69,6 +69,30 @@ double RmsDb(const Render& render, std::size_t from, std::size_t to) {
     return 10 * std::log10(sum / (2.0 * static_cast<double>(std::max<std::size_t>(to - from, 1))) + 1e-20);
 }
 
+std::vector<double> OctaveBandsDb(const Render& render, std::size_t from, std::size_t to) {
+    to = std::min(to, render.Frames());
+    std::vector<double> bands;
+    for (double centre : kOctaveCentres) {
+        // Band-pass biquad with 0 dB at the centre and a bandwidth of one octave.
+        const double w = 2 * 3.14159265358979323846 * centre / render.rate;
+        const double alpha = std::sin(w) * std::sinh(std::log(2.0) / 2 * w / std::sin(w));
+        const double a0 = 1 + alpha;
+        const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * std::cos(w) / a0, a2 = (1 - alpha) / a0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0, sum = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const double x = 0.5 * (static_cast<double>(render.samples[2 * i]) + render.samples[2 * i + 1]);
+            const double y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            sum += y * y;
+        }
+        bands.push_back(10 * std::log10(sum / static_cast<double>(std::max<std::size_t>(to - from, 1)) + 1e-20));
+    }
+    return bands;
+}
+
 double PeakDb(const Render& render, std::size_t from, std::size_t to) {
     to = std::min(to, render.Frames());
     float peak = 0;
