@@ -218,6 +218,7 @@ struct FlashCase {
 const std::vector<int> kFourBeats = {4, 17, 40, 53};
 
 const FlashCase kFlashCases[] = {
+    {"logo tunnel", 2, 4, {0}},
     {"credits", 5, 7, {0}},
     {"tube flight", 10, 13, {0}},
     {"landscape", 14, 16, kFourBeats},

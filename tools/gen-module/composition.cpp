@@ -366,8 +366,9 @@ PatternWriter Ending(const Song& song) {
     w.Pad(kPadCh, kPad, chords, 9);
     w.Arpeggio(kArpCh, kPluck, chords, "0.1.2.3.........", 8, kArpEchoCh, 4);
     w.Melody(kLeadCh, kLead, kEnding, 9, kVibratoFrom, kEchoCh, 5, kLift);
+    // The chord dies away over the last ten rows instead of stopping with the song.
     for (int ch : std::initializer_list<int>{kBassCh, kPadCh, kPadCh + 1, kPadCh + 2, kLeadCh}) {
-        for (int row = 54; row < 64; row += 2) w.Effect(row, ch, gdm::kVolumeSlide, 0x01);
+        for (int row = 54; row < 64; row += 3) w.Effect(row, ch, gdm::kVolumeSlide, 0x01);
     }
     return w;
 }
@@ -407,7 +408,7 @@ Score BuildSong() {
         dark1, dark2,                                             // 8-9 striped tunnel
         tube1, tube2, tube1, tube2,                               // 10-13 tube flight
         land1, land2, land1,                                      // 14-16 landscape
-        down1, down2, back, back,                               // 17-20 pulsing tube
+        down1, down2, back, back,                                 // 17-20 pulsing tube
         wave1, wave2, wave1,                                      // 21-23 two-colour tunnel
         final1, final2, final4, final3, final1, final4, ending,   // 24-30 ball
     });
