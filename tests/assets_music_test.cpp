@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "composition.h"
-#include "platform/little_endian.h"
 #include "score.h"
 #include "song_loudness.h"
 #include "song_render.h"
