@@ -70,6 +70,8 @@ constexpr std::string_view kRest = "................";
 constexpr std::string_view kAccentKick = "9...9...7...7...|99..7...7...7...|9...7...9...7...|9....9..7...7...";
 constexpr std::string_view kAccentSnare = "....9.......8...|.9..8.......8...|....8...9...8...|.....9......8...";
 constexpr std::string_view kAccentCrash = "....9...........|.9..............|........9.......|.....9..........";
+// The open hat doubles the crash on the flash rows for a brighter hit.
+constexpr std::string_view kAccentOpenHat = "....9.........7.|.9............7.|........9.....7.|.....9........7.";
 constexpr std::string_view kAccentHats = "9.5.9.5.9.5.9.5.|9.5.9.5.9.5.9.5.|9.5.9.5.9.5.9.5.|9.5.9.5.9.5.9.6.";
 constexpr std::array<std::string_view, 4> kAccentBass = {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF",
                                                          "R.R.R.RFR.R.R.RF", "R.R..R.FR.R.R.RF"};
@@ -168,9 +170,10 @@ void Boom(PatternWriter& w, int level = 6) {
     w.Effect(0, kTomCh, gdm::kPortamentoDown, 0x08);
 }
 
-// The flash on row 0: crash and a low boom that drops in pitch.
+// The flash on row 0: crash, doubled by the open hat, and a low boom that drops in pitch.
 void Downbeat(PatternWriter& w, int level = 9) {
     w.Note(0, kCrashCh, kCrash, kDrumNote, w.LevelVolume(kCrash, level));
+    w.Note(0, kOpenHatCh, kOpenHat, kDrumNote, w.LevelVolume(kOpenHat, level));
     Boom(w, level * 2 / 3);
 }
 
@@ -296,7 +299,7 @@ PatternWriter Accented(const Song& song, const Progression& chords, std::string_
     w.Drums(kKickCh, kKick, kDrumNote, kAccentKick);
     w.Drums(kSnareCh, kSnare, kDrumNote, kAccentSnare);
     w.Drums(kHatCh, kClosedHat, kDrumNote, kAccentHats);
-    w.Drums(kOpenHatCh, kOpenHat, kDrumNote, Bars("..............7."));
+    w.Drums(kOpenHatCh, kOpenHat, kDrumNote, kAccentOpenHat);
     if (fillAtEnd) TomFill(w);
     w.Bass(kBassCh, kBass, chords, kAccentBass, 9);
     w.Pad(kPadCh, kPad, chords, 9);
@@ -361,6 +364,7 @@ PatternWriter Ending(const Song& song) {
     w.Drums(kKickCh, kKick, kDrumNote, Bars("9...8...8...8...", "99..8...8...8...", "9...8...9...8.8.", "9....9.........."));
     w.Drums(kSnareCh, kSnare, kDrumNote, Bars("....9.......8...", ".9..8.......8...", "....8...9...8.67", ".....9.........."));
     w.Drums(kHatCh, kClosedHat, kDrumNote, Bars(kEighths, kEighths, kEighths, kRest));
+    w.Drums(kOpenHatCh, kOpenHat, kDrumNote, kAccentOpenHat);
     w.Note(48, kTomCh, kKick, kBoomNote, w.LevelVolume(kKick, 6));
     w.Bass(kBassCh, kBass, chords, {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF", "R.R.R.RFR.R.R.RF", "R..............."}, 9);
     w.Pad(kPadCh, kPad, chords, 9);

@@ -199,7 +199,7 @@ gdm::Sample MakeBass() {
     constexpr int attack = 8 * period;
     return Looped("bass", "bass.smp", period, attack, 8, 22, [&](int n) {
         const double closing = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
-        const double cutoff = 6.0 + 10.0 * closing * closing;
+        const double cutoff = 10.0 + 12.0 * closing * closing;
         const double phase = static_cast<double>(n) / period;
         return Saw(phase, cutoff, 24) + 0.5 * std::sin(kTwoPi * phase);
     });
@@ -215,8 +215,8 @@ gdm::Sample MakePad() {
     return Looped("pad", "pad.smp", period, attack, cycles, 22, [&](int n) {
         const double pos = static_cast<double>((n - attack + 4 * loopLength) % loopLength) / loopLength;
         const double fadeIn = std::min(1.0, static_cast<double>(n) / attack);
-        const double voices = Saw(pos * cycles, 7, 15) + 0.8 * Saw(pos * (cycles - 1), 7, 15) +
-                              0.8 * Saw(pos * (cycles + 1), 7, 15);
+        const double voices = Saw(pos * cycles, 9, 15) + 0.8 * Saw(pos * (cycles - 1), 9, 15) +
+                              0.8 * Saw(pos * (cycles + 1), 9, 15);
         return voices * fadeIn;
     });
 }
