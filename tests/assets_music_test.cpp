@@ -1,8 +1,9 @@
 // The show's music module as two foreign players see it: header and layout, libopenmpt and
 // libxmp agreeing on channels, orders and duration, and the rendered song: headroom, no silence,
 // sections of different energy, and drum hits on the rows where the pictures flash. The
-// patterns as a tracker shows them hold no clashing notes but the score's named passing notes,
-// and both renders keep their headroom and loudness range by ffmpeg's EBU R128 meter.
+// patterns as a tracker shows them hold no clashing notes but the score's named passing notes and
+// end on a minor chord, and both renders keep their headroom and loudness range by ffmpeg's EBU
+// R128 meter.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <xmp.h>
@@ -381,6 +382,27 @@ TEST_F(AssetsMusicHarmony, NoHeldClashButTheNamedPassingNotes) {
         runs = std::move(next);
     }
     ::testing::Test::RecordProperty("held_clashes", held);
+}
+
+// The last bar resolves: from its first row on, every voice that sounds is a note of the minor
+// chord built on the bass.
+TEST_F(AssetsMusicHarmony, SongEndsOnTheMinorChordOverItsBass) {
+    const auto rows = SoundingRows();
+    constexpr int kLastBar = (kOrders - 1) * kRows + 48;
+    int bass = -1;
+    for (const Sounding& s : rows[kLastBar])
+        if (s.channel == composition::kBassCh) bass = s.note;
+    ASSERT_GE(bass, 0) << "the bass plays on the last bar's first row";
+    std::set<int> heard;
+    for (std::size_t at = kLastBar; at < rows.size(); ++at) {
+        for (const Sounding& s : rows[at]) {
+            const int degree = ((s.note - bass) % 12 + 12) % 12;
+            heard.insert(degree);
+            EXPECT_TRUE(degree == 0 || degree == 3 || degree == 7)
+                << "row " << at % kRows << ": channel " << s.channel << " note " << s.note << " over bass " << bass;
+        }
+    }
+    EXPECT_EQ(heard, (std::set<int>{0, 3, 7})) << "root, minor third and fifth all sound";
 }
 
 // The check itself: a fixture of two voices shows what counts as a held clash.
