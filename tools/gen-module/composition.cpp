@@ -371,9 +371,7 @@ PatternWriter Ending(const Song& song) {
     w.Arpeggio(kArpCh, kPluck, chords, "0.1.2.3.........", 8, kArpEchoCh, 4);
     w.Melody(kLeadCh, kLead, kEnding, 9, kVibratoFrom, kEchoCh, 5, kLift);
     // The chord dies away over the last ten rows instead of stopping with the song.
-    for (int ch : std::initializer_list<int>{kBassCh, kPadCh, kPadCh + 1, kPadCh + 2, kLeadCh}) {
-        for (int row = 54; row < 64; row += 3) w.Effect(row, ch, gdm::kVolumeSlide, 0x01);
-    }
+    for (int ch : std::initializer_list<int>{kBassCh, kPadCh, kPadCh + 1, kPadCh + 2, kLeadCh}) w.FadeOut(ch, 54, 64, 0x01, 3);
     return w;
 }
 

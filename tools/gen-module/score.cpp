@@ -37,12 +37,13 @@ int Semitone(std::string_view name) {
     return semitone;
 }
 
-}  // namespace
-
+// Semitones between two notes folded into one octave and its inversion, 0..6.
 int IntervalClass(int a, int b) {
     const int d = ((a - b) % 12 + 12) % 12;
     return d > 6 ? 12 - d : d;
 }
+
+}  // namespace
 
 bool Clashes(int a, int b) {
     const int c = IntervalClass(a, b);
@@ -178,11 +179,9 @@ void PatternWriter::Melody(int channel, int sample, std::string_view melody, int
         const MelodyNote& n = notes[i];
         if (n.note < 0) {
             Cut(n.row, channel);
-        } else if (n.glide) {
-            Note(n.row, channel, sample, n.note, LevelVolume(sample, level));
-            Effect(n.row, channel, gdm::kTonePortamento, kGlideSpeed);
         } else {
             Note(n.row, channel, sample, n.note, LevelVolume(sample, level));
+            if (n.glide) Effect(n.row, channel, gdm::kTonePortamento, kGlideSpeed);
         }
         if (n.passing) passing_.push_back({n.row, channel});
         if (n.note >= 0 && vibratoFrom > 0 && n.length >= vibratoFrom) {
@@ -223,8 +222,8 @@ void PatternWriter::Roll(int channel, int sample, int note, int from, int to, in
     }
 }
 
-void PatternWriter::FadeOut(int channel, int from, int to, std::uint8_t perTick) {
-    for (int row = from; row < to; ++row) Effect(row, channel, gdm::kVolumeSlide, perTick);
+void PatternWriter::FadeOut(int channel, int from, int to, std::uint8_t perTick, int everyRows) {
+    for (int row = from; row < to; row += everyRows) Effect(row, channel, gdm::kVolumeSlide, perTick);
 }
 
 }  // namespace score

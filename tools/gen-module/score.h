@@ -40,9 +40,7 @@ struct PassingNote {
     int channel;
 };
 
-// Semitones between two notes folded into one octave and its inversion, 0..6: 1 a semitone (or
-// major seventh), 6 a tritone.
-int IntervalClass(int a, int b);
+// Whether two notes clash: a semitone, a major seventh or a tritone apart, in any octave.
 bool Clashes(int a, int b);
 
 class PatternWriter {
@@ -86,8 +84,8 @@ public:
     // rising from `fromLevel` to `toLevel`.
     void Roll(int channel, int sample, int note, int from, int to, int fromLevel, int toLevel);
 
-    // Volume slides down on `channel` over rows [from, to).
-    void FadeOut(int channel, int from, int to, std::uint8_t perTick);
+    // Volume slides down on `channel` on every `everyRows`th row of [from, to).
+    void FadeOut(int channel, int from, int to, std::uint8_t perTick, int everyRows = 1);
 
     // Sample `sample`'s own volume scaled by level 0..9.
     int LevelVolume(int sample, int level) const;
@@ -96,7 +94,6 @@ public:
     const std::vector<PassingNote>& Passing() const { return passing_; }
 
 private:
-
     const std::vector<int>& defaultVolumes_;
     gdm::Pattern pattern_{};
     std::vector<PassingNote> passing_;
