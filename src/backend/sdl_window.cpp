@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
 #include <dirent.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-#include "backend/display_loss.h"
+#include "backend/x11_display.h"
 #include "platform/halt.h"
 #include "platform/interrupt.h"
 
@@ -108,6 +109,7 @@ bool SdlWindow::TryOpen(std::string& error) {
         return false;
     }
     WatchForDisplayLoss(window_);
+    connection_ = DisplayConnection(window_);
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     seen_ = driver != "dummy" && driver != "offscreen";
     openedNs_ = NowNs();
@@ -276,7 +278,14 @@ void SdlWindow::WaitEvents(int timeoutMs) {
         const std::int64_t sinceToggle = (NowNs() - openedNs_) % backend::CursorBlinkNs;
         timeoutMs = std::min<std::int64_t>(timeoutMs, (backend::CursorBlinkNs - sinceToggle) / 1000000 + 1);
     }
-    SDL_WaitEventTimeout(nullptr, timeoutMs);
+    // On the X connection itself: SDL's own wait wakes itself through a second connection, whose
+    // message can reach a window that is already gone.
+    if (connection_ >= 0) {
+        pollfd events{connection_, POLLIN, 0};
+        poll(&events, 1, timeoutMs);
+    } else {
+        SDL_WaitEventTimeout(nullptr, timeoutMs);
+    }
     PumpEvents();
     // Drawn again only when the cursor blinked or the window system lost the picture.
     if (mode_ == VideoMode::Text && (redrawAll_ || CursorShown() != cursorDrawn_)) ShowText();

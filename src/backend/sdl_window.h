@@ -93,6 +93,7 @@ private:
     bool closed_ = false;
     bool lost_ = false;
     bool seen_ = false;
+    int connection_ = -1;  // the X connection's descriptor, where the window's events arrive
     std::int64_t nextFrameNs_ = 0;
     std::int64_t openedNs_ = 0;  // the cursor's blink counts from here
     bool cursorDrawn_ = false;    // as the text screen was last drawn

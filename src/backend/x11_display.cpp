@@ -1,4 +1,4 @@
-#include "backend/display_loss.h"
+#include "backend/x11_display.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -22,11 +22,17 @@ extern "C" void OnIoErrorExit(::Display*, void*) { gDisplayGone = true; }
 void WatchForDisplayLoss(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
-        XSetIOErrorHandler(OnIoError);
-        XSetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
-    }
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    XSetIOErrorHandler(OnIoError);
+    XSetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
 }
 
 bool DisplayWentAway() { return gDisplayGone; }
+
+int DisplayConnection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    return ConnectionNumber(info.info.x11.display);
+}
 }  // namespace platform
