@@ -1,3 +1,7 @@
+#include "platform/endings.h"
 #include "startup/program.h"
 
-int main(int argc, char** argv) { return RunDemo(argc, argv); }
+int main(int argc, char** argv) {
+    platform::OpenStandardDescriptors();
+    return RunDemo(argc, argv);
+}

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/halt.h"
+#include "platform/regular_file.h"
 
 namespace platform {
 
@@ -32,14 +33,8 @@ InputFile::~InputFile() {
 int InputFile::Open(const std::string& name) {
     if (fd_ >= 0) Close();
     if (name.empty()) return 2;
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return DosErrorFromErrno(errno);
-    struct stat st;
-    if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        Close();
-        return 5;
-    }
-    return 0;
+    fd_ = OpenRegular(name, O_RDONLY, 0);
+    return fd_ < 0 ? DosErrorFromErrno(errno) : 0;
 }
 
 int InputFile::Read(void* buffer, std::size_t length, std::size_t& got) {

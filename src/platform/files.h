@@ -17,7 +17,7 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    int Open(const std::string& name);
+    int Open(const std::string& name);  // regular files only; anything else is access denied
     int Read(void* buffer, std::size_t length, std::size_t& got);
     std::int64_t Size() const;
     int Seek(std::int64_t position);

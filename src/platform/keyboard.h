@@ -31,9 +31,15 @@ private:
     int tests_ = 0;
 };
 
+// What a run ends with when an interrupt (SIGINT, SIGTERM, SIGHUP) comes where a key is asked for,
+// and when a key is asked for after standard input has ended and nothing else can give one.
+constexpr int InterruptExitCode = 130;
+constexpr int NoKeyboardExitCode = 1;
+
 // Bytes from standard input. On a terminal it is put into raw mode without echo for as long as a
-// TerminalKeyboard lives, and put back on every exit path, signals included (the interrupt handlers
-// below are installed with the first one).
+// TerminalKeyboard lives, and put back on every exit path, signals included (the ending handlers
+// are installed with the first one). A key read after the input has ended says so in one line and
+// ends the program with NoKeyboardExitCode.
 class TerminalKeyboard : public Keyboard {
 public:
     TerminalKeyboard();
@@ -47,15 +53,11 @@ private:
     bool raw_ = false;  // this object holds raw mode
 };
 
-// SIGINT, SIGTERM and SIGHUP count as a key press, so a show ends through its normal shutdown; a
-// second signal puts the terminal back and ends the process at once.
-bool InterruptRequested();
-void InstallInterruptHandlers();
-
 Keyboard& TheKeyboard();
 void SetKeyboard(Keyboard* keyboard);
 
-// As the program's units use them.
+// As the program's units use them. An interrupt counts as a key press whatever keyboard is installed,
+// so a show ends through its normal shutdown; a key read after an interrupt ends the program.
 bool KeyPressed();
 int ReadKey();
 

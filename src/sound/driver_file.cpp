@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/little_endian.h"
+#include "platform/regular_file.h"
 
 namespace {
 using platform::GetLe16;
@@ -151,7 +152,7 @@ std::string FindFileIgnoringCase(const std::string& path) {
 
 int ReadDriverImage(const std::string& fileName, std::uint32_t fileOffset, DriverImage& image) {
     if (fileName.empty()) return 11;
-    const int fd = ::open(FindFileIgnoringCase(fileName).c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenRegular(FindFileIgnoringCase(fileName), O_RDONLY, 0);
     if (fd < 0) return 11;
     // A driver is at most 65535 bytes long (its length field is 16-bit).
     std::vector<std::uint8_t> bytes(65535);

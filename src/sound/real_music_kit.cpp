@@ -25,17 +25,23 @@ int BufferFrames(const DriverImage& driver, int bufferBytes) {
     return frames;
 }
 
+// The largest module the kit takes: what a DOS machine's expanded memory (32 MB) could hold.
+constexpr std::size_t LargestModule = std::size_t{32} << 20;
+
+// The file from offset on; false when it cannot be read.
 bool ReadFrom(int fd, std::uint32_t offset, std::vector<std::uint8_t>& bytes) {
     std::uint8_t chunk[65536];
     off_t at = offset;
-    for (;;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
+    while (bytes.size() <= LargestModule) {
+        const std::size_t want = std::min(sizeof chunk, LargestModule + 1 - bytes.size());
+        const ssize_t n = ::pread(fd, chunk, want, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
         bytes.insert(bytes.end(), chunk, chunk + n);
         at += n;
     }
+    return true;
 }
 
 // The GDM identification: "GDM" FEh at the start, "GMFS" at 71 (when the file reaches that far).
@@ -69,6 +75,7 @@ int RealMusicKit::LoadModule(int moduleFd, std::uint32_t fileOffset, std::uint16
                              ModuleHeaderBytes& header) {
     std::vector<std::uint8_t> file;
     if (!ReadFrom(moduleFd, fileOffset, file)) return 1;
+    if (file.size() > LargestModule) return 4;  // insufficient memory to load module
     if (!IsGdm(file)) return 3;
     if (file.size() < header.size()) return 1;
     std::copy_n(file.begin(), header.size(), header.begin());

@@ -4,9 +4,11 @@
 
 #include <cfenv>
 #include <cstdio>
+#include <new>
 
 #include "engine3d/engine.h"
 #include "platform/console.h"
+#include "platform/endings.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
@@ -86,6 +88,10 @@ int RunProgram(const std::vector<std::string>& args, const ProgramSettings& sett
         RunBody(args, settings);
     } catch (const platform::ProgramHalt& halt) {
         code = halt.code;
+    } catch (const std::bad_alloc&) {
+        // Wherever memory ran out (the block store, a page, the kit), as the run time ends then.
+        platform::ReportRunError(platform::HeapOverflow);
+        code = platform::HeapOverflow;
     }
     platform::RunExitHandlers();
     ReleaseProgramMemory();
@@ -104,6 +110,7 @@ int RunDemo(int argc, char** argv) {
         std::puts("demo " DEMO_VERSION);
         return 0;
     }
+    platform::InstallEndingHandlers();
     platform::WindowSettings window;
     window.fullscreen = HasArgument(args, "--fullscreen");
     window.uncapped = HasArgument(args, "--uncapped");
@@ -121,7 +128,6 @@ int RunDemo(int argc, char** argv) {
     platform::WindowKeyboard keyboard(display, terminal);
     platform::SetKeyboard(&keyboard);
     platform::SetDisplay(&display);
-    platform::InstallInterruptHandlers();
     const int code = RunProgram(args);
     platform::SetDisplay(nullptr);
     platform::SetKeyboard(nullptr);

@@ -6,14 +6,14 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/endings.h"
 #include "platform/files.h"
+#include "platform/regular_file.h"
 #include "platform/halt.h"
 #include "startup/embedded_files.h"
 #include "startup/options.h"
 
 namespace {
-std::string gPrivateDir;  // the directory MakePrivateTempDir made, without the closing '/'
-
 // What DOS says when something cannot be created: a missing directory is "path not found".
 int CreateError(int err) { return err == ENOENT ? 3 : platform::DosErrorFromErrno(err); }
 
@@ -23,7 +23,7 @@ int CreateError(int err) { return err == ENOENT ? 3 : platform::DosErrorFromErrn
 }
 
 void WriteTempFile(const std::string& name, std::span<const std::uint8_t> data) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = platform::OpenRegular(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     if (fd < 0) IoFailure(CreateError(errno), -1);
     const ssize_t written = ::write(fd, data.data(), data.size());
     if (written < 0) IoFailure(platform::DosErrorFromErrno(errno), fd);
@@ -40,15 +40,11 @@ void MakePrivateTempDir() {
     if (dir != "/") dir += '/';
     dir += "zingos-XXXXXX";
     if (!::mkdtemp(dir.data())) platform::RunError(CreateError(errno));
-    gPrivateDir = dir;
+    platform::SetPrivateDirectory(dir);
     TempDir = dir + '/';
 }
 
-void RemovePrivateTempDir() {
-    if (gPrivateDir.empty()) return;
-    ::rmdir(gPrivateDir.c_str());  // fails, as it should, while files are left in it
-    gPrivateDir.clear();
-}
+void RemovePrivateTempDir() { platform::RemovePrivateDirectory(); }
 
 void WriteTempFiles() {
     for (const auto& file : EmbeddedFiles()) WriteTempFile(TempDir + file.name, file.data);
