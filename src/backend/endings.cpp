@@ -13,9 +13,10 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/interrupt.h"
+
 namespace platform {
 namespace {
-volatile std::sig_atomic_t gInterrupted = 0;
 
 // The terminal as it was found, the raw modes in use, and whether they are in force.
 struct termios gSavedModes;
@@ -84,8 +85,8 @@ void EndWithSignal(int sig, const siginfo_t* info) {
 extern "C" void OnFatalSignal(int sig, siginfo_t* info, void*) { EndWithSignal(sig, info); }
 
 extern "C" void OnInterrupt(int sig, siginfo_t* info, void*) {
-    if (gInterrupted) EndWithSignal(sig, info);
-    gInterrupted = 1;
+    if (InterruptRequested()) EndWithSignal(sig, info);
+    RequestInterrupt();
 }
 
 extern "C" void OnStop(int sig) {
@@ -163,9 +164,6 @@ void InstallEndingHandlers() {
     std::set_terminate(OnTerminate);
     std::atexit(AtExit);
 }
-
-bool InterruptRequested() { return gInterrupted != 0; }
-void ForgetInterrupt() { gInterrupted = 0; }
 
 bool EnterRawTerminal() {
     if (!::isatty(STDIN_FILENO)) return false;

@@ -12,14 +12,10 @@ void OpenStandardDescriptors();
 
 // Fatal signals put the terminal back, remove the private directory and end the process with the
 // signal's own status. Ctrl-Z gives the terminal back before the process stops and takes raw mode
-// again when it continues. SIGINT, SIGTERM and SIGHUP count as a key press (a second one ends the
-// process like a fatal signal). SIGXFSZ is ignored, so a write past the file-size limit comes back
+// again when it continues. SIGINT, SIGTERM and SIGHUP are an interrupt (platform/interrupt.h); a
+// second one ends the process like a fatal signal. SIGXFSZ is ignored, so a write past the file-size limit comes back
 // short. An exception nobody catches cleans up the same way before the abort. Safe to call again.
 void InstallEndingHandlers();
-
-bool InterruptRequested();
-// A host that runs the program more than once in one process (the tests) answers an interrupt.
-void ForgetInterrupt();
 
 // Standard input as the keyboard: when it is a terminal, its modes are saved (the first time) and
 // it is switched to single keys without echo. False when standard input is no terminal.

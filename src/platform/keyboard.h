@@ -31,33 +31,17 @@ private:
     int tests_ = 0;
 };
 
-// What a run ends with when an interrupt (SIGINT, SIGTERM, SIGHUP) comes where a key is asked for,
-// and when a key is asked for after standard input has ended and nothing else can give one.
+// What a run ends with when an interrupt comes where a key is asked for, and when a key is asked for
+// after standard input has ended and nothing else can give one.
 constexpr int InterruptExitCode = 130;
 constexpr int NoKeyboardExitCode = 1;
 
-// Bytes from standard input. On a terminal it is put into raw mode without echo for as long as a
-// TerminalKeyboard lives, and put back on every exit path, signals included (the ending handlers
-// are installed with the first one). A key read after the input has ended says so in one line and
-// ends the program with NoKeyboardExitCode.
-class TerminalKeyboard : public Keyboard {
-public:
-    TerminalKeyboard();
-    ~TerminalKeyboard() override;
-    bool KeyWaiting() override;
-    int ReadKey() override;
-
-private:
-    int pending_ = -1;
-    bool endOfInput_ = false;
-    bool raw_ = false;  // this object holds raw mode
-};
-
+// The installed machine's keyboard (platform/machine.h).
 Keyboard& TheKeyboard();
-void SetKeyboard(Keyboard* keyboard);
 
-// As the program's units use them. An interrupt counts as a key press whatever keyboard is installed,
-// so a show ends through its normal shutdown; a key read after an interrupt ends the program.
+// As the program's units use them. An interrupt (platform/interrupt.h) counts as a key press
+// whatever keyboard is installed, so a show ends through its normal shutdown; a key read after an
+// interrupt ends the program with InterruptExitCode.
 bool KeyPressed();
 int ReadKey();
 

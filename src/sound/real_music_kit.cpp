@@ -1,13 +1,11 @@
 #include "sound/real_music_kit.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
 #include "sound/driver_file.h"
 
 namespace {
@@ -28,22 +26,6 @@ int BufferFrames(const DriverImage& driver, int bufferBytes) {
 // The largest module the kit takes: what a DOS machine's expanded memory (32 MB) could hold.
 constexpr std::size_t LargestModule = std::size_t{32} << 20;
 
-// The file from offset on; false when it cannot be read.
-bool ReadFrom(int fd, std::uint32_t offset, std::vector<std::uint8_t>& bytes) {
-    std::uint8_t chunk[65536];
-    off_t at = offset;
-    while (bytes.size() <= LargestModule) {
-        const std::size_t want = std::min(sizeof chunk, LargestModule + 1 - bytes.size());
-        const ssize_t n = ::pread(fd, chunk, want, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        at += n;
-    }
-    return true;
-}
-
 // The GDM identification: "GDM" FEh at the start, "GMFS" at 71 (when the file reaches that far).
 bool IsGdm(const std::vector<std::uint8_t>& file) {
     if (file.size() < 4 || std::memcmp(file.data(), "GDM\xFE", 4) != 0) return false;
@@ -62,22 +44,22 @@ int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fil
     if (irq == DetectIrqDma) irq = driver.detectedIrq;
     if (dma == DetectIrqDma) dma = driver.detectedDma;
 
-    AudioOutput& output = chosen_ ? *chosen_ : device_;
+    AudioOutput& output = output_;
     mixer_.Configure({driver.interpolationTaps, driver.stereoSeparation, driver.volumeRamping,
                       driver.masterGainMillibel});
-    if (!output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_)) return 6;
+    if (!output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_)) return DriverDeviceSilent;
     mixer_.BeginStream(output.Rate());
     open_ = &output;
-    return 0;
+    return DriverLoaded;
 }
 
 int RealMusicKit::LoadModule(int moduleFd, std::uint32_t fileOffset, std::uint16_t&,
                              ModuleHeaderBytes& header) {
     std::vector<std::uint8_t> file;
-    if (!ReadFrom(moduleFd, fileOffset, file)) return 1;
-    if (file.size() > LargestModule) return 4;  // insufficient memory to load module
-    if (!IsGdm(file)) return 3;
-    if (file.size() < header.size()) return 1;
+    if (!platform::ReadAllFrom(moduleFd, fileOffset, LargestModule + 1, file)) return ModuleCorrupt;
+    if (file.size() > LargestModule) return ModuleNoMemory;
+    if (!IsGdm(file)) return ModuleBadFormatId;
+    if (file.size() < header.size()) return ModuleCorrupt;
     std::copy_n(file.begin(), header.size(), header.begin());
     return mixer_.Load(file);
 }
@@ -104,10 +86,3 @@ void RealMusicKit::FreeSoundDriver() {
     open_->Close();
     open_ = nullptr;
 }
-
-RealMusicKit& TheRealMusicKit() {
-    static RealMusicKit kit;
-    return kit;
-}
-
-void UseAudioOutput(AudioOutput* output) { TheRealMusicKit().SetOutput(output); }

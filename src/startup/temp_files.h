@@ -10,5 +10,10 @@ void MakePrivateTempDir();
 void RemovePrivateTempDir();
 
 // Each file: created (an existing one truncated, a symbolic link not followed, anything but a regular
-// file refused with access denied), one write of its whole length, closed. A failing step ends the program with its DOS error number.
+// file refused with access denied), one write of its whole length, closed. A failing step ends the
+// program with its DOS error number.
 void WriteTempFiles();
+
+// The four files erased again and the private directory removed, for a run that stops before the
+// show (the block dump, the bench).
+void RemoveTempFiles();
