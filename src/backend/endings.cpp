@@ -50,13 +50,28 @@ void WriteAll(int fd, const char* text, std::size_t length) {
 
 bool InForeground() { return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp(); }
 
-void ApplyModes(const struct termios& modes) {
-    if (InForeground()) ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-}
+// With SIGTTOU blocked, a process in the background may set the terminal's modes and write to it,
+// and is not stopped for it. Putting the terminal back must work from there too: the shell may
+// already have taken the terminal when it waits for a script that started the program rather than
+// for the program itself.
+class TtouBlocked {
+public:
+    TtouBlocked() {
+        sigset_t ttou;
+        sigemptyset(&ttou);
+        sigaddset(&ttou, SIGTTOU);
+        ::pthread_sigmask(SIG_BLOCK, &ttou, &previous_);
+    }
+    ~TtouBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
 
 // The terminal's modes and scrolling as found, without forgetting that raw mode is held.
 void ReleaseTerminal() {
-    if (gModesSaved) ApplyModes(gSavedModes);
+    const TtouBlocked quiet;
+    if (gModesSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
     if (gScrollRegionSet && ::isatty(STDOUT_FILENO)) {
         // Full-screen scrolling with the cursor where it was, and a fresh line for the shell.
         static const char reset[] = "\x1b" "7\x1b[r\x1b" "8\r\n";
@@ -108,7 +123,8 @@ extern "C" void OnStop(int sig) {
 
 extern "C" void OnContinue(int) {
     const int saved = errno;
-    if (gRawHeld) ApplyModes(gRawModes);
+    // Continued in the background (bg), the terminal stays the shell's until fg continues it again.
+    if (gRawHeld && InForeground()) ::tcsetattr(STDIN_FILENO, TCSANOW, &gRawModes);
     gResumed = 1;
     errno = saved;
 }
@@ -183,6 +199,7 @@ bool EnterRawTerminal() {
 
 void LeaveRawTerminal() {
     gRawHeld = 0;
+    const TtouBlocked quiet;
     if (gModesSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
 }
 
