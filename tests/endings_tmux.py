@@ -10,8 +10,9 @@ import subprocess
 import sys
 import time
 
-RUN_SH = """stty -g > "$W/before"
-echo $$ > "$W/shell"
+ROWS = 30  # more than the demo's 25, so that a scroll region left narrowed shows
+
+RUN_SH = """echo $$ > "$W/shell"
 env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TMPDIR="$W/tmp" "$DEMO"
 rc=$?
 stty -g > "$W/after"
@@ -24,8 +25,13 @@ class Terminal:
         self.work = work
         self.tmux = ["tmux", "-u", "-f", "/dev/null", "-L", f"demo-endings-{os.getpid()}"]
         env = dict(os.environ, ENV="/dev/null", PS1="$ ")
-        subprocess.run(self.tmux + ["new-session", "-d", "-x", "80", "-y", "25", "-s", "t", "dash", "-i"],
+        subprocess.run(self.tmux + ["new-session", "-d", "-x", "80", "-y", str(ROWS), "-s", "t", "dash", "-i"],
                        check=True, env=env)
+        # The terminal's modes as the shell keeps them, before any run.
+        self.baseline = os.path.join(work, "baseline")
+        self.type(f"stty -g > '{self.baseline}'")
+        self.keys("Enter")
+        self.modes = wait("the modes before any run", lambda: read(self.baseline))
 
     def close(self):
         subprocess.run(self.tmux + ["kill-server"], stderr=subprocess.DEVNULL)
@@ -44,6 +50,9 @@ class Terminal:
         return subprocess.run(self.tmux + ["display-message", "-p", "-t", "t",
                                            "#{scroll_region_upper},#{scroll_region_lower}"],
                               check=True, capture_output=True, text=True).stdout.strip()
+
+
+WHOLE_SCREEN = f"0,{ROWS - 1}"
 
 
 def wait(what, test, timeout=60.0):
@@ -103,11 +112,15 @@ class Run:
     def finish(self, timeout=60.0):
         code = int(wait("the end of the run", lambda: read(os.path.join(self.work, "rc")), timeout))
         problems = []
-        if read(os.path.join(self.work, "after")) != read(os.path.join(self.work, "before")):
-            problems.append("terminal modes differ: stty -g %s, before %s" % (
-                read(os.path.join(self.work, "after")), read(os.path.join(self.work, "before"))))
-        if self.term.region() != "0,24":
+        after = read(os.path.join(self.work, "after"))
+        if after != self.term.modes:
+            problems.append(f"terminal modes differ: stty -g {after}, before {self.term.modes}")
+            self.term.type(f"stty {self.term.modes}")  # so the next run starts as the first did
+            self.term.keys("Enter")
+        if self.term.region() != WHOLE_SCREEN:
             problems.append("scroll region " + self.term.region())
+            self.term.type("printf '\\033[r'")
+            self.term.keys("Enter")
         left = os.listdir(os.path.join(self.work, "tmp"))
         if left:
             problems.append("left in TMPDIR: " + " ".join(left))
@@ -154,9 +167,9 @@ def stop_cases(term, demo, work):
         term.keys("Enter")
         wait("stty while stopped", lambda: read(stopped))
         problems = []
-        if read(stopped) != read(os.path.join(work, "before")):
+        if read(stopped) != term.modes:
             problems.append("terminal not given back while stopped")
-        if term.region() != "0,24":
+        if term.region() != WHOLE_SCREEN:
             problems.append("scroll region while stopped " + term.region())
         term.type("fg")
         term.keys("Enter")
