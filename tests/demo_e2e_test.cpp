@@ -35,6 +35,7 @@ struct Launch {
     rlim_t fileSizeLimit = RLIM_INFINITY;
     rlim_t addressSpaceLimit = RLIM_INFINITY;
     enum class Stdin { Pipe, DevNull, Closed } stdinIs = Stdin::Pipe;
+    bool stdoutClosed = false;
     // Runs when the sound menu has been written, before the input goes in.
     std::function<void()> atMenu{};
 };
@@ -68,6 +69,7 @@ Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
         ::close(in[0]);
         ::close(out[0]);
         if (launch.stdinIs == Launch::Stdin::Closed) ::close(STDIN_FILENO);
+        if (launch.stdoutClosed) ::close(STDOUT_FILENO);
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
         for (const auto& [name, value] : launch.env) ::setenv(name.c_str(), value.c_str(), 1);
         // The window and the sound device exist but show and play nothing.
@@ -288,7 +290,7 @@ TEST_F(DemoBinary, EndingsFromOutside) {
         std::string name;
         Launch launch;
         int code;
-        std::string lastLine;
+        std::string lastLine;  // empty: nothing is written
         std::string errors;
     };
     const Case cases[] = {
@@ -296,13 +298,13 @@ TEST_F(DemoBinary, EndingsFromOutside) {
         {"input from /dev/null", {.input = "", .stdinIs = Launch::Stdin::DevNull}, 1, "   7. Nosound", noKeyboard},
         {"input closed", {.input = "", .stdinIs = Launch::Stdin::Closed}, 1, "   7. Nosound", noKeyboard},
         {"no byte may be written", {.fileSizeLimit = 0}, 101, "Runtime error 101: Disk write error", ""},
+        {"output closed", {.stdoutClosed = true}, 0, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto run = Run(c.launch);
         EXPECT_EQ(run.code, c.code);
-        ASSERT_FALSE(run.lines.empty());
-        EXPECT_EQ(run.lines.back(), c.lastLine);
+        EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), c.lastLine);
         EXPECT_EQ(run.errors, c.errors);
         ExpectNothingWritten();
     }

@@ -6,19 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/terminal.h"
 #include "machine_fixture.h"
+#include "platform/endings.h"
 #include "platform/interrupt.h"
 #include "showdata/settings.h"
 #include "startup/program.h"
@@ -195,6 +202,46 @@ TEST_F(EndingsTest, EveryEndingCleansUp) {
             EXPECT_EQ(Entries(root / "dir"), withD ? e.leftWithD : std::vector<std::string>{});
         }
     }
+}
+
+// Ends that no code of the program sees coming: the ending handlers still put the private directory
+// away (and the terminal back) before the process goes the way it would have gone.
+TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
+    const fs::path root = startup_support::FreshTestDir("ending_handlers");
+    struct Case {
+        const char* name;
+        void (*end)();
+        int status;  // 1000 + signal when killed by one
+    };
+    const Case cases[] = {
+        {"an exception nobody catches", [] { std::thread([] { throw std::runtime_error("lost"); }).join(); },
+         1000 + SIGABRT},
+        {"a fatal signal", [] { ::raise(SIGUSR1); }, 1000 + SIGUSR1},
+        {"a write into a closed pipe", [] {
+             int fds[2];
+             if (::pipe(fds) == 0 && ::close(fds[0]) == 0) (void)!::write(fds[1], "x", 1);
+         }, 1000 + SIGPIPE},
+        {"exit from a library", [] { std::exit(3); }, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = root / "zingos-test";
+        fs::create_directories(dir);
+        for (const char* name : {"module.tmp", "gus.mse"}) std::ofstream(dir / name) << "x";
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(STDERR_FILENO);  // the abort's own message is not the test's
+            platform::InstallEndingHandlers();
+            platform::SetPrivateDirectory(dir.string());
+            c.end();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), c.status);
+        EXPECT_FALSE(fs::exists(dir));
+    }
+    fs::remove_all(root);
 }
 
 }  // namespace
