@@ -106,9 +106,7 @@ extern "C" void OnInterrupt(int sig, siginfo_t* info, void*) {
 
 extern "C" void OnStop(int sig) {
     const int saved = errno;
-    const bool scrolled = gScrollRegionSet;
-    ReleaseTerminal();
-    gScrollRegionSet = scrolled;
+    ReleaseTerminal();  // the screen is drawn again when the process continues
     struct sigaction own;
     ::sigaction(sig, nullptr, &own);
     ::signal(sig, SIG_DFL);
@@ -144,16 +142,28 @@ void OnTerminate() {
     std::abort();
 }
 
-void Install(int sig, void (*handler)(int, siginfo_t*, void*), bool keepIgnored) {
-    struct sigaction sa{};
-    sa.sa_sigaction = handler;
-    sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocked key read wakes up
-    sigemptyset(&sa.sa_mask);
+// A signal that the program was started with ignored stays ignored where keepIgnored says so.
+void Install(int sig, const struct sigaction& action, bool keepIgnored) {
     struct sigaction previous;
     ::sigaction(sig, nullptr, &previous);
     if (keepIgnored && previous.sa_handler == SIG_IGN) return;
     gPrevious[sig] = previous;
-    ::sigaction(sig, &sa, nullptr);
+    ::sigaction(sig, &action, nullptr);
+}
+
+struct sigaction Action(void (*handler)(int, siginfo_t*, void*)) {
+    struct sigaction sa{};
+    sa.sa_sigaction = handler;
+    sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocked key read wakes up
+    sigemptyset(&sa.sa_mask);
+    return sa;
+}
+
+struct sigaction Action(void (*handler)(int)) {
+    struct sigaction sa{};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    return sa;
 }
 }  // namespace
 
@@ -165,18 +175,12 @@ void OpenStandardDescriptors() {
 void InstallEndingHandlers() {
     if (gInstalled) return;
     gInstalled = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) Install(sig, OnInterrupt, false);
-    for (int sig : FatalSignals) Install(sig, OnFatalSignal, true);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, OnFatalSignal, true);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) Install(sig, Action(OnInterrupt), false);
+    for (int sig : FatalSignals) Install(sig, Action(OnFatalSignal), true);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, Action(OnFatalSignal), true);
     ::signal(SIGXFSZ, SIG_IGN);
-    struct sigaction stop{};
-    stop.sa_handler = OnStop;
-    sigemptyset(&stop.sa_mask);
-    ::sigaction(SIGTSTP, &stop, nullptr);
-    struct sigaction resume{};
-    resume.sa_handler = OnContinue;
-    sigemptyset(&resume.sa_mask);
-    ::sigaction(SIGCONT, &resume, nullptr);
+    Install(SIGTSTP, Action(OnStop), true);  // ignored where the shell has no job control
+    Install(SIGCONT, Action(OnContinue), false);
     std::set_terminate(OnTerminate);
     std::atexit(AtExit);
 }
@@ -204,11 +208,6 @@ void LeaveRawTerminal() {
 }
 
 void NoteScrollRegion(bool set) { gScrollRegionSet = set; }
-
-void PutTerminalBack() {
-    gRawHeld = 0;
-    ReleaseTerminal();
-}
 
 bool TakeResume() {
     if (!gResumed) return false;
