@@ -211,7 +211,7 @@ TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
     struct Case {
         const char* name;
         void (*end)();
-        int status;  // 1000 + signal when killed by one
+        int status;  // 1000 + signal when killed by one; 0: any failure
     };
     const Case cases[] = {
         {"an exception nobody catches", [] { std::thread([] { throw std::runtime_error("lost"); }).join(); },
@@ -222,6 +222,12 @@ TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
              if (::pipe(fds) == 0 && ::close(fds[0]) == 0) (void)!::write(fds[1], "x", 1);
          }, 1000 + SIGPIPE},
         {"exit from a library", [] { std::exit(3); }, 3},
+        // The fault happens again under the handler that was there before (a sanitizer's, or the
+        // default one), which decides how the process ends.
+        {"a fault", [] {
+             static volatile int* volatile nowhere = nullptr;
+             *nowhere = 1;
+         }, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,7 +244,11 @@ TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
         }
         int status = 0;
         ::waitpid(pid, &status, 0);
-        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status), c.status);
+        const int got = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        if (c.status != 0)
+            EXPECT_EQ(got, c.status);
+        else
+            EXPECT_NE(got, 0);
         EXPECT_FALSE(fs::exists(dir));
     }
     fs::remove_all(root);

@@ -127,13 +127,20 @@ class Run:
         return code, problems
 
 
-def signal_cases(term, demo, work):
+# What CI sends; --all sends every catchable signal whose default action ends the process.
+SOME = ("QUIT", "PIPE", "ABRT", "USR1", "ALRM", "INT")
+ALL = ("QUIT", "PIPE", "ABRT", "USR1", "USR2", "ALRM", "VTALRM", "PROF", "XCPU", "SYS", "TRAP", "IO",
+       "PWR", "STKFLT", "SEGV", "BUS", "FPE", "ILL", "RTMIN", "RTMAX", "INT", "TERM", "HUP")
+
+
+def signal_cases(term, demo, work, names):
     """A signal at each phase: fatal ones end with their own status; an interrupt ends at the menu
     with 130 and ends the show through its exit screen."""
     failures = []
     interrupts = ("INT", "TERM", "HUP")
-    cases = [(s, p) for p in ("bar", "menu", "show") for s in ("QUIT", "PIPE", "ABRT", "USR1", "ALRM", "INT")]
-    cases += [("TERM", "show"), ("HUP", "menu")]
+    cases = [(s, p) for p in ("bar", "menu", "show") for s in names]
+    if names == SOME:
+        cases += [("TERM", "show"), ("HUP", "menu")]
     for name, phase in cases:
         sig = getattr(signal, "SIG" + name)
         run = Run(term, demo, work)
@@ -193,11 +200,12 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--demo", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--all", action="store_true", help="every fatal signal, not only a few")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
     term = Terminal(args.work)
     try:
-        failures = signal_cases(term, args.demo, os.path.join(args.work, "run"))
+        failures = signal_cases(term, args.demo, os.path.join(args.work, "run"), ALL if args.all else SOME)
         failures += stop_cases(term, args.demo, os.path.join(args.work, "run"))
     except AssertionError as e:
         print(term.screen())
