@@ -5,6 +5,7 @@
 // demo binary (demo_e2e_test.cpp).
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,8 +226,8 @@ TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
         // The fault happens again under the handler that was there before (a sanitizer's, or the
         // default one), which decides how the process ends.
         {"a fault", [] {
-             static volatile int* volatile nowhere = nullptr;
-             *nowhere = 1;
+             void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             *static_cast<volatile char*>(page) = 1;  // a page that may only be read
          }, 0},
     };
     for (const auto& c : cases) {
