@@ -11,6 +11,7 @@
 #include "backend/sdl_audio_output.h"
 #include "backend/sdl_window.h"
 #include "backend/terminal.h"
+#include "platform/endings.h"
 #include "platform/machine.h"
 #include "sound/real_music_kit.h"
 #include "startup/program.h"
@@ -36,6 +37,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::OpenStandardDescriptors();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (HasArgument(args, "--help")) {
         PrintUsage();
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
         std::puts("demo " DEMO_VERSION);
         return 0;
     }
+    platform::InstallEndingHandlers();
     platform::WindowSettings window;
     window.fullscreen = HasArgument(args, "--fullscreen");
     window.uncapped = HasArgument(args, "--uncapped");
@@ -64,7 +67,6 @@ int main(int argc, char** argv) {
     // Kept back until the window opens after the options: without a display the program says so
     // in one line before it writes anything, and the answers that end it before a show need none.
     platform::Console().HoldOutput();
-    platform::InstallInterruptHandlers();
     int code = RunProgram(args);
     // Started from a terminal, the last screen stays there as the window closes; otherwise the
     // window is the only place it can be read, so it stays until a key or the close.

@@ -108,6 +108,11 @@ bool SdlWindow::TryOpen(std::string& error) {
         error = SDL_GetError();
         return false;
     }
+    // Taken now, so that drawing later needs no memory the program might have run out of.
+    picture_.reserve(backend::TextModeWidth * backend::TextModeHeight);
+    shown_.reserve(backend::TextModeWidth * backend::TextModeHeight);
+    changedRows_.reserve(backend::TextModeHeight);
+    bands_.reserve(backend::TextModeHeight);
     WatchForDisplayLoss(window_);
     connection_ = DisplayConnection(window_);
     const std::string_view driver = SDL_GetCurrentVideoDriver();
@@ -373,7 +378,7 @@ bool SdlWindow::PresentToSurface(int width, int height) {
                                   {box.x + box.w, box.y, surface->w - box.x - box.w, box.h}};
         SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
     }
-    const auto bands = scaler_.ChangedBands(width, height, box.w, box.h, changedRows_);
+    const auto& bands = scaler_.ChangedBands(width, height, box.w, box.h, changedRows_);
     if (SDL_LockSurface(surface) != 0) return false;
     auto* target = static_cast<std::uint8_t*>(surface->pixels) + box.y * surface->pitch +
                    box.x * surface->format->BytesPerPixel;
@@ -381,7 +386,7 @@ bool SdlWindow::PresentToSurface(int width, int height) {
     const bool direct =
         surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     std::vector<std::uint32_t> scaled(direct ? 0 : static_cast<std::size_t>(box.w) * box.h);
-    std::vector<SDL_Rect> rects;
+    bands_.clear();
     for (const auto& [top, bottom] : bands) {
         if (direct) {
             scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom, target, surface->pitch);
@@ -392,13 +397,13 @@ bool SdlWindow::PresentToSurface(int width, int height) {
                               &scaled[static_cast<std::size_t>(top) * box.w], box.w * 4, surface->format->format,
                               target + top * surface->pitch, surface->pitch);
         }
-        rects.push_back({box.x, box.y + top, box.w, bottom - top});
+        bands_.push_back({box.x, box.y + top, box.w, bottom - top});
     }
     SDL_UnlockSurface(surface);
     if (all)
         SDL_UpdateWindowSurface(window_);
     else
-        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        SDL_UpdateWindowSurfaceRects(window_, bands_.data(), static_cast<int>(bands_.size()));
     return true;
 }
 

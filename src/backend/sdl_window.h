@@ -4,6 +4,8 @@
 // cursor) and the screen page through the DAC in graphics mode. It is also a keyboard: any key but
 // Alt+Enter (full screen on and off) counts as a key press, and so does closing the window.
 // Only what changed since the last picture is drawn and handed to the window system.
+#include <SDL2/SDL_rect.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -80,6 +82,7 @@ private:
     // handed over, which trade places: only what differs from the last one is drawn again.
     std::vector<std::uint32_t> picture_, shown_;
     std::vector<char> changedRows_;  // of the picture being handed over, which rows differ from shown_
+    std::vector<SDL_Rect> bands_;    // where the window changed
     int shownW_ = 0, shownH_ = 0, surfaceW_ = 0, surfaceH_ = 0;
     bool redrawAll_ = true;
     // Scaled by the graphics card:

@@ -80,10 +80,11 @@ void SharpBilinearScaler::Prepare(int sourceW, int sourceH, int width, int heigh
     widenedRow_.assign(2, -1);
 }
 
-std::vector<std::pair<int, int>> SharpBilinearScaler::ChangedBands(int sourceW, int sourceH, int width, int height,
-                                                                   const std::vector<char>& changed) {
+const std::vector<std::pair<int, int>>& SharpBilinearScaler::ChangedBands(int sourceW, int sourceH, int width,
+                                                                          int height, const std::vector<char>& changed) {
     Prepare(sourceW, sourceH, width, height);
-    std::vector<std::pair<int, int>> bands;
+    std::vector<std::pair<int, int>>& bands = bands_;
+    bands.clear();
     for (int y = 0; y < height; ++y) {
         const SharpBilinearStep& s = rows_[y];
         if (!changed[s.first] && !changed[s.second]) continue;

@@ -20,9 +20,10 @@ public:
     // in bytes; row 0 of target is row 0 of the scaled picture).
     void Scale(const std::uint32_t* source, int sourceW, int sourceH, int width, int height, int top,
                int bottom, std::uint8_t* target, int pitch);
-    // The runs [top, bottom) of target rows that show a source row marked changed.
-    std::vector<std::pair<int, int>> ChangedBands(int sourceW, int sourceH, int width, int height,
-                                                  const std::vector<char>& changed);
+    // The runs [top, bottom) of target rows that show a source row marked changed (kept until the
+    // next call, so that a present at an unchanged size allocates nothing).
+    const std::vector<std::pair<int, int>>& ChangedBands(int sourceW, int sourceH, int width, int height,
+                                                         const std::vector<char>& changed);
 
 private:
     void Prepare(int sourceW, int sourceH, int width, int height);
@@ -32,6 +33,7 @@ private:
     std::vector<SharpBilinearStep> columns_, rows_;
     std::vector<std::uint32_t> widened_;  // one source row at the target's width
     std::vector<int> widenedRow_;         // which source row each widened_ line holds, or -1
+    std::vector<std::pair<int, int>> bands_;
 };
 
 }  // namespace backend

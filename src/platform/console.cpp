@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/cp437.h"
+#include "platform/endings.h"
 
 namespace platform {
 namespace {
@@ -67,7 +68,9 @@ void TextScreen::ReleaseOutput() {
 void TextScreen::DropHeldOutput() {
     holding_ = false;
     held_.clear();
-    terminalTouched_ = false;  // nothing reached the terminal
+    // Nothing reached the terminal, so nothing there is to be put back.
+    terminalTouched_ = false;
+    if (out_ == stdout) NoteScrollRegion(false);
 }
 
 void TextScreen::Clear() {
@@ -78,10 +81,25 @@ void TextScreen::Clear() {
     if (mirror_ == Mirror::Terminal) {
         // Keep the terminal's scrolling to the 25 rows the screen has, so positions agree.
         Emit("\x1b[1;25r\x1b[H\x1b[2J");
-        terminalTouched_ = true;
+        TouchTerminal();
     }
     FlushOut();
     Changed();
+}
+
+void TextScreen::TouchTerminal() {
+    terminalTouched_ = true;
+    // A fatal signal cannot reach this object; the ending handlers put the scrolling back instead.
+    if (out_ == stdout) NoteScrollRegion(true);
+}
+
+void TextScreen::Redraw() {
+    if (mirror_ != Mirror::Terminal) return;
+    Emit("\x1b[1;25r\x1b[H\x1b[2J");
+    TouchTerminal();
+    for (int r = 1; r <= Rows; ++r) Emit("\x1b[" + std::to_string(r) + ";1H" + Cp437ToUtf8(Row(r)));
+    Emit("\x1b[" + std::to_string(row_) + ";" + std::to_string(column_) + "H");
+    FlushOut();
 }
 
 void TextScreen::PutChar(unsigned char c) {
@@ -179,6 +197,7 @@ void TextScreen::RestoreTerminal() {
         // Full-screen scrolling again; the cursor stays where the text left it.
         Emit("\x1b" "7\x1b[r\x1b" "8");
         terminalTouched_ = false;
+        if (out_ == stdout) NoteScrollRegion(false);
     }
     Flush();
 }

@@ -46,6 +46,7 @@ public:
     unsigned char Cell(int column, int row) const { return cells_[row - 1][column - 1]; }
     void Flush();                          // a partly written row goes out too (plain-line mirror)
     void RestoreTerminal();                // leave the terminal as it was found
+    void Redraw();                         // the terminal shows the screen again, after a stop
 
 private:
     void PutChar(unsigned char c);
@@ -56,6 +57,7 @@ private:
     void Emit(std::string_view bytes);
     void FlushOut();
     void Changed();
+    void TouchTerminal();   // the terminal's scrolling is narrowed to the screen's rows
 
     std::array<std::array<unsigned char, Columns>, Rows> cells_{};
     int column_ = 1;
