@@ -70,6 +70,6 @@ int main(int argc, char** argv) {
     int code = RunProgram(args);
     // Started from a terminal, the last screen stays there as the window closes; otherwise the
     // window is the only place it can be read, so it stays until a key or the close.
-    if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO)) code = display.KeepLastScreen(code);
+    if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO) && !isatty(STDERR_FILENO)) code = display.KeepLastScreen(code);
     return code;
 }
