@@ -106,14 +106,18 @@ void SetDacColour(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8
     dac.WriteData(b);
 }
 
-void BlurInto(const Page& source, Page& dest) {
-    const std::uint8_t* s = source.data();
-    std::uint8_t* d = dest.data();
-    for (int i = 63680; i >= 321; --i) {
+namespace {
+// Source and destination are different pages, so every output byte depends on input bytes only
+// and the loop runs sixteen pixels at a time.
+void BlurPixels(const std::uint8_t* __restrict s, std::uint8_t* __restrict d) {
+    for (int i = 321; i <= 63680; ++i) {
         const unsigned sum = s[i - 1] + s[i + 1] + s[i - 320] + s[i + 320];
         d[i] = static_cast<std::uint8_t>(sum >> 2);
     }
 }
+}  // namespace
+
+void BlurInto(const Page& source, Page& dest) { BlurPixels(source.data(), dest.data()); }
 
 void BlurInPlace(Page& page) {
     std::uint8_t* p = page.data();

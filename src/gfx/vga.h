@@ -53,5 +53,6 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
               Page& page);
 std::int16_t Sign(double r);
 void SetDacColour(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// The mean of the four neighbours of each pixel of offsets 321..63680; source and dest are different pages.
 void BlurInto(const Page& source, Page& dest);
 void BlurInPlace(Page& page);

@@ -44,7 +44,7 @@ void MakeRippleTable(std::uint32_t T) {
     }();
     const auto phase = static_cast<std::uint8_t>(255 - (T >> 2));
     for (int k = 0; k < 256; ++k) {
-        const int ring = static_cast<int>(std::nearbyint(ringCos[phase + k] * (k / 6.0L + 6)));
+        const int ring = Round(ringCos[phase + k] * (k / 6.0L + 6));
         WaveTable[k] = static_cast<std::uint8_t>(ring + 32);
     }
 }
