@@ -96,7 +96,7 @@ void BM_EmbossLogo(benchmark::State& state) {
 }
 BENCHMARK(BM_EmbossLogo)->UseManualTime();
 
-// All 320 columns of one landscape frame, on the cleared page.
+// All 320 columns of one landscape frame.
 void BM_LandscapeMarch(benchmark::State& state) {
     EnterAtOrderZero(EnterLandscape);
     TimePass(
@@ -104,7 +104,7 @@ void BM_LandscapeMarch(benchmark::State& state) {
         [](std::int32_t t) {
             const LandscapeCamera camera = LandscapeCameraAt(t);
             BuildColumnTilt(t);
-            for (int x = 0; x < 320; ++x) MarchColumn(x, camera);
+            DrawLandscape(camera);
         });
 }
 BENCHMARK(BM_LandscapeMarch)->UseManualTime();
