@@ -1,11 +1,13 @@
 #include "parts/credits_part.h"
 
+#include <algorithm>
 #include <array>
 
 #include "engine3d/engine.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
+#include "parts/byte_lookup.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"
@@ -55,21 +57,81 @@ LightPosition CreditsLight(std::uint32_t T) {
             static_cast<std::int16_t>(RoundSin(40, time, 128) + 100)};
 }
 
+namespace {
+// The light seen at row r, column c (o = 320 r + c, at least 3).
+std::uint8_t RippledPixel(const Page& distance, const Page& bump, const Page& spot, LightPosition light, int r,
+                          int c) {
+    const int o = r * ScreenWidth + c;
+    const std::uint8_t b = bump.bytes[o - 3];
+    const auto bent = static_cast<std::uint8_t>(WaveTable[distance.bytes[o]] + b);
+    const auto u = static_cast<std::int16_t>(bent + (c - 3) + light.xo);
+    const int v = b + light.yo - (199 - r);
+    // Without a branch: where the light's texture ends changes from pixel to pixel.
+    const unsigned outside = (static_cast<unsigned>(u) | static_cast<unsigned>(v)) >> 8;
+    const std::uint8_t texel = spot.bytes[(v & 255) * 256 + (u & 255)];
+    return static_cast<std::uint8_t>(outside ? 0 : texel);
+}
+
+// The pass a row at a time, 32 pixels to a step; the first 32 pixels of row 0, whose bump reads
+// start before the page, one by one. The pages are different.
+__attribute__((target("avx2"))) void DrawRippledLightAvx2(const Page& distance, const Page& bump, const Page& spot,
+                                                          Page& frame, LightPosition light) {
+    const ByteTable ripple = LoadByteTable(WaveTable.data());
+    const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int c = 4; c < 32; ++c) frame.bytes[c] = RippledPixel(distance, bump, spot, light, 0, c);
+    for (int r = 0; r < ScreenHeight; ++r) {
+        // v = b + rowTerm lies in 0..255 for b in lowest..highest.
+        const int rowTerm = light.yo - (199 - r);
+        const int lowest = std::max(0, -rowTerm), highest = std::min(255, 255 - rowTerm);
+        const bool rowOutside = lowest > highest;
+        const __m256i low = _mm256_set1_epi8(static_cast<char>(rowOutside ? 255 : lowest));
+        const __m256i top = _mm256_set1_epi8(static_cast<char>(rowOutside ? 0 : highest));
+        const __m256i rowShift = _mm256_set1_epi8(static_cast<char>(rowTerm));
+        const int firstColumn = r == 0 ? 32 : 0;
+        std::uint16_t address[ScreenWidth];
+        std::uint8_t outside[ScreenWidth];
+        for (int c = firstColumn; c < ScreenWidth; c += 32) {
+            const int o = r * ScreenWidth + c;
+            const __m256i b = Load32(bump.data() + o - 3);
+            const __m256i bent = _mm256_add_epi8(Lookup(ripple, Load32(distance.data() + o)), b);
+            // u = bent + (c - 3) + xo as a 16-bit number, outside unless its high byte is 0.
+            const __m256i ordered = _mm256_permute4x64_epi64(bent, 0xD8);
+            const __m256i start = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(c - 3 + light.xo)), lanes);
+            const __m256i u0 = _mm256_add_epi16(_mm256_unpacklo_epi8(ordered, _mm256_setzero_si256()), start);
+            const __m256i u1 = _mm256_add_epi16(_mm256_unpackhi_epi8(ordered, _mm256_setzero_si256()),
+                                                _mm256_add_epi16(start, _mm256_set1_epi16(16)));
+            const __m256i u0Out = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u0, high), _mm256_setzero_si256()),
+                                                   _mm256_set1_epi8(-1));
+            const __m256i u1Out = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u1, high), _mm256_setzero_si256()),
+                                                   _mm256_set1_epi8(-1));
+            const __m256i uOut = _mm256_permute4x64_epi64(_mm256_packs_epi16(u0Out, u1Out), 0xD8);
+            const __m256i vIn = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b, low), b),
+                                                 _mm256_cmpeq_epi8(_mm256_min_epu8(b, top), b));
+            Store32(outside + c, _mm256_or_si256(uOut, _mm256_andnot_si256(vIn, _mm256_set1_epi8(-1))));
+            // The texel at row v, column u, both as bytes.
+            const __m256i columnShift = _mm256_set1_epi8(static_cast<char>(c - 3 + light.xo));
+            const __m256i uByte = _mm256_add_epi8(_mm256_add_epi8(bent, columnShift),
+                                                  _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                                                   17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
+            StoreAddresses(uByte, _mm256_add_epi8(b, rowShift), 0, address + c);
+        }
+        std::uint8_t texel[ScreenWidth];
+        FetchBytes(spot.data(), address + firstColumn, texel + firstColumn, ScreenWidth - firstColumn);
+        for (int c = firstColumn; c < ScreenWidth; c += 32) {
+            Store32(frame.data() + r * ScreenWidth + c, _mm256_andnot_si256(Load32(outside + c), Load32(texel + c)));
+        }
+    }
+}
+}  // namespace
+
 void DrawRippledLight(const Page& distance, const Page& bump, const Page& spot, Page& frame,
                       LightPosition light) {
+    if (UseAvx2()) return DrawRippledLightAvx2(distance, bump, spot, frame, light);
     for (int r = ScreenHeight - 1; r >= 0; --r) {
-        const int rowTerm = light.yo - (199 - r);
         const int firstColumn = r == 0 ? 4 : 0;  // offsets 0..3 are left as they are
         for (int c = ScreenWidth - 1; c >= firstColumn; --c) {
-            const int o = r * ScreenWidth + c;
-            const std::uint8_t b = bump.bytes[o - 3];
-            const auto bent = static_cast<std::uint8_t>(WaveTable[distance.bytes[o]] + b);
-            const auto u = static_cast<std::int16_t>(bent + (c - 3) + light.xo);
-            const int v = b + rowTerm;
-            // Without a branch: where the light's texture ends changes from pixel to pixel.
-            const unsigned outside = (static_cast<unsigned>(u) | static_cast<unsigned>(v)) >> 8;
-            const std::uint8_t texel = spot.bytes[(v & 255) * 256 + (u & 255)];
-            frame.bytes[o] = static_cast<std::uint8_t>(outside ? 0 : texel);
+            frame.bytes[r * ScreenWidth + c] = RippledPixel(distance, bump, spot, light, r, c);
         }
     }
 }

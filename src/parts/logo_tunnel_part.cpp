@@ -6,6 +6,7 @@
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
+#include "parts/byte_lookup.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"
@@ -56,6 +57,34 @@ void MakeLogoWave(std::int32_t t) {
                    static_cast<std::uint8_t>(3 + RoundSin(2, t, 63)));
 }
 
+namespace {
+// The pass 32 pixels at a time, every texel fetched and the logo's pixels kept where they are
+// not 0. The pages are different.
+__attribute__((target("avx2"))) void DrawLogoTunnelAvx2(const Page& angle, const Page& depth, const Page& texture,
+                                                        Page& frame, std::uint8_t tl, std::uint16_t shift) {
+    std::uint8_t moved[256];
+    for (int a = 0; a < 256; ++a) moved[a] = WaveTable[(a + tl) & 255];
+    const ByteTable ripple = LoadByteTable(moved);
+    const std::uint8_t first = frame.bytes[0];
+    for (int block = 0; block < FrameBytes; block += kLookupBlock) {
+        std::uint16_t address[kLookupBlock];
+        for (int k = 0; k < kLookupBlock; k += 32) {
+            const __m256i a = Load32(angle.data() + block + k);
+            const __m256i r = _mm256_add_epi8(Load32(depth.data() + block + k), Lookup(ripple, a));
+            StoreAddresses(a, r, shift, address + k);
+        }
+        std::uint8_t texel[kLookupBlock];
+        FetchBytes(texture.data(), address, texel);
+        for (int k = 0; k < kLookupBlock; k += 32) {
+            const __m256i logo = Load32(frame.data() + block + k);
+            const __m256i hole = _mm256_cmpeq_epi8(logo, _mm256_setzero_si256());
+            Store32(frame.data() + block + k, _mm256_blendv_epi8(logo, Load32(texel + k), hole));
+        }
+    }
+    frame.bytes[0] = first;
+}
+}  // namespace
+
 void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame,
                     std::int32_t t) {
     const auto u = static_cast<std::uint8_t>(RoundCos(6, t, 63));
@@ -63,6 +92,7 @@ void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, P
     const auto tl = static_cast<std::uint8_t>(t);
     // Row u, column w, added to row R, column A in one 16-bit sum: a column carry moves the row.
     const auto shift = static_cast<std::uint16_t>(u << 8 | w);
+    if (UseAvx2()) return DrawLogoTunnelAvx2(angle, depth, texture, frame, tl, shift);
     for (int o = FrameBytes - 1; o >= 1; --o) {
         if (frame.bytes[o] != 0) continue;
         const std::uint8_t a = angle.bytes[o];

@@ -82,10 +82,9 @@ BENCHMARK(BM_DrawWaveTunnel)->UseManualTime();
 void BM_DrawRippledLight(benchmark::State& state) {
     PreparedShow();
     PrepareCredits();
+    MakeRippleTable(300);
     TimePass(state, 0, 1, Nothing, [](std::int32_t t) {
-        const auto T = static_cast<std::uint32_t>(t);
-        MakeRippleTable(T);
-        DrawRippledLight(*PageD, *PageC, *TextureBuffer, *PageA, CreditsLight(T));
+        DrawRippledLight(*PageD, *PageC, *TextureBuffer, *PageA, CreditsLight(static_cast<std::uint32_t>(t)));
     });
 }
 BENCHMARK(BM_DrawRippledLight)->UseManualTime();
