@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "common/little_endian.h"
 #include "common/arithmetic.h"
-#include "startup/embedded_files.h"
+#include "common/little_endian.h"
+#include "platform/embedded_files.h"
 
 namespace {
 using platform::GetLe16;

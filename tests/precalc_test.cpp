@@ -4,12 +4,12 @@
 #include <cmath>
 #include <memory>
 
-#include "engine3d/engine.h"
 #include "common/arithmetic.h"
+#include "engine3d/engine.h"
 #include "machine_fixture.h"
 #include "platform/random.h"
+#include "showdata/tables.h"
 #include "startup/maps.h"
-#include "startup/tables.h"
 
 namespace {
 std::uint8_t At320(const Page& page, int x, int y) { return page[PageIndex(y * 320 + x)]; }

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine3d/engine.h"
 #include "common/arithmetic.h"
+#include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
 #include "machine_fixture.h"
 #include "parts/shared_tables.h"
 #include "platform/dac.h"
 #include "platform/random.h"
-#include "startup/blocks.h"
+#include "showdata/blocks.h"
 #include "startup/options.h"
 #include "startup/program.h"
 #include "startup/sequence.h"

@@ -135,6 +135,25 @@ void SumOtherNeighbours(const std::uint8_t* p, int lo, int hi, std::uint16_t* ot
 }
 }  // namespace
 
+void Blur256(Page& map) {
+    std::uint8_t* m = map.data();
+    auto blur = [m](std::uint16_t p) {
+        const unsigned sum = m[PageIndex(p - 256)] + m[PageIndex(p + 256)] +
+                             m[PageIndex(p - 1)] + m[PageIndex(p + 1)];
+        m[p] = static_cast<std::uint8_t>(sum / 4);
+    };
+    // The last row and the first reach across the ends of the map.
+    for (unsigned o = 65535; o >= 65280; --o) blur(PageIndex(o));
+    // Between them no offset wraps; the byte just written is the right-hand neighbour of the next,
+    // so it is carried in a register instead of being read back.
+    unsigned right = m[65280];
+    for (unsigned o = 65279; o >= 256; --o) {
+        right = (m[o - 256] + m[o + 256] + m[o - 1] + right) / 4;
+        m[o] = static_cast<std::uint8_t>(right);
+    }
+    for (unsigned o = 255; o >= 1; --o) blur(PageIndex(o));
+}
+
 void BlurInPlace(Page& page) {
     std::uint8_t* p = page.data();
     // Each pixel needs the two computed just before it (i + 1, i + 2): one serial chain,

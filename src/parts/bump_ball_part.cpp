@@ -2,18 +2,18 @@
 
 #include <cmath>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
-#include "common/arithmetic.h"
+#include "platform/music_kit.h"
+#include "showdata/ball.h"
+#include "showdata/blocks.h"
 #include "sound/music.h"
-#include "sound/music_kit.h"
-#include "startup/ball.h"
-#include "startup/blocks.h"
-#include "startup/maps.h"
 #include "xms/xms.h"
 
 std::uint16_t LightOffset(std::int32_t t) {

@@ -8,6 +8,7 @@
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
 #include "parts/byte_lookup.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"

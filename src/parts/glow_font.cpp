@@ -2,7 +2,7 @@
 
 #include "common/arithmetic.h"
 #include "gfx/pcx.h"
-#include "startup/options.h"
+#include "showdata/settings.h"
 
 void LoadGlowFont(Page& page) {
     LoadPcx(TempDir + "font2.pcx", page, false);

@@ -7,11 +7,12 @@
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
 #include "parts/byte_lookup.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"
+#include "showdata/tables.h"
 #include "sound/music.h"
-#include "startup/tables.h"
 
 void SetLogoPalette(std::int32_t t) {
     const auto flash = static_cast<std::int16_t>(63 - t);

@@ -4,16 +4,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
 #include "parts/byte_lookup.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
-#include "common/arithmetic.h"
 #include "parts/shared_tables.h"
-#include "startup/blocks.h"
+#include "showdata/blocks.h"
 #include "xms/xms.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "platform/random.h"
-#include "startup/tables.h"
+#include "showdata/tables.h"
 
 namespace {
 
@@ -101,25 +101,6 @@ void MakeWavyDistanceMap(std::int16_t centreX, std::int16_t centreY, Page& page,
     });
 }
 
-void Blur256(Page& map) {
-    std::uint8_t* m = map.data();
-    auto blur = [m](std::uint16_t p) {
-        const unsigned sum = m[PageIndex(p - 256)] + m[PageIndex(p + 256)] +
-                             m[PageIndex(p - 1)] + m[PageIndex(p + 1)];
-        m[p] = static_cast<std::uint8_t>(sum / 4);
-    };
-    // The last row and the first reach across the ends of the map.
-    for (unsigned o = 65535; o >= 65280; --o) blur(static_cast<std::uint16_t>(o));
-    // Between them no offset wraps; the byte just written is the right-hand neighbour of the next,
-    // so it is carried in a register instead of being read back.
-    unsigned right = m[65280];
-    for (unsigned o = 65279; o >= 256; --o) {
-        right = (m[o - 256] + m[o + 256] + m[o - 1] + right) / 4;
-        m[o] = static_cast<std::uint8_t>(right);
-    }
-    for (unsigned o = 255; o >= 1; --o) blur(static_cast<std::uint16_t>(o));
-}
-
 void MakeDistanceMap(Page& page) {
     for (int y = 0; y <= 99; ++y)
         for (int x = 0; x <= 159; ++x) {
@@ -142,7 +123,7 @@ void MakeLandscape(Page& height, Page& shade) {
         for (int j = 0; j <= 127; ++j) {
             const long double e = waveI[i] + waveJ[j] + Random(36);
             const auto v = static_cast<std::uint8_t>(std::abs(static_cast<long>(std::nearbyint(e))) + 10);
-            const auto o = static_cast<std::uint16_t>(2 * j * 256 + 2 * i);
+            const auto o = PageIndex(2 * j * 256 + 2 * i);
             height[o] = height[PageIndex(o + 1)] = v;
             height[PageIndex(o + 256)] = height[PageIndex(o + 257)] = v;
         }
@@ -150,7 +131,7 @@ void MakeLandscape(Page& height, Page& shade) {
 
     for (int x = 0; x <= 255; ++x)
         for (int y = 0; y <= 255; ++y) {
-            const auto o = static_cast<std::uint16_t>(y * 256 + x);
+            const auto o = PageIndex(y * 256 + x);
             const int r = Random(23);
             const auto v = static_cast<std::int16_t>((height[o] - height[PageIndex(o + 1)]) * 20 + 63 + r);
             shade[o] = Clamp127(v);
