@@ -4,6 +4,7 @@
 // fetched for 32 addresses. Elsewhere the passes run their plain loops, with the same results.
 #include <immintrin.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -17,10 +18,14 @@ struct ByteTable {
     __m256i rows[16];
 };
 
-__attribute__((target("avx2"))) inline ByteTable LoadByteTable(const std::uint8_t* table) {
+// Entry a is table[(a + by) mod 256] + add, as a byte.
+__attribute__((target("avx2"))) inline ByteTable LoadByteTable(const std::array<std::uint8_t, 256>& table,
+                                                               std::uint8_t by = 0, std::uint8_t add = 0) {
+    std::uint8_t moved[256];
+    for (int a = 0; a < 256; ++a) moved[a] = static_cast<std::uint8_t>(table[(a + by) & 255] + add);
     ByteTable t;
     for (int k = 0; k < 16; ++k) {
-        t.rows[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+        t.rows[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(moved + 16 * k)));
     }
     return t;
 }
@@ -67,4 +72,15 @@ __attribute__((target("avx2"))) inline __m256i Load32(const std::uint8_t* p) {
 }
 __attribute__((target("avx2"))) inline void Store32(std::uint8_t* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// The tunnels' texel addresses for a block at offset o: row depth + ripple[angle], column angle,
+// and the 16-bit offset added to both at once.
+__attribute__((target("avx2"))) inline void TunnelAddresses(const std::uint8_t* angle, const std::uint8_t* depth,
+                                                            const ByteTable& ripple, std::uint16_t offset, int o,
+                                                            std::uint16_t* address) {
+    for (int k = 0; k < kLookupBlock; k += 32) {
+        const __m256i a = Load32(angle + o + k);
+        StoreAddresses(a, _mm256_add_epi8(Load32(depth + o + k), Lookup(ripple, a)), offset, address + k);
+    }
 }

@@ -77,7 +77,7 @@ std::uint8_t RippledPixel(const Page& distance, const Page& bump, const Page& sp
 // start before the page, one by one. The pages are different.
 __attribute__((target("avx2"))) void DrawRippledLightAvx2(const Page& distance, const Page& bump, const Page& spot,
                                                           Page& frame, LightPosition light) {
-    const ByteTable ripple = LoadByteTable(WaveTable.data());
+    const ByteTable ripple = LoadByteTable(WaveTable);
     const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF00));
     const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (int c = 4; c < 32; ++c) frame.bytes[c] = RippledPixel(distance, bump, spot, light, 0, c);

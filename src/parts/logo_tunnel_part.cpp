@@ -63,17 +63,11 @@ namespace {
 // not 0. The pages are different.
 __attribute__((target("avx2"))) void DrawLogoTunnelAvx2(const Page& angle, const Page& depth, const Page& texture,
                                                         Page& frame, std::uint8_t tl, std::uint16_t shift) {
-    std::uint8_t moved[256];
-    for (int a = 0; a < 256; ++a) moved[a] = WaveTable[(a + tl) & 255];
-    const ByteTable ripple = LoadByteTable(moved);
+    const ByteTable ripple = LoadByteTable(WaveTable, tl);
     const std::uint8_t first = frame.bytes[0];
     for (int block = 0; block < FrameBytes; block += kLookupBlock) {
         std::uint16_t address[kLookupBlock];
-        for (int k = 0; k < kLookupBlock; k += 32) {
-            const __m256i a = Load32(angle.data() + block + k);
-            const __m256i r = _mm256_add_epi8(Load32(depth.data() + block + k), Lookup(ripple, a));
-            StoreAddresses(a, r, shift, address + k);
-        }
+        TunnelAddresses(angle.data(), depth.data(), ripple, shift, block, address);
         std::uint8_t texel[kLookupBlock];
         FetchBytes(texture.data(), address, texel);
         for (int k = 0; k < kLookupBlock; k += 32) {

@@ -76,17 +76,11 @@ namespace {
 // table, so that a pixel's row is its depth plus one lookup. The pages are different.
 __attribute__((target("avx2"))) void DrawStripeTunnelAvx2(const Page& angle, const Page& depth, const Page& texture,
                                                           Page& frame, std::uint8_t tl, std::uint8_t u) {
-    std::uint8_t shifted[256];
-    for (int a = 0; a < 256; ++a) shifted[a] = static_cast<std::uint8_t>(WaveTable[(a + tl) & 255] + u);
-    const ByteTable ripple = LoadByteTable(shifted);
+    const ByteTable ripple = LoadByteTable(WaveTable, tl, u);
     const std::uint8_t first = frame.bytes[0];
     for (int block = 0; block < FrameBytes; block += kLookupBlock) {
         std::uint16_t address[kLookupBlock];
-        for (int k = 0; k < kLookupBlock; k += 32) {
-            const __m256i a = Load32(angle.data() + block + k);
-            const __m256i r = _mm256_add_epi8(Load32(depth.data() + block + k), Lookup(ripple, a));
-            StoreAddresses(a, r, 0, address + k);
-        }
+        TunnelAddresses(angle.data(), depth.data(), ripple, 0, block, address);
         FetchBytes(texture.data(), address, frame.data() + block);
     }
     frame.bytes[0] = first;

@@ -61,20 +61,14 @@ namespace {
 __attribute__((target("avx2"))) void DrawWaveTunnelAvx2(const Page& angles, const Page& distances, const Page& mask,
                                                         const Page& texture, Page& screen, std::uint8_t swing,
                                                         std::uint8_t drift) {
-    const ByteTable ripple = LoadByteTable(WaveTable.data());
+    const ByteTable ripple = LoadByteTable(WaveTable, 0, drift);
     const std::uint8_t first = screen.bytes[0];
     std::uint8_t last[FrameBytes - 1 - kLastPixel];
     std::memcpy(last, screen.data() + kLastPixel + 1, sizeof last);
-    const __m256i drift32 = _mm256_set1_epi8(static_cast<char>(drift));
     const __m256i shade = _mm256_set1_epi8(127);
     for (int block = 0; block < FrameBytes; block += kLookupBlock) {
         std::uint16_t address[kLookupBlock];
-        for (int k = 0; k < kLookupBlock; k += 32) {
-            const __m256i a = Load32(angles.data() + block + k);
-            const __m256i row =
-                _mm256_add_epi8(_mm256_add_epi8(Lookup(ripple, a), Load32(distances.data() + block + k)), drift32);
-            StoreAddresses(a, row, swing, address + k);
-        }
+        TunnelAddresses(angles.data(), distances.data(), ripple, swing, block, address);
         std::uint8_t texel[kLookupBlock];
         FetchBytes(texture.data(), address, texel);
         for (int k = 0; k < kLookupBlock; k += 32) {
