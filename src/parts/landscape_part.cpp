@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "common/arithmetic.h"
@@ -55,7 +56,7 @@ __m128i Max32(__m128i a, __m128i b) {
 // steps that rise gathered into a list, then only those painted.
 __attribute__((target_clones("avx2", "default"))) int MarchRows(int x, const LandscapeCamera& camera, const std::uint8_t* __restrict height,
               const std::uint8_t* __restrict shade, std::uint8_t* __restrict rows) {
-    constexpr int kPadded = kMarchSteps + 3;  // whole vectors of four
+    constexpr int kPadded = 176;  // whole vectors for steps 0..168 and for reach[0..169]
     const std::uint16_t k = ColumnDirection(x, camera.heading);
     const int dx = ScaledSin[k];
     const int dy = ScaledCos[k];
@@ -74,31 +75,45 @@ __attribute__((target_clones("avx2", "default"))) int MarchRows(int x, const Lan
     const int scale = ColumnScale[x];
     const int tilt = ColumnTilt[x];
     const int ground = camera.height;
-    // reach[i + 1]: the row step i rises to; reach[0] = 0, the bottom.
-    alignas(16) std::int32_t reach[kPadded + 1];
+    // reach[i + 1]: the row step i rises to; reach[0] = 0, the bottom; past the last step, rows
+    // below everything, which never rise.
+    alignas(16) std::int32_t reach[kPadded];
     reach[0] = 0;
     int z = 1;
-    for (int i = 0; i < kPadded; ++i) {
+    for (int i = 0; i < kPadded - 1; ++i) {
         z += scale;
         const int num = (sample[i] - ground + 2 * (z >> 6)) * 32;
         const int den = (z >> 7) + 10;
         reach[i + 1] = std::min(MarchQuotient(num, den) + tilt, kLowestRow);
     }
-    // The highest row after each step: a running maximum, four steps at a time.
+    for (int j = kMarchSteps + 1; j < kPadded; ++j) reach[j] = std::numeric_limits<std::int32_t>::min();
+    // The highest row after each step, a running maximum four steps at a time, and the steps that
+    // raise it listed in order: step j - 1 rises when reach[j] passes reach[j - 1].
+    static constexpr std::array<std::array<std::int32_t, 4>, 16> kRisingLanes = [] {
+        std::array<std::array<std::int32_t, 4>, 16> lanes{};
+        for (int m = 0; m < 16; ++m) {
+            int n = 0;
+            for (int l = 0; l < 4; ++l) {
+                if (m & (1 << l)) lanes[m][n++] = l;
+            }
+        }
+        return lanes;
+    }();
+    int rising[kPadded + 4];
+    int count = 0;
     __m128i highest = _mm_setzero_si128();
-    for (int i = 0; i < kPadded + 1; i += 4) {
-        __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(reach + i));
+    for (int j = 0; j < kPadded; j += 4) {
+        __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(reach + j));
         v = Max32(v, _mm_slli_si128(v, 4));
         v = Max32(v, _mm_slli_si128(v, 8));
         v = Max32(v, highest);
-        _mm_store_si128(reinterpret_cast<__m128i*>(reach + i), v);
+        _mm_store_si128(reinterpret_cast<__m128i*>(reach + j), v);
+        const __m128i before = _mm_or_si128(_mm_slli_si128(v, 4), _mm_srli_si128(highest, 12));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, before)));
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRisingLanes[mask].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rising + count), _mm_add_epi32(lanes, _mm_set1_epi32(j - 1)));
+        count += __builtin_popcount(static_cast<unsigned>(mask));
         highest = _mm_shuffle_epi32(v, 0xFF);
-    }
-    int rising[kMarchSteps];
-    int count = 0;
-    for (int i = 0; i < kMarchSteps; ++i) {
-        rising[count] = i;
-        count += reach[i + 1] > reach[i];
     }
     for (int e = 0; e < count; ++e) {
         const int i = rising[e];
