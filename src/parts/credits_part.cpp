@@ -78,8 +78,25 @@ std::uint8_t RippledPixel(const Page& distance, const Page& bump, const Page& sp
 __attribute__((target("avx2"))) void DrawRippledLightAvx2(const Page& distance, const Page& bump, const Page& spot,
                                                           Page& frame, LightPosition light) {
     const ByteTable ripple = LoadByteTable(WaveTable);
-    const __m256i high = _mm256_set1_epi16(static_cast<short>(0xFF00));
-    const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i ones = _mm256_set1_epi8(-1);
+    // Per block of 32 columns, the same on every row: the column term k = c - 3 + xo of each lane
+    // as a 16-bit number, split into its low byte and whether its high byte is 0 or 255. Then
+    // u = bent + k lies in 0..255 exactly when the high byte is 0 and bent + low byte does not
+    // carry, or it is 255 and the sum carries.
+    constexpr int kBlocks = ScreenWidth / 32;
+    __m256i columnLow[kBlocks], highZero[kBlocks], highFull[kBlocks];
+    for (int block = 0; block < kBlocks; ++block) {
+        alignas(32) std::uint8_t low[32], zero[32], full[32];
+        for (int l = 0; l < 32; ++l) {
+            const auto k = static_cast<std::uint16_t>(32 * block + l - 3 + light.xo);
+            low[l] = static_cast<std::uint8_t>(k);
+            zero[l] = k >> 8 == 0 ? 255 : 0;
+            full[l] = k >> 8 == 255 ? 255 : 0;
+        }
+        columnLow[block] = Load32(low);
+        highZero[block] = Load32(zero);
+        highFull[block] = Load32(full);
+    }
     for (int c = 4; c < 32; ++c) frame.bytes[c] = RippledPixel(distance, bump, spot, light, 0, c);
     for (int r = 0; r < ScreenHeight; ++r) {
         // v = b + rowTerm lies in 0..255 for b in lowest..highest.
@@ -94,28 +111,17 @@ __attribute__((target("avx2"))) void DrawRippledLightAvx2(const Page& distance, 
         std::uint8_t outside[ScreenWidth];
         for (int c = firstColumn; c < ScreenWidth; c += 32) {
             const int o = r * ScreenWidth + c;
+            const int block = c / 32;
             const __m256i b = Load32(bump.data() + o - 3);
             const __m256i bent = _mm256_add_epi8(Lookup(ripple, Load32(distance.data() + o)), b);
-            // u = bent + (c - 3) + xo as a 16-bit number, outside unless its high byte is 0.
-            const __m256i ordered = _mm256_permute4x64_epi64(bent, 0xD8);
-            const __m256i start = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(c - 3 + light.xo)), lanes);
-            const __m256i u0 = _mm256_add_epi16(_mm256_unpacklo_epi8(ordered, _mm256_setzero_si256()), start);
-            const __m256i u1 = _mm256_add_epi16(_mm256_unpackhi_epi8(ordered, _mm256_setzero_si256()),
-                                                _mm256_add_epi16(start, _mm256_set1_epi16(16)));
-            const __m256i u0Out = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u0, high), _mm256_setzero_si256()),
-                                                   _mm256_set1_epi8(-1));
-            const __m256i u1Out = _mm256_xor_si256(_mm256_cmpeq_epi16(_mm256_and_si256(u1, high), _mm256_setzero_si256()),
-                                                   _mm256_set1_epi8(-1));
-            const __m256i uOut = _mm256_permute4x64_epi64(_mm256_packs_epi16(u0Out, u1Out), 0xD8);
+            const __m256i u = _mm256_add_epi8(bent, columnLow[block]);
+            const __m256i noCarry = _mm256_cmpeq_epi8(_mm256_max_epu8(u, bent), u);
+            const __m256i uIn = _mm256_blendv_epi8(highFull[block], highZero[block], noCarry);
             const __m256i vIn = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b, low), b),
                                                  _mm256_cmpeq_epi8(_mm256_min_epu8(b, top), b));
-            Store32(outside + c, _mm256_or_si256(uOut, _mm256_andnot_si256(vIn, _mm256_set1_epi8(-1))));
+            Store32(outside + c, _mm256_xor_si256(_mm256_and_si256(uIn, vIn), ones));
             // The texel at row v, column u, both as bytes.
-            const __m256i columnShift = _mm256_set1_epi8(static_cast<char>(c - 3 + light.xo));
-            const __m256i uByte = _mm256_add_epi8(_mm256_add_epi8(bent, columnShift),
-                                                  _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                                                                   17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31));
-            StoreAddresses(uByte, _mm256_add_epi8(b, rowShift), 0, address + c);
+            StoreAddresses(u, _mm256_add_epi8(b, rowShift), 0, address + c);
         }
         std::uint8_t texel[ScreenWidth];
         FetchBytes(spot.data(), address + firstColumn, texel + firstColumn, ScreenWidth - firstColumn);
