@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # measure.sh [BUILD_DIR] [bench] [capture] [window]: the speed table, re-measured on this machine.
 #   bench    every effect's whole frame and each per-pixel pass, in microseconds and in page copies
-#            (BM_CopyPage in the same run), medians of five repetitions
+#            (BM_CopyPage in the same run), medians of seven repetitions and the best of them
 #   capture  whole-show captures at 70 fps and at --scale 3: wall time, real-time factor against
 #            the 238 s song, peak memory (maximum resident set)
 #   window   the demo in its window under Xvfb: CPU share of the demo and of the X server over 20 s
@@ -22,28 +22,35 @@ echo "machine: $(nproc) cores, $(uptime | sed 's/.*load average/load average/')"
 
 bench() {
   local filter='^BM_(CopyPage|[A-Za-z]*Frame|LogoTunnelFrameOnTheBeat|Draw[A-Za-z]*|EmbossLogo|LandscapeMarch|ComposeTube|FrameTables|BlurInto|BlurInPlace)(/manual_time)?$'
-  "$build/tools/bench/demo-bench" --benchmark_filter="$filter" --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/bench.json" 2>/dev/null
+  "$build/tools/bench/demo-bench" --benchmark_filter="$filter" --benchmark_repetitions=7 --benchmark_format=json \
+    >"$work/bench.json" 2>/dev/null
   python3 - "$work/bench.json" <<'EOF'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
-median = {r["run_name"].replace("/manual_time", ""): r["real_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[r["time_unit"]]
-          for r in runs if r.get("aggregate_name") == "median"}
-copy = median.pop("BM_CopyPage")
-print(f"page copy: {copy:.2f} us")
+def us(r):
+    return r["real_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[r["time_unit"]]
+median, best = {}, {}
+for r in runs:
+    name = r["run_name"].replace("/manual_time", "")
+    if r.get("aggregate_name") == "median":
+        median[name] = us(r)
+    elif r.get("run_type") == "iteration":
+        best[name] = min(best.get(name, 1e18), us(r))
+copy, best_copy = median.pop("BM_CopyPage"), best.pop("BM_CopyPage")
+print(f"page copy: {copy:.2f} us (best {best_copy:.2f}); medians, best of the repetitions in brackets")
 def table(title, names, goal_us, goal_copies):
     print(f"{title} (goal{f' <= {goal_us} us and' if goal_us < 1e9 else ''} <= {goal_copies} page copies)")
     for n in names:
-        us = median[n]
-        ok = "ok" if us <= goal_us and us / copy <= goal_copies else "OVER"
-        print(f"  {n[3:]:<28} {us:8.1f} us {us / copy:7.1f} copies  {ok}")
+        t = median[n]
+        ok = "ok" if t <= goal_us and t / copy <= goal_copies else "OVER"
+        print(f"  {n[3:]:<28} {t:8.1f} us {t / copy:7.1f} copies  {ok:<4}  [{best[n]:7.1f} us {best[n] / best_copy:6.1f}]")
 frames = [n for n in median if n.endswith("Frame") or n.endswith("OnTheBeat")]
 table("whole frames", frames, 200, 150)
 table("map-lookup passes", ["BM_DrawLogoTunnel", "BM_DrawStripeTunnel", "BM_DrawWaveTunnel",
                             "BM_DrawRippledLight", "BM_EmbossLogo"], 1e9, 30)
 print("other per-frame routines")
 for n in ["BM_LandscapeMarch", "BM_BlurInPlace", "BM_BlurInto", "BM_ComposeTube", "BM_FrameTables"]:
-    print(f"  {n[3:]:<28} {median[n]:8.1f} us {median[n] / copy:7.1f} copies")
+    print(f"  {n[3:]:<28} {median[n]:8.1f} us {median[n] / copy:7.1f} copies        [{best[n]:7.1f} us {best[n] / best_copy:6.1f}]")
 EOF
 }
 
