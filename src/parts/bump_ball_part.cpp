@@ -19,7 +19,7 @@
 std::uint16_t LightOffset(std::int32_t t) {
     const std::int32_t lu = 128 - Round(140 * std::sin(Pi * t / 428));
     const std::int32_t lv = 128 - Round(140 * std::cos(Pi * t / 400));
-    return static_cast<std::uint16_t>(lv * 256 + lu);
+    return PageIndex(lv * 256 + lu);
 }
 
 namespace {
@@ -40,11 +40,11 @@ __attribute__((target_clones("avx2", "default"))) void EmbossBlocks(
     int first, int last, std::uint16_t lightOffset) {
     for (int o = first; o + kEmbossBlock <= last + 1; o += kEmbossBlock) {
         std::uint16_t address[kEmbossBlock];
-        const auto base = static_cast<std::uint16_t>(lightOffset + o);
+        const auto base = PageIndex(lightOffset + o);
         for (int k = 0; k < kEmbossBlock; ++k) {
             const auto gx = static_cast<std::uint8_t>(height[o + k - 1] - height[o + k + 1]);
             const auto gy = static_cast<std::uint8_t>(height[o + k - 256] - height[o + k + 256]);
-            address[k] = static_cast<std::uint16_t>((gy << 8 | gx) + base + k);
+            address[k] = PageIndex((gy << 8 | gx) + base + k);
         }
         for (int k = 0; k < kEmbossBlock; ++k) lit[o + k] = light[address[k]];
     }

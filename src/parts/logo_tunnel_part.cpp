@@ -38,13 +38,13 @@ void ZoomLogoMirrored(const Page& logo, Page& frame, std::uint16_t s) {
         const std::uint16_t lower = RowOffset[yy];
         const std::uint16_t upper = RowOffset[200 - yy];
         // The upper mirror row of j = 99 is row -1: it wraps into the page tail.
-        const auto below = static_cast<std::uint16_t>((99 + j) * 320);
-        const auto above = static_cast<std::uint16_t>((98 - j) * 320);
+        const auto below = PageIndex((99 + j) * 320);
+        const auto above = PageIndex((98 - j) * 320);
         for (int i = 0; i <= 159; ++i) {
             const int xx = (10240 + (i + 1) * s) >> 6;
             if (!(0 < xx && xx < 320)) continue;
-            const auto right = static_cast<std::uint16_t>(160 + i);
-            const auto left = static_cast<std::uint16_t>(159 - i);
+            const auto right = PageIndex(160 + i);
+            const auto left = PageIndex(159 - i);
             frame[below + right] = logo[lower + xx];
             frame[below + left] = logo[lower + 319 - xx];
             frame[PageIndex(above + right)] = logo[upper + xx];
@@ -86,7 +86,7 @@ void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, P
     const auto w = static_cast<std::uint8_t>(-(t / 3));
     const auto tl = static_cast<std::uint8_t>(t);
     // Row u, column w, added to row R, column A in one 16-bit sum: a column carry moves the row.
-    const auto shift = static_cast<std::uint16_t>(u << 8 | w);
+    const auto shift = PageIndex(u << 8 | w);
     if (UseAvx2()) return DrawLogoTunnelAvx2(angle, depth, texture, frame, tl, shift);
     for (int o = FrameBytes - 1; o >= 1; --o) {
         if (frame.bytes[o] != 0) continue;

@@ -95,7 +95,7 @@ void DrawWaveTunnel(std::uint8_t swing, std::uint8_t drift) {
     for (int o = kLastPixel; o >= 1; --o) {
         const std::uint8_t angle = angles.bytes[o];
         const auto row = static_cast<std::uint8_t>(WaveTable[angle] + distances.bytes[o] + drift);
-        const auto i = static_cast<std::uint16_t>(row * 256 + angle + swing);
+        const auto i = PageIndex(row * 256 + angle + swing);
         Screen.bytes[o] = MaskedTexel(texture[i], mask.bytes[o]);
     }
 }
