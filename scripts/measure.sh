@@ -112,7 +112,9 @@ def stop(p):
 
 x, display = start_x()
 env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
-env.update(DISPLAY=display, SDL_AUDIODRIVER="dummy")
+# The demo's temporary files in the work directory, which goes with everything in it even when a
+# stopped demo could not remove them.
+env.update(DISPLAY=display, SDL_AUDIODRIVER="dummy", TMPDIR=work)
 try:
     # Start-up: from the start of the program to its first line of text.
     startups = []
