@@ -51,6 +51,8 @@ public:
     void Render(std::int16_t* out, std::size_t frames);
 
     std::uint64_t FramesRendered() const;
+    // How long the loaded song plays from order 0 to its end; 0 when no song is loaded.
+    double SongSeconds() const;
     // The position of the block that holds the frame; the oldest kept or the newest rendered when
     // the frame lies outside what is kept.
     MusicPosition PositionAt(std::uint64_t frame) const;

@@ -1,5 +1,6 @@
 // demo-capture: the show on a virtual clock with sound device 1, written out as PNG frames, a WAV
 // of the music, a timeline and optionally an MP4; or the twelve precalculated blocks.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
         std::fputs(CaptureUsage, stdout);
         return 0;
     }
+    // A file that reaches the size limit (ulimit -f) fails with a message instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The text the program writes (start line, progress bar, sound menu, exit screen) as plain lines.
     platform::Console().SetMirror(platform::TextScreen::Mirror::Lines);
     if (!options.dumpBlocksDir.empty()) return DumpBlocks(options);
@@ -28,5 +31,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "demo-capture: %ld frames shown, %zu written to %s%s%s\n", summary.frames,
                      summary.written, options.outDir.c_str(), options.mp4.empty() ? "" : " and into ",
                      options.mp4.c_str());
+    // Interrupted: what was kept has been said; the end is the signal's, as the caller expects.
+    if (const int sig = InterruptingSignal()) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
     return code;
 }
