@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "backend/module_mixer.h"
 #include "fuzz_input.h"
 #include "platform/clock.h"
+#include "platform/embedded_files.h"
+#include "platform/machine.h"
+#include "platform/virtual_audio_sink.h"
 #include "sound/real_music_kit.h"
-#include "sound/virtual_audio_sink.h"
-#include "startup/embedded_files.h"
 
 namespace {
 constexpr std::int64_t kStepNs = 40000000;  // 40 ms, a few frames of the show
@@ -20,8 +22,10 @@ struct Stage {
     MemoryFile driver{"driver"};
     MemoryFile module{"module"};
     platform::VirtualClock clock;
+    ModuleMixer mixer;
     VirtualAudioSink sink;
-    RealMusicKit kit;
+    RealMusicKit kit{mixer, sink};
+    std::unique_ptr<platform::Machine> machine;
 };
 std::unique_ptr<Stage> gStage;
 }  // namespace
@@ -30,8 +34,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gStage = std::make_unique<Stage>();
     const auto driver = EmbeddedData("gus.mse");
     gStage->driver.Fill(driver.data(), driver.size());
-    platform::SetClock(&gStage->clock);
-    gStage->kit.SetOutput(&gStage->sink);
+    platform::MachineParts parts;
+    parts.clock = &gStage->clock;
+    parts.kit = &gStage->kit;
+    gStage->machine = std::make_unique<platform::Machine>(parts);
     return 0;
 }
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "fuzz_input.h"
-#include "platform/little_endian.h"
 #include "sound/driver_file.h"
 
 namespace {

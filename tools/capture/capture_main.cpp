@@ -7,7 +7,6 @@
 
 #include "capture_options.h"
 #include "capture_run.h"
-#include "platform/console.h"
 
 int main(int argc, char** argv) {
     CaptureOptions options;
@@ -22,8 +21,6 @@ int main(int argc, char** argv) {
     }
     // A file that reaches the size limit (ulimit -f) fails with a message instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    // The text the program writes (start line, progress bar, sound menu, exit screen) as plain lines.
-    platform::Console().SetMirror(platform::TextScreen::Mirror::Lines);
     if (!options.dumpBlocksDir.empty()) return DumpBlocks(options);
     CaptureSummary summary;
     const int code = RunCapture(options, summary);

@@ -15,19 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "backend/module_mixer.h"
 #include "capture_display.h"
 #include "frame_pipeline.h"
 #include "output_file.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/files.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
-#include "sound/audio_output.h"
+#include "platform/machine.h"
+#include "platform/virtual_audio_sink.h"
+#include "showdata/blocks.h"
 #include "sound/real_music_kit.h"
-#include "sound/virtual_audio_sink.h"
-#include "startup/blocks.h"
-#include "startup/embedded_files.h"
 #include "startup/options.h"
 #include "startup/program.h"
 #include "startup/sequence.h"
@@ -69,6 +68,14 @@ bool MakeDirectory(const std::string& dir, std::string& error) {
     if (!ec && std::filesystem::is_directory(dir, ec)) return true;
     error = "cannot make the directory " + dir + (ec ? ": " + ec.message() : std::string());
     return false;
+}
+
+// The text the program writes (start line, progress bar, sound menu, exit screen) goes out as
+// plain lines.
+platform::MachineParts CaptureMachine() {
+    platform::MachineParts parts;
+    parts.mirror = platform::TextScreen::Mirror::Lines;
+    return parts;
 }
 
 bool FfmpegInstalled() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
@@ -231,27 +238,27 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
 
     WavWriter audio(2);
     if (!audio.Open(o.outDir + "/audio.wav")) return Fail(audio.Error(), 1);
-    RealMusicKit& kit = TheRealMusicKit();
+    ModuleMixer mixer;
+    VirtualAudioSink sink;
+    sink.StreamTo(&audio);
+    RealMusicKit kit(mixer, sink);
     platform::VirtualClock clock;
     CaptureDisplay display(
         o, clock, [] { return CurrentPartName(); }, [&kit] { return kit.SongSeconds(); },
         [&audio] { return Interrupted() || audio.Failed(); });
     if (!display.Open(error)) return Fail(error, 1);
-    platform::SetClock(&clock);
-    platform::SetDisplay(&display);
     CaptureKeyboard keyboard(display);
-    platform::SetKeyboard(&keyboard);
-    VirtualAudioSink sink;
-    sink.StreamTo(&audio);
-    UseAudioOutput(&sink);
-
-    const int code = RunProgram({}, ProgramSettings{o.seed});
+    platform::MachineParts parts = CaptureMachine();
+    parts.clock = &clock;
+    parts.display = &display;
+    parts.keyboard = &keyboard;
+    parts.kit = &kit;
+    int code = 0;
+    {
+        const platform::Machine machine(parts);
+        code = RunProgram({}, ProgramSettings{o.seed});
+    }
     const bool timelineOk = display.Finish();
-
-    platform::SetKeyboard(nullptr);
-    platform::SetDisplay(nullptr);
-    platform::SetClock(nullptr);
-    UseAudioOutput(nullptr);
     // The sink has rendered up to the clock, which stopped at the end of the last frame.
     const bool audioOk = audio.Finish(sink.Rate());
     const auto showFailed = [&] {
@@ -275,6 +282,7 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
 int DumpBlocks(const CaptureOptions& o) {
     std::string error;
     if (!MakeDirectory(o.dumpBlocksDir, error)) return Fail(error, 1);
+    const platform::Machine machine(CaptureMachine());
     int code = 0;
     try {
         InitialiseUnits();
@@ -294,7 +302,6 @@ int DumpBlocks(const CaptureOptions& o) {
         else if (!WriteOutputFile(path, block, err))
             code = Fail(WriteError(path, err), 1);
     }
-    for (const auto& file : EmbeddedFiles()) platform::EraseFile(TempDir + file.name);
-    RemovePrivateTempDir();
+    RemoveTempFiles();
     return code;
 }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "output_file.h"
-#include "platform/png.h"
+#include "backend/png.h"
 
 namespace {
 constexpr std::size_t kScreenBytes = 320 * 200;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sound/virtual_audio_sink.h"
+#include "platform/virtual_audio_sink.h"
 
 class WavWriter : public SampleStream {
 public:
