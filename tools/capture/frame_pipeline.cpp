@@ -17,14 +17,14 @@ struct FramePipeline::Job {
     long frame;
     std::string path;
     bool sameAsBefore;
-    std::vector<std::uint8_t> screen;  // empty for a frame the same as the one before
+    std::shared_ptr<const std::vector<std::uint8_t>> screen;  // null for a frame the same as the one before
     platform::Dac dac;
     bool encoded = false;
     std::shared_ptr<const std::vector<std::uint8_t>> png;  // null when encoding failed
 };
 
 FramePipeline::FramePipeline(int threads, int scale)
-    : scale_(scale), limit_(4 * static_cast<std::size_t>(std::max(threads, 1))) {
+    : scale_(scale), limit_(2 * static_cast<std::size_t>(std::max(threads, 1))) {
     // The workers leave the interrupt signals to the main thread, whose waits they are meant to end.
     sigset_t blocked, old;
     sigemptyset(&blocked);
@@ -46,13 +46,11 @@ bool FramePipeline::Submit(long frame, std::string path, const std::uint8_t* scr
     auto job = std::make_shared<Job>();
     job->frame = frame;
     job->path = std::move(path);
-    job->sameAsBefore = lastScreen_.size() == kScreenBytes && dac.Entries() == lastDac_.Entries() &&
-                        std::memcmp(screen, lastScreen_.data(), kScreenBytes) == 0;
+    job->sameAsBefore = lastScreen_ && dac.Entries() == lastDac_.Entries() &&
+                        std::memcmp(screen, lastScreen_->data(), kScreenBytes) == 0;
     if (!job->sameAsBefore) {
-        job->screen.assign(screen, screen + kScreenBytes);
-        job->dac = dac;
-        lastScreen_ = job->screen;
-        lastDac_ = dac;
+        job->screen = lastScreen_ = std::make_shared<const std::vector<std::uint8_t>>(screen, screen + kScreenBytes);
+        job->dac = lastDac_ = dac;
     }
     job->encoded = job->sameAsBefore;
 
@@ -70,7 +68,6 @@ bool FramePipeline::Submit(long frame, std::string path, const std::uint8_t* scr
 }
 
 void FramePipeline::Work() {
-    platform::RgbImage image;
     std::unique_lock lock(lock_);
     for (;;) {
         workReady_.wait(lock, [&] { return !toEncode_.empty() || ending_; });
@@ -79,9 +76,8 @@ void FramePipeline::Work() {
         toEncode_.pop_front();
         lock.unlock();
         auto png = std::make_shared<std::vector<std::uint8_t>>();
-        platform::FrameRgb(job->screen.data(), job->dac, scale_, image);
-        const bool ok = platform::EncodePng(image, *png);
-        job->screen = {};
+        const bool ok = platform::EncodeFramePng(job->screen->data(), job->dac, scale_, *png);
+        job->screen = nullptr;
         lock.lock();
         if (ok) job->png = std::move(png);
         job->encoded = true;

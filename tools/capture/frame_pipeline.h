@@ -62,7 +62,7 @@ private:
     std::optional<FrameFailure> failure_;
     std::shared_ptr<const std::vector<std::uint8_t>> lastPng_;  // of the last frame written
     std::vector<long> written_;
-    std::vector<std::uint8_t> lastScreen_;
+    std::shared_ptr<const std::vector<std::uint8_t>> lastScreen_;  // of the last frame queued
     platform::Dac lastDac_;
     std::vector<std::thread> workers_;
 };
