@@ -486,6 +486,8 @@ TEST_F(CaptureE2e, BadCommandLinesEndWithCodeTwo) {
         {out + " --seed -1", "--seed"},
         {out + " --every 0", "--every"},
         {out + " --scale 9", "--scale"},
+        {out + " --threads 0", "--threads"},
+        {out + " --threads many", "--threads"},
         {out + " --to 1 --from 2", "--to"},
         {out + " --to 0", "--to"},
         {out + " --from -1", "--from"},
@@ -616,14 +618,24 @@ TEST_F(CaptureE2e, FileSizeLimitIsAMessage) {
 }
 
 // SIGINT and SIGTERM during the show: the capture ends through the show's own shutdown, keeps the
-// pictures, the timeline and the sound up to there, says so, and then ends by the signal.
+// pictures, the timeline and the sound up to there, says so, and then ends by the signal. A signal
+// sent twice (as timeout(1) sends it, to the process and to its group) ends it the same way.
 TEST_F(CaptureE2e, SignalsEndTheCaptureCleanly) {
-    for (const int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(sig));
-        const fs::path out = Dir(std::string("show-") + std::to_string(sig));
+    const struct {
+        int sig;
+        int times;
+    } cases[] = {{SIGINT, 1}, {SIGTERM, 1}, {SIGTERM, 2}};
+    for (const auto [sig, times] : cases) {
+        SCOPED_TRACE(std::string(strsignal(sig)) + " x" + std::to_string(times));
+        const fs::path out = Dir("show-" + std::to_string(sig) + "-" + std::to_string(times));
         const pid_t pid = Start({"--out", out.string(), "--fps", "70"});
         ASSERT_TRUE(AwaitFile(out / "frame-000100.png", pid));
         ASSERT_EQ(kill(pid, sig), 0);
+        // The second once the first has been taken, while the capture is ending (or already gone).
+        if (times == 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            kill(pid, sig);
+        }
         const int status = WaitStatus(pid);
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), sig);

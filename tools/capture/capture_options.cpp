@@ -17,7 +17,9 @@ const char* const CaptureUsage =
     "  --scale K          pictures 320K x 240K at 4:3 with sharp pixels, K from 1 to 8\n"
     "  --threads N        encode N pictures at once (default: one for every processor it may use)\n"
     "  --mp4 FILE         also mux the pictures and the sound into FILE with ffmpeg\n"
-    "  --dump-blocks DIR  write the twelve precalculated blocks block01.bin ... block12.bin\n";
+    "  --dump-blocks DIR  write the twelve precalculated blocks block01.bin ... block12.bin\n"
+    "Exit codes: 0 done, 1 the show or a file failed, 2 a request that cannot be met. SIGINT, SIGTERM\n"
+    "and SIGHUP end a capture early: what was written stays and is listed, then the signal ends it.\n";
 
 namespace {
 bool ParseNumber(const std::string& text, double& out) {

@@ -46,12 +46,13 @@ extern "C" void OnInterrupt(int sig) {
     if (gFfmpeg > 0) kill(gFfmpeg, sig);
 }
 
-// The first of these signals asks the capture to end; a second of the same kind ends it at once.
+// These signals ask the capture to end. Every one asks the same: signals come in pairs (timeout(1)
+// sends its own to the process and to its group), and the clean end they ask for is prompt.
 void CatchInterrupts() {
     struct sigaction sa{};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART | SA_RESETHAND;
+    sa.sa_flags = SA_RESTART;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 

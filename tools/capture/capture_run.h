@@ -2,8 +2,7 @@
 // The two jobs of demo-capture. Both return the exit code: 0 done, 1 the show or a file failed,
 // 2 a request that cannot be met (said before any work is done). SIGINT, SIGTERM and SIGHUP end a
 // capture early but cleanly: what was written is kept and said, and InterruptingSignal() names the
-// signal, which the program then ends by, so that its caller sees it. A second signal of the same kind
-// ends the program at once.
+// signal, which the program then ends by, so that its caller sees it.
 #include <cstddef>
 
 #include "capture_options.h"
