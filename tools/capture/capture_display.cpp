@@ -47,8 +47,9 @@ bool CaptureDisplay::Open(std::string& error) {
     const int fd = CreateOutputFile(path, err);
     timeline_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!timeline_) {
+        const int why = fd >= 0 ? errno : err;
         if (fd >= 0) close(fd);
-        error = WriteError(path, fd >= 0 ? errno : err);
+        error = WriteError(path, why);
         return false;
     }
     std::fputs("frame,seconds,part,order,row,ticks\n", timeline_);

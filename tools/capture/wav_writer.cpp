@@ -71,7 +71,8 @@ bool WavWriter::Flush() {
 
 bool WavWriter::Finish(int sampleRate) {
     if (fd_ < 0) return false;
-    if (err_ == 0 && Flush() && dataBytes_ > UINT32_MAX - 36) err_ = EFBIG;
+    // A RIFF file counts its bytes in 32 bits.
+    if (err_ == 0 && Flush() && dataBytes_ > UINT32_MAX - 36) err_ = EOVERFLOW;
     if (err_ == 0) {
         const auto header = Header(channels_, sampleRate, static_cast<std::uint32_t>(dataBytes_));
         const ssize_t n = pwrite(fd_, header.data(), header.size(), 0);
