@@ -85,3 +85,10 @@ bool WavWriter::Finish(int sampleRate) {
 }
 
 std::string WavWriter::Error() const { return WriteError(path_, err_); }
+
+bool WriteWav(const std::string& path, std::span<const std::int16_t> interleaved, int channels, int sampleRate) {
+    WavWriter wav(channels);
+    if (!wav.Open(path)) return false;
+    wav.Write(interleaved);
+    return wav.Finish(sampleRate);
+}

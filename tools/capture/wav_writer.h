@@ -31,3 +31,6 @@ private:
     std::uint64_t dataBytes_ = 0;
     std::vector<std::uint8_t> buffer_;
 };
+
+// A whole recording at once, for those who have it in memory.
+bool WriteWav(const std::string& path, std::span<const std::int16_t> interleaved, int channels, int sampleRate);
