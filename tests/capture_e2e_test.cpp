@@ -704,6 +704,9 @@ TEST_F(CaptureE2e, Mp4NameIsNeverAnOption) {
         EXPECT_NE(probe.out.find("mp4"), std::string::npos) << name << ": " << probe.out;
     }
     EXPECT_FALSE(fs::is_symlink(Dir("linked.mp4")));
+    // The mode a new file gets, not that of a private temporary one.
+    { std::ofstream(Dir("plain")) << ""; }
+    EXPECT_EQ(fs::status(work_ / "-y.mp4").permissions(), fs::status(Dir("plain")).permissions());
     EXPECT_EQ(ReadFile(Dir("kept.txt")), "the user's own");
     for (const auto& entry : fs::directory_iterator(work_))
         EXPECT_NE(entry.path().filename().string().rfind(".demo-capture-", 0), 0u) << entry.path();

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,10 @@ std::string TemporaryBeside(const std::string& path, std::string& error) {
         error = WriteError(path, errno);
         return {};
     }
+    // The MP4 gets the mode a file made by ffmpeg would have, not the private one of a temporary.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     close(fd);
     return name;
 }
