@@ -7,8 +7,14 @@
 
 #include "capture_options.h"
 #include "capture_run.h"
+#include "platform/endings.h"
 
 int main(int argc, char** argv) {
+    // However it ends, the private directory goes; a file that reaches the size limit (ulimit -f)
+    // fails with a message instead of ending the program. The capture's own interrupt handling
+    // takes SIGINT, SIGTERM and SIGHUP over once it starts.
+    platform::OpenStandardDescriptors();
+    platform::InstallEndingHandlers();
     CaptureOptions options;
     std::string error;
     if (!ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
@@ -19,8 +25,6 @@ int main(int argc, char** argv) {
         std::fputs(CaptureUsage, stdout);
         return 0;
     }
-    // A file that reaches the size limit (ulimit -f) fails with a message instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
     if (!options.dumpBlocksDir.empty()) return DumpBlocks(options);
     CaptureSummary summary;
     const int code = RunCapture(options, summary);

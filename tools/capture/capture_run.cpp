@@ -42,7 +42,7 @@ volatile std::sig_atomic_t gSignal = 0;
 volatile std::sig_atomic_t gFfmpeg = 0;  // the muxing ffmpeg while it runs
 
 // An interrupt during the mux is ffmpeg's too, so that it stops taking pictures.
-extern "C" void OnInterrupt(int sig) {
+void OnInterrupt(int sig) {
     gSignal = sig;
     if (gFfmpeg > 0) kill(gFfmpeg, sig);
 }
