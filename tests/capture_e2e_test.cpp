@@ -682,7 +682,8 @@ TEST_F(CaptureE2e, InterruptDuringTheMuxLeavesNoMp4) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(fs::is_empty(mp4.parent_path())) << fs::directory_iterator(mp4.parent_path())->path();
     const std::string err = ReadFile(work_ / "bg-stderr");
-    EXPECT_NE(err.find("the MP4 was not finished"), std::string::npos) << err;
+    EXPECT_NE(err.find("interrupted while making " + mp4.string() + ", which is not kept"), std::string::npos)
+        << err;
     EXPECT_EQ(WrittenFrames(Dir("show")).size(), 30u);
 }
 

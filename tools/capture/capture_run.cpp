@@ -221,13 +221,20 @@ int Mux(const CaptureOptions& o, const CaptureDisplay& display) {
 
 // What an interrupted capture leaves: said in one line.
 int SayInterrupted(const CaptureOptions& o, const CaptureDisplay& display, bool duringMux) {
+    if (duringMux) {
+        std::fprintf(stderr,
+                     "demo-capture: interrupted while making %s, which is not kept; the capture itself is "
+                     "whole: %s, timeline.csv and audio.wav in %s\n",
+                     o.mp4.c_str(), FrameRange(display).c_str(), o.outDir.c_str());
+        return 1;
+    }
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(display.Frames()) / o.fps);
     std::fprintf(stderr,
                  "demo-capture: interrupted after %ld frames (%s s of show time): %s, timeline.csv and "
                  "audio.wav up to there are in %s%s\n",
                  display.Frames(), seconds, FrameRange(display).c_str(), o.outDir.c_str(),
-                 o.mp4.empty() ? "" : duringMux ? "; the MP4 was not finished" : "; no MP4 was made");
+                 o.mp4.empty() ? "" : "; no MP4 was made");
     return 1;
 }
 }  // namespace
