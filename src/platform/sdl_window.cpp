@@ -264,6 +264,7 @@ void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
         PresentScaledByCard();
     else
         PresentScaledHere();
+    presentedNs_ = NowNs();
     PaceFrame();
 }
 

@@ -41,6 +41,8 @@ public:
     int TakeKey();
     bool IsFullscreen() const { return fullscreen_; }
     void ToggleFullscreen();
+    // When the last frame went to the screen (steady_clock, ns); 0 before the first.
+    std::int64_t LastPresentedNs() const { return presentedNs_; }
 
 private:
     bool MakeWindow();
@@ -70,6 +72,7 @@ private:
     int pendingKey_ = -1;
     bool closed_ = false;
     std::int64_t nextFrameNs_ = 0;
+    std::int64_t presentedNs_ = 0;
 };
 
 // While graphics are up keys come from the window and from the terminal alike; in text mode the

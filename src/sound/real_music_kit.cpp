@@ -56,12 +56,13 @@ int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fil
     if (irq == DetectIrqDma) irq = driver.detectedIrq;
     if (dma == DetectIrqDma) dma = driver.detectedDma;
 
-    AudioOutput& output = chosen_ ? *chosen_ : device_;
     mixer_.Configure({driver.interpolationTaps, driver.stereoSeparation, driver.volumeRamping,
                       driver.masterGainMillibel});
-    if (!output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_)) return 6;
-    mixer_.BeginStream(output.Rate());
-    open_ = &output;
+    const int outputRate = NearestRate(driver, rate * 1000), outputFrames = BufferFrames(driver, bufferSize);
+    AudioOutput* output = OpenOutput(outputRate, outputFrames);
+    if (!output) return 6;
+    mixer_.BeginStream(output->Rate());
+    open_ = output;
     return 0;
 }
 
@@ -81,7 +82,22 @@ std::uint16_t RealMusicKit::StartOutput(std::uint16_t, std::uint16_t) {
     return static_cast<std::uint16_t>(open_->Rate());
 }
 
-MusicPosition RealMusicKit::Heard() { return open_ ? mixer_.PositionAt(open_->HeardFrame()) : MusicPosition{}; }
+// The sound device: a sound server that answers is used directly, since it knows when each frame
+// reaches the device and SDL2 does not tell; SDL2 plays otherwise, and always when SDL_AUDIODRIVER
+// names one of its drivers.
+AudioOutput* RealMusicKit::OpenOutput(int rate, int bufferFrames) {
+    if (chosen_) return chosen_->Open(rate, bufferFrames, mixer_) ? chosen_ : nullptr;
+    const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
+    if ((!sdlDriver || !*sdlDriver) && server_.Open(rate, bufferFrames, mixer_)) return &server_;
+    return device_.Open(rate, bufferFrames, mixer_) ? &device_ : nullptr;
+}
+
+MusicPosition RealMusicKit::Heard() {
+    if (!open_) return {};
+    const auto heard = static_cast<std::int64_t>(open_->HeardFrame());
+    const std::int64_t delay = static_cast<std::int64_t>(delayMs_) * open_->Rate() / 1000;
+    return mixer_.PositionAt(static_cast<std::uint64_t>(std::max<std::int64_t>(0, heard - delay)));
+}
 
 // The channel argument 255 asks for the position; the program passes nothing else.
 std::uint8_t RealMusicKit::MusicOrderQuery(std::uint8_t) { return Heard().order; }

@@ -1,7 +1,8 @@
 #pragma once
 // Our music kit: the driver file says how to mix, libopenmpt renders the GDM module, and an audio
-// output (the SDL2 sound device, or a virtual sink) plays it. The music questions answer for the
-// frame being heard.
+// output (the sound device through a PulseAudio server or SDL2, or a virtual sink) plays it. The
+// music questions answer for the frame being heard.
+#include "backend/pulse_audio_output.h"
 #include "sound/audio_output.h"
 #include "sound/module_mixer.h"
 #include "sound/music_kit.h"
@@ -11,6 +12,9 @@ class RealMusicKit : public MusicKit {
 public:
     // The output the next LoadSoundDriver opens; nullptr: the sound device.
     void SetOutput(AudioOutput* output) { chosen_ = output; }
+    // How much later than the output reports the sound is heard (a wireless speaker, say); the
+    // answers move back by as much. Negative when it comes earlier.
+    void SetAudioDelay(int milliseconds) { delayMs_ = milliseconds; }
 
     // rate is in kHz (45 asks for 45 kHz) and is taken to the nearest rate the driver lists; the
     // device may then give its own. bufferSize is in bytes of 16-bit stereo.
@@ -36,10 +40,14 @@ public:
 
 private:
     MusicPosition Heard();
+    AudioOutput* OpenOutput(int rate, int bufferFrames);
 
     ModuleMixer mixer_;
-    SdlAudioOutput device_;  // after the mixer, so it is closed before the mixer goes
+    // After the mixer, so that they are closed before the mixer goes.
+    PulseAudioOutput server_;
+    SdlAudioOutput device_;
     AudioOutput* chosen_ = nullptr;
+    int delayMs_ = 0;
     AudioOutput* open_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cfenv>
+#include <charconv>
 #include <cstdio>
 
 #include "engine3d/engine.h"
@@ -12,7 +13,9 @@
 #include "platform/random.h"
 #include "platform/sdl_window.h"
 #include "sound/music.h"
+#include "sound/real_music_kit.h"
 #include "startup/ball.h"
+#include "startup/live_timeline.h"
 #include "startup/options.h"
 #include "startup/precalc.h"
 #include "startup/sequence.h"
@@ -59,9 +62,51 @@ void PrintUsage() {
         "  -d DIR, -D DIR, /d DIR, /D DIR      write the temporary files into DIR\n"
         "  --fullscreen                        start full screen (Alt+Enter switches at any time)\n"
         "  --uncapped                          present frames as fast as they come\n"
+        "  --timeline FILE                     write one line per frame shown: frame, the time it was\n"
+        "                                      presented (monotonic clock, ns), part, the music order\n"
+        "                                      and row it was drawn for, part clock ticks\n"
+        "  --audio-delay MS                    the sound comes MS milliseconds later than the sound\n"
+        "                                      device reports (a wireless speaker, say); the picture\n"
+        "                                      waits for it. Negative: earlier. -1000 to 3000\n"
         "  --help                              show this and end\n"
         "  --version                           show the version and end\n"
-        "Any key ends the show.");
+        "Any key ends the show. A bad option ends the program with code 1 before it starts.");
+}
+
+// The options of ours that take a value. They and their values are taken out of the arguments,
+// so that the program body never reads a value as one of its own options.
+struct LiveOptions {
+    std::string timeline;
+    int audioDelayMs = 0;
+};
+
+bool TakeLiveOptions(std::vector<std::string>& args, LiveOptions& live, std::string& error) {
+    std::vector<std::string> rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a != "--timeline" && a != "--audio-delay") {
+            rest.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            error = a + (a == "--timeline" ? " needs a file name" : " needs milliseconds");
+            return false;
+        }
+        const std::string& v = args[++i];
+        if (a == "--timeline") {
+            live.timeline = v;
+            continue;
+        }
+        int ms = 0;
+        const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
+        if (ec != std::errc() || end != v.data() + v.size() || ms < -1000 || ms > 3000) {
+            error = "bad value '" + v + "' for --audio-delay: whole milliseconds, -1000 to 3000";
+            return false;
+        }
+        live.audioDelayMs = ms;
+    }
+    args = std::move(rest);
+    return true;
 }
 }  // namespace
 
@@ -95,7 +140,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramSettings& sett
 }
 
 int RunDemo(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
     if (HasArgument(args, "--help")) {
         PrintUsage();
         return 0;
@@ -104,26 +149,41 @@ int RunDemo(int argc, char** argv) {
         std::puts("demo " DEMO_VERSION);
         return 0;
     }
+    LiveOptions live;
+    std::string error;
+    if (!TakeLiveOptions(args, live, error)) {
+        std::fprintf(stderr, "demo: %s\n", error.c_str());
+        return 1;
+    }
     platform::WindowSettings window;
     window.fullscreen = HasArgument(args, "--fullscreen");
     window.uncapped = HasArgument(args, "--uncapped");
     // The window is opened (hidden) before anything is written, so that without a display the
     // program ends at once and leaves nothing behind.
     platform::SdlWindow display;
-    std::string error;
     if (!display.Open(window, error)) {
         std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
         return 1;
     }
+    TimelineDisplay timeline(display, [&display] { return display.LastPresentedNs(); });
+    if (!live.timeline.empty() && !timeline.Open(live.timeline, error)) {
+        std::fprintf(stderr, "demo: %s\n", error.c_str());
+        return 1;
+    }
+    TheRealMusicKit().SetAudioDelay(live.audioDelayMs);
     platform::Console().SetMirror(isatty(STDOUT_FILENO) ? platform::TextScreen::Mirror::Terminal
                                                         : platform::TextScreen::Mirror::Lines);
     platform::TerminalKeyboard terminal;
     platform::WindowKeyboard keyboard(display, terminal);
     platform::SetKeyboard(&keyboard);
-    platform::SetDisplay(&display);
+    platform::SetDisplay(&timeline);
     platform::InstallInterruptHandlers();
     const int code = RunProgram(args);
     platform::SetDisplay(nullptr);
     platform::SetKeyboard(nullptr);
+    if (!timeline.Close()) {
+        std::fprintf(stderr, "demo: cannot write the timeline %s\n", live.timeline.c_str());
+        return code == 0 ? 101 : code;
+    }
     return code;
 }

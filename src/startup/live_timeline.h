@@ -1,0 +1,33 @@
+#pragma once
+// The live program's timeline (--timeline FILE): one line per frame that reached the screen, with
+// the time it got there on the monotonic clock and the music position it was computed from:
+//   frame,presented_ns,part,order,row,ticks
+// The columns are demo-capture's where they mean the same; presented_ns takes the place of its
+// show-time seconds.
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/display.h"
+
+class TimelineDisplay : public platform::Display {
+public:
+    // presentedNs: when the inner display last put a frame on the screen (steady_clock, ns).
+    TimelineDisplay(platform::Display& inner, std::function<std::int64_t()> presentedNs)
+        : inner_(inner), presentedNs_(std::move(presentedNs)) {}
+    ~TimelineDisplay() override;
+
+    bool Open(const std::string& path, std::string& error);
+    // False when a line could not be written.
+    bool Close();
+
+    void SetMode(platform::VideoMode mode) override { inner_.SetMode(mode); }
+    void ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) override;
+
+private:
+    platform::Display& inner_;
+    std::function<std::int64_t()> presentedNs_;
+    std::FILE* file_ = nullptr;
+    long frames_ = 0;
+    std::int64_t lastNs_ = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Records a PulseAudio source (a sink's monitor) until told to stop, and notes on the monotonic
+// clock when its first frame was captured.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Recording {
+    int rate = 0;
+    std::vector<std::int16_t> samples;  // interleaved stereo
+    std::int64_t firstFrameNs = 0;      // steady_clock time at which frame 0 was captured
+};
+
+// Reads from source (empty: the server's default) until stop turns true; false with a message when
+// the server or the source cannot be had.
+bool Record(const std::string& source, int rate, const std::atomic<bool>& stop, Recording& out,
+            std::string& error);
