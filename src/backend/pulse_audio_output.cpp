@@ -13,6 +13,9 @@ struct PulseAudioOutput::Connection {
     ModuleMixer* mixer = nullptr;
     int rate = 0;
     std::uint64_t written = 0;  // frames handed to the server
+    // Nothing is mixed before Start: the mixer counts its frames from the start of the stream it
+    // is told of after Open, and the stream's first frame must be the mixer's first.
+    bool started = false;
 
     ~Connection() {
         if (!loop) return;
@@ -33,6 +36,7 @@ struct PulseAudioOutput::Connection {
     // The server asks for more: as much as it asks, mixed now.
     static void Write(pa_stream* s, std::size_t bytes, void* user) {
         auto* self = static_cast<Connection*>(user);
+        if (!self->started || bytes == 0) return;
         void* data = nullptr;
         if (pa_stream_begin_write(s, &data, &bytes) < 0 || !data) return;
         const std::size_t frames = bytes / 4;
@@ -67,6 +71,10 @@ struct PulseAudioOutput::Connection {
 
     void Cork(int cork) {
         pa_threaded_mainloop_lock(loop);
+        if (!cork && !started) {
+            started = true;
+            Write(stream, pa_stream_writable_size(stream), this);
+        }
         if (pa_operation* op = pa_stream_cork(stream, cork, Done, this)) {
             while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop);
             pa_operation_unref(op);

@@ -1,10 +1,10 @@
 #include "recorder.h"
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace {
 std::int64_t NowNs() {
@@ -12,49 +12,115 @@ std::int64_t NowNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+struct Session {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    Recording* out = nullptr;
+    bool failed = false;
+    // Each read asks the server which frame of the stream is being captured now: the start of the
+    // recording on the monotonic clock, once per read; the median is kept.
+    std::vector<std::int64_t> starts;
+
+    static void Signal(void* user) { pa_threaded_mainloop_signal(static_cast<Session*>(user)->loop, 0); }
+    static void ContextState(pa_context*, void* user) { Signal(user); }
+    static void StreamState(pa_stream*, void* user) { Signal(user); }
+
+    static void Read(pa_stream* s, std::size_t, void* user) {
+        auto* self = static_cast<Session*>(user);
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        while (pa_stream_readable_size(s) > 0) {
+            if (pa_stream_peek(s, &data, &bytes) < 0) {
+                self->failed = true;
+                return;
+            }
+            if (bytes == 0) break;
+            auto& samples = self->out->samples;
+            if (data)
+                samples.insert(samples.end(), static_cast<const std::int16_t*>(data),
+                               static_cast<const std::int16_t*>(data) + bytes / 2);
+            else
+                samples.resize(samples.size() + bytes / 2);  // a hole: silence
+            pa_stream_drop(s);
+        }
+        // The capture time of the newest frame taken is "now minus the latency": the monitor of a
+        // sink says its frames are captured when the device plays them.
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(s, &latency, &negative) != 0) return;
+        const std::int64_t signedNs = (negative ? -1 : 1) * static_cast<std::int64_t>(latency) * 1000;
+        const auto frames = static_cast<std::int64_t>(self->out->samples.size() / 2);
+        self->starts.push_back(NowNs() - signedNs - frames * 1000000000LL / self->out->rate);
+    }
+
+    bool Wait(bool (*ready)(Session&), bool (*good)(Session&)) {
+        while (!ready(*this)) {
+            if (!good(*this)) return false;
+            pa_threaded_mainloop_wait(loop);
+        }
+        return true;
+    }
+};
 }  // namespace
 
 bool Record(const std::string& source, int rate, const std::atomic<bool>& stop, Recording& out,
             std::string& error) {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
-    // Small fragments, so that each read comes soon after its frames were captured.
-    pa_buffer_attr attr{};
-    attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(rate / 200 * 4);
-    int code = 0;
-    pa_simple* s = pa_simple_new(nullptr, "demo-sync-check", PA_STREAM_RECORD,
-                                 source.empty() ? nullptr : source.c_str(), "monitor", &spec, nullptr, &attr,
-                                 &code);
-    if (!s) {
-        error = std::string("cannot record from the sound server: ") + pa_strerror(code);
-        return false;
-    }
+    Session s;
+    s.out = &out;
     out.rate = rate;
     out.samples.clear();
-    // Each read ends at a frame that was captured "latency" before the read returned; the start
-    // is the median of what the reads say, which a late wake-up of this thread cannot move.
-    std::vector<std::int64_t> starts;
-    const std::size_t chunkFrames = static_cast<std::size_t>(rate / 200);
-    std::vector<std::int16_t> chunk(2 * chunkFrames);
-    while (!stop.load()) {
-        if (pa_simple_read(s, chunk.data(), chunk.size() * 2, &code) < 0) {
-            error = std::string("recording failed: ") + pa_strerror(code);
-            pa_simple_free(s);
-            return false;
-        }
-        const std::int64_t now = NowNs();
-        const pa_usec_t latency = pa_simple_get_latency(s, &code);
-        out.samples.insert(out.samples.end(), chunk.begin(), chunk.end());
-        const auto frames = static_cast<std::int64_t>(out.samples.size() / 2);
-        if (latency != static_cast<pa_usec_t>(-1))
-            starts.push_back(now - static_cast<std::int64_t>(latency) * 1000 - frames * 1000000000LL / rate);
+    s.loop = pa_threaded_mainloop_new();
+    s.context = pa_context_new(pa_threaded_mainloop_get_api(s.loop), "demo-sync-check");
+    pa_context_set_state_callback(s.context, Session::ContextState, &s);
+    bool ok = pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0;
+    pa_threaded_mainloop_lock(s.loop);
+    ok = ok && pa_threaded_mainloop_start(s.loop) == 0 &&
+         s.Wait([](Session& x) { return pa_context_get_state(x.context) == PA_CONTEXT_READY; },
+                [](Session& x) { return PA_CONTEXT_IS_GOOD(pa_context_get_state(x.context)) != 0; });
+    if (ok) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
+        s.stream = pa_stream_new(s.context, "monitor", &spec, nullptr);
+        pa_stream_set_state_callback(s.stream, Session::StreamState, &s);
+        pa_stream_set_read_callback(s.stream, Session::Read, &s);
+        // Small fragments, so that each read comes soon after its frames were captured.
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(rate / 200 * 4);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                          PA_STREAM_ADJUST_LATENCY);
+        ok = pa_stream_connect_record(s.stream, source.empty() ? nullptr : source.c_str(), &attr, flags) == 0 &&
+             s.Wait([](Session& x) { return pa_stream_get_state(x.stream) == PA_STREAM_READY; },
+                    [](Session& x) { return PA_STREAM_IS_GOOD(pa_stream_get_state(x.stream)) != 0; });
     }
-    pa_simple_free(s);
-    if (starts.empty()) {
+    if (!ok) error = std::string("cannot record from the sound server: ") + pa_strerror(pa_context_errno(s.context));
+    pa_threaded_mainloop_unlock(s.loop);
+    while (ok && !stop.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pa_threaded_mainloop_lock(s.loop);
+        if (s.failed || !PA_STREAM_IS_GOOD(pa_stream_get_state(s.stream))) {
+            error = "the recording broke off";
+            ok = false;
+        }
+        pa_threaded_mainloop_unlock(s.loop);
+    }
+    pa_threaded_mainloop_lock(s.loop);
+    if (s.stream) {
+        pa_stream_disconnect(s.stream);
+        pa_stream_unref(s.stream);
+    }
+    pa_context_disconnect(s.context);
+    pa_context_unref(s.context);
+    pa_threaded_mainloop_unlock(s.loop);
+    pa_threaded_mainloop_stop(s.loop);
+    pa_threaded_mainloop_free(s.loop);
+    if (!ok) return false;
+    if (s.starts.empty()) {
         error = "the sound server never said when the recording was captured";
         return false;
     }
-    std::nth_element(starts.begin(), starts.begin() + static_cast<long>(starts.size() / 2), starts.end());
-    out.firstFrameNs = starts[starts.size() / 2];
+    std::nth_element(s.starts.begin(), s.starts.begin() + static_cast<long>(s.starts.size() / 2), s.starts.end());
+    out.firstFrameNs = s.starts[s.starts.size() / 2];
     return true;
 }
