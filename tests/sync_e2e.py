@@ -5,10 +5,13 @@ comparing the heard accents with the frames the program presented for them.
 
   sync_e2e.py DEMO SYNC_CHECK [--seconds S] [--client-latency MS] [--speaker-latency MS]
               [--audio-delay MS] [--expect-median MS] [--max-median MS] [--max-p95 MS] [--sdl]
+  sync_e2e.py DEMO SYNC_CHECK --no-server
 
 --client-latency asks the server for that much buffering in the program's stream (the server
 reports it); --speaker-latency puts a delay after the sink that nobody reports, like a wireless
-speaker; --sdl plays through SDL's own pulseaudio driver instead."""
+speaker; --sdl plays through SDL's own pulseaudio driver instead. --no-server: with no sound
+server and no sound device, key 1 ends with the driver's message for a device that does not
+respond."""
 import argparse
 import os
 import shutil
@@ -28,6 +31,32 @@ def wait_for(predicate, seconds, what):
     raise RuntimeError("timed out waiting for " + what)
 
 
+def clean_env(tmp):
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("PULSE_", "SDL_", "DBUS_", "PIPEWIRE_"))}
+    for d in ("run", "home"):
+        os.mkdir(os.path.join(tmp, d), 0o700)
+    env.update(XDG_RUNTIME_DIR=os.path.join(tmp, "run"), HOME=os.path.join(tmp, "home"), TMPDIR=tmp)
+    return env
+
+
+def no_server(demo):
+    if any(n.startswith("pcm") for n in (os.listdir("/dev/snd") if os.path.isdir("/dev/snd") else [])):
+        print("this machine has a sound device: nothing to test without one")
+        return 0
+    tmp = tempfile.mkdtemp(prefix="sync-e2e-")
+    try:
+        env = dict(clean_env(tmp), PULSE_SERVER="unix:" + os.path.join(tmp, "nobody"), SDL_VIDEODRIVER="dummy")
+        run = subprocess.run([demo], env=env, input=b"1", capture_output=True, cwd=tmp, timeout=120)
+        lines = run.stdout.decode("utf-8", "replace").splitlines()
+        if run.returncode != 0 or lines[-2:] != ["", "Sound device does not respond"]:
+            print("expected the message for code 6 and exit code 0, got %d:\n%s" % (run.returncode, "\n".join(lines[-5:])))
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("demo")
@@ -41,7 +70,10 @@ def main():
     ap.add_argument("--max-p95", type=float, default=20)
     ap.add_argument("--sdl", action="store_true")
     ap.add_argument("--keep", help="copy the recording and the timeline into this directory")
+    ap.add_argument("--no-server", action="store_true")
     a = ap.parse_args()
+    if a.no_server:
+        return no_server(a.demo)
 
     tmp = tempfile.mkdtemp(prefix="sync-e2e-")
     procs = []
@@ -59,12 +91,7 @@ def main():
         lines.append("set-default-sink show")
         with open(conf, "w") as f:
             f.write("\n".join(lines) + "\n")
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("PULSE_", "SDL_", "DBUS_", "PIPEWIRE_"))}
-        for d in ("run", "home"):
-            os.mkdir(os.path.join(tmp, d), 0o700)
-        env.update(XDG_RUNTIME_DIR=os.path.join(tmp, "run"), HOME=os.path.join(tmp, "home"),
-                   PULSE_SERVER="unix:" + socket, TMPDIR=tmp)
+        env = dict(clean_env(tmp), PULSE_SERVER="unix:" + socket)
         log = open(os.path.join(tmp, "server.log"), "w")
         server = subprocess.Popen(["pulseaudio", "-n", "-F", conf, "--daemonize=no", "--exit-idle-time=-1",
                                    "--use-pid-file=no", "--log-target=stderr"],

@@ -13,7 +13,7 @@ public:
     // The output the next LoadSoundDriver opens; nullptr: the sound device.
     void SetOutput(AudioOutput* output) { chosen_ = output; }
     // How much later than the output reports the sound is heard (a wireless speaker, say); the
-    // answers move back by as much. Negative when it comes earlier.
+    // answers move back by as much.
     void SetAudioDelay(int milliseconds) { delayMs_ = milliseconds; }
 
     // rate is in kHz (45 asks for 45 kHz) and is taken to the nearest rate the driver lists; the

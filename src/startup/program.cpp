@@ -67,10 +67,12 @@ void PrintUsage() {
         "                                      and row it was drawn for, part clock ticks\n"
         "  --audio-delay MS                    the sound comes MS milliseconds later than the sound\n"
         "                                      device reports (a wireless speaker, say); the picture\n"
-        "                                      waits for it. Negative: earlier. -1000 to 3000\n"
+        "                                      waits for it; 0 (the default) to 3000\n"
         "  --help                              show this and end\n"
         "  --version                           show the version and end\n"
-        "Any key ends the show. A bad option ends the program with code 1 before it starts.");
+        "Any key ends the show. A bad option ends the program with code 1 before it starts.\n"
+        "The music goes to the PulseAudio (or PipeWire) sound server when one answers, else through\n"
+        "SDL; SDL_AUDIODRIVER=NAME plays it through SDL's driver NAME.");
 }
 
 // The options of ours that take a value. They and their values are taken out of the arguments,
@@ -99,8 +101,8 @@ bool TakeLiveOptions(std::vector<std::string>& args, LiveOptions& live, std::str
         }
         int ms = 0;
         const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), ms);
-        if (ec != std::errc() || end != v.data() + v.size() || ms < -1000 || ms > 3000) {
-            error = "bad value '" + v + "' for --audio-delay: whole milliseconds, -1000 to 3000";
+        if (ec != std::errc() || end != v.data() + v.size() || ms < 0 || ms > 3000) {
+            error = "bad value '" + v + "' for --audio-delay: whole milliseconds, 0 to 3000";
             return false;
         }
         live.audioDelayMs = ms;
