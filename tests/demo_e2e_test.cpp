@@ -227,7 +227,7 @@ TEST_F(DemoBinary, ValuedOptions) {
     std::ifstream in(timeline);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "frame,presented_ns,part,order,row,ticks");
+    EXPECT_EQ(line, "frame,presented_ns,part,order,row,ticks,answered_ns");
     // Without sound every part shows one frame: nine lines, presented one after another.
     std::vector<std::string> parts;
     long long last = 0;
@@ -235,11 +235,11 @@ TEST_F(DemoBinary, ValuedOptions) {
         std::vector<std::string> cells;
         std::stringstream ss(line);
         for (std::string cell; std::getline(ss, cell, ',');) cells.push_back(cell);
-        ASSERT_EQ(cells.size(), 6u) << line;
+        ASSERT_EQ(cells.size(), 7u) << line;
         EXPECT_EQ(cells[0], std::to_string(frame));
         EXPECT_GT(std::stoll(cells[1]), last);
         last = std::stoll(cells[1]);
-        EXPECT_EQ(cells[3] + "," + cells[4], "0,0") << "order and row stand at 0 without sound";
+        EXPECT_EQ(cells[3] + "," + cells[4] + "," + cells[6], "0,0,0") << "without sound the music is never asked";
         parts.push_back(cells[2]);
     }
     EXPECT_EQ(parts, (std::vector<std::string>{"TitlePart", "LogoTunnelPart", "LogoTunnelPart", "LogoTunnelPart",

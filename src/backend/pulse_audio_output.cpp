@@ -50,23 +50,22 @@ struct PulseAudioOutput::Connection {
     static void StreamState(pa_stream*, void* user) { Signal(user); }
     static void Done(pa_stream*, int, void* user) { Signal(user); }
 
-    // Waits, with the loop locked, until the context is ready or has failed.
+    // Waits, with the loop locked, until the context or the stream is ready; false when it failed.
     bool WaitForContext() {
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(context);
-            if (state == PA_CONTEXT_READY) return true;
-            if (!PA_CONTEXT_IS_GOOD(state)) return false;
-            pa_threaded_mainloop_wait(loop);
-        }
+        return WaitUntil([this] { return pa_context_get_state(context) == PA_CONTEXT_READY; },
+                         [this] { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) != 0; });
     }
-
     bool WaitForStream() {
-        for (;;) {
-            const pa_stream_state_t state = pa_stream_get_state(stream);
-            if (state == PA_STREAM_READY) return true;
-            if (!PA_STREAM_IS_GOOD(state)) return false;
+        return WaitUntil([this] { return pa_stream_get_state(stream) == PA_STREAM_READY; },
+                         [this] { return PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) != 0; });
+    }
+    template <class Ready, class Good>
+    bool WaitUntil(Ready ready, Good good) {
+        while (!ready()) {
+            if (!good()) return false;
             pa_threaded_mainloop_wait(loop);
         }
+        return true;
     }
 
     void Cork(int cork) {

@@ -7,7 +7,3 @@ extern bool NoSound;
 
 std::uint16_t GetMusicOrder();
 std::uint16_t GetMusicRow();
-
-// The last order and row these gave the effects: what the frame being shown was computed from.
-std::uint16_t LastAnsweredOrder();
-std::uint16_t LastAnsweredRow();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sound/driver_file.h"
 
 namespace {
@@ -96,7 +97,9 @@ MusicPosition RealMusicKit::Heard() {
     if (!open_) return {};
     const auto heard = static_cast<std::int64_t>(open_->HeardFrame());
     const std::int64_t delay = static_cast<std::int64_t>(delayMs_) * open_->Rate() / 1000;
-    return mixer_.PositionAt(static_cast<std::uint64_t>(std::max<std::int64_t>(0, heard - delay)));
+    answered_ = mixer_.PositionAt(static_cast<std::uint64_t>(std::max<std::int64_t>(0, heard - delay)));
+    answeredNs_ = platform::TheClock().Nanoseconds();
+    return answered_;
 }
 
 // The channel argument 255 asks for the position; the program passes nothing else.

@@ -35,6 +35,10 @@ public:
     void FreeModule() override { mixer_.Free(); }
     void FreeSoundDriver() override;
 
+    // The position the last music question was answered from, and when (the program's clock, ns).
+    MusicPosition LastAnswered() const { return answered_; }
+    std::int64_t LastAnsweredNs() const { return answeredNs_; }
+
     // The output while a driver is loaded, else nullptr.
     AudioOutput* Output() const { return open_; }
 
@@ -48,6 +52,8 @@ private:
     SdlAudioOutput device_;
     AudioOutput* chosen_ = nullptr;
     int delayMs_ = 0;
+    MusicPosition answered_;
+    std::int64_t answeredNs_ = 0;
     AudioOutput* open_ = nullptr;
 };
 

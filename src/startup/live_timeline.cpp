@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "gfx/partclock.h"
-#include "sound/music.h"
 #include "startup/sequence.h"
 
 TimelineDisplay::~TimelineDisplay() { Close(); }
@@ -15,7 +14,7 @@ bool TimelineDisplay::Open(const std::string& path, std::string& error) {
         error = "cannot write the timeline " + path;
         return false;
     }
-    std::fputs("frame,presented_ns,part,order,row,ticks\n", file_);
+    std::fputs("frame,presented_ns,part,order,row,ticks,answered_ns\n", file_);
     return true;
 }
 
@@ -27,9 +26,10 @@ bool TimelineDisplay::Close() {
 
 void TimelineDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) {
     inner_.ShowFrame(screen, dac);
-    const std::int64_t presented = presentedNs_();
+    const std::int64_t presented = sources_.presentedNs();
     if (!file_ || presented == lastNs_) return;  // nothing reached the screen
     lastNs_ = presented;
-    std::fprintf(file_, "%ld,%" PRId64 ",%s,%u,%u,%u\n", frames_++, presented, CurrentPartName(),
-                 LastAnsweredOrder(), LastAnsweredRow(), PartTicks());
+    const MusicPosition answered = sources_.answered();
+    std::fprintf(file_, "%ld,%" PRId64 ",%s,%u,%u,%u,%" PRId64 "\n", frames_++, presented, CurrentPartName(),
+                 answered.order, answered.row, PartTicks(), sources_.answeredNs());
 }

@@ -64,7 +64,8 @@ void PrintUsage() {
         "  --uncapped                          present frames as fast as they come\n"
         "  --timeline FILE                     write one line per frame shown: frame, the time it was\n"
         "                                      presented (monotonic clock, ns), part, the music order\n"
-        "                                      and row it was drawn for, part clock ticks\n"
+        "                                      and row it was drawn for, part clock ticks, the time\n"
+        "                                      the music was asked (ns)\n"
         "  --audio-delay MS                    the sound comes MS milliseconds later than the sound\n"
         "                                      device reports (a wireless speaker, say); the picture\n"
         "                                      waits for it; 0 (the default) to 3000\n"
@@ -167,7 +168,9 @@ int RunDemo(int argc, char** argv) {
         std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
         return 1;
     }
-    TimelineDisplay timeline(display, [&display] { return display.LastPresentedNs(); });
+    TimelineDisplay timeline(display, {[&display] { return display.LastPresentedNs(); },
+                                       [] { return TheRealMusicKit().LastAnswered(); },
+                                       [] { return TheRealMusicKit().LastAnsweredNs(); }});
     if (!live.timeline.empty() && !timeline.Open(live.timeline, error)) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
         return 1;

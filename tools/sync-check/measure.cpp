@@ -119,17 +119,17 @@ bool ReadTimeline(const std::string& path, std::vector<TimelineFrame>& frames, s
     }
     std::string line;
     std::getline(in, line);
-    if (line.rfind("frame,presented_ns,part,order,row", 0) != 0) {
-        error = path + " is not a timeline of the live program (frame,presented_ns,part,order,row,ticks)";
+    if (line != "frame,presented_ns,part,order,row,ticks,answered_ns") {
+        error = path + " is not a timeline of the live program (frame,presented_ns,part,order,row,ticks,answered_ns)";
         return false;
     }
     while (std::getline(in, line)) {
         std::vector<std::string> cells;
         std::stringstream ss(line);
         for (std::string cell; std::getline(ss, cell, ',');) cells.push_back(cell);
-        if (cells.size() < 5) continue;
+        if (cells.size() < 7) continue;
         try {
-            frames.push_back({std::stoll(cells[1]), std::stoi(cells[3]), std::stoi(cells[4])});
+            frames.push_back({std::stoll(cells[1]), std::stoi(cells[3]), std::stoi(cells[4]), std::stoll(cells[6])});
         } catch (const std::exception&) {
             error = path + ": unreadable line '" + line + "'";
             return false;
@@ -197,16 +197,21 @@ bool MeasureSync(std::span<const std::int16_t> recording, int rate, std::int64_t
         }
         result.presentedNs = frame->presentedNs;
         result.errorMs = static_cast<double>(result.presentedNs - result.heardNs) / 1e6;
+        result.answerErrorMs = static_cast<double>(frame->answeredNs - result.heardNs) / 1e6;
         report.accents.push_back(result);
     }
     return true;
 }
 
-Distribution Summarise(const std::vector<AccentResult>& results) {
+Distribution Summarise(const std::vector<AccentResult>& results, bool answers) {
     Distribution d;
     if (results.empty()) return d;
     std::vector<double> e, size;
-    for (const AccentResult& r : results) e.push_back(r.errorMs), size.push_back(std::fabs(r.errorMs));
+    for (const AccentResult& r : results) {
+        const double v = answers ? r.answerErrorMs : r.errorMs;
+        e.push_back(v);
+        size.push_back(std::fabs(v));
+    }
     std::sort(e.begin(), e.end());
     std::sort(size.begin(), size.end());
     // Nearest rank: the smallest value that at least that share of the accents do not exceed.

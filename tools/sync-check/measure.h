@@ -20,9 +20,10 @@ struct TimelineFrame {
     std::int64_t presentedNs = 0;
     int order = 0;
     int row = 0;
+    std::int64_t answeredNs = 0;  // when the kit gave that answer
 };
 
-// The live program's timeline: frame,presented_ns,part,order,row,ticks.
+// The live program's timeline: frame,presented_ns,part,order,row,ticks,answered_ns.
 bool ReadTimeline(const std::string& path, std::vector<TimelineFrame>& frames, std::string& error);
 
 struct AccentResult {
@@ -30,6 +31,7 @@ struct AccentResult {
     std::int64_t heardNs = 0;
     std::int64_t presentedNs = 0;
     double errorMs = 0;  // presented minus heard: positive when the picture comes after the sound
+    double answerErrorMs = 0;  // the same for the time the kit first gave the row
     double match = 0;    // how well the recording matched the render there, 0..1
 };
 
@@ -49,4 +51,5 @@ struct Distribution {
     double median = 0, p95 = 0, max = 0, min = 0;
     double absP95 = 0;  // 95th percentile of the size of the error, early or late
 };
-Distribution Summarise(const std::vector<AccentResult>& results);
+// Of the errors of the picture, or (answers) of the kit's answers.
+Distribution Summarise(const std::vector<AccentResult>& results, bool answers = false);

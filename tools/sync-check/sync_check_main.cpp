@@ -28,7 +28,9 @@ const char* const Usage =
     "  monotonic time of its first frame, in ns).\n"
     "measure: the error of the picture against the sound at each accented row of the show (ms,\n"
     "  positive when the picture comes later): the median, the 95th percentile, the largest; of\n"
-    "  the size of the error, the 95th percentile. Ends with 1 when the median is further than\n"
+    "  the size of the error, the 95th percentile; for the first frame presented with the row, and\n"
+    "  for the time the program was given that row while drawing the frame. Ends with 1 when the\n"
+    "  median of the presented frames is further than\n"
     "  --max-median from --expect-median (default 0) or the 95th percentile of the size further\n"
     "  than --max-p95.\n"
     "  --list  one line per accent\n";
@@ -88,14 +90,18 @@ int RunMeasure(const Args& args) {
         return Fail(error, 1);
     if (args.Has("--list"))
         for (const AccentResult& r : report.accents)
-            std::printf("order %2d row %2d  heard %.3f s  error %+7.2f ms  match %.2f\n", r.accent.order, r.accent.row,
-                        (static_cast<double>(r.heardNs) - report.songStartNs) / 1e9, r.errorMs, r.match);
+            std::printf("order %2d row %2d  heard %.3f s  error %+7.2f ms  answered %+7.2f ms  match %.2f\n",
+                        r.accent.order, r.accent.row, (static_cast<double>(r.heardNs) - report.songStartNs) / 1e9,
+                        r.errorMs, r.answerErrorMs, r.match);
     if (report.accents.empty()) return Fail("no accent was both heard and answered", 1);
     const Distribution d = Summarise(report.accents);
+    const Distribution a = Summarise(report.accents, true);
     std::printf("accents %zu (not heard %d, not answered %d)\n", report.accents.size(), report.notHeard,
                 report.notAnswered);
-    std::printf("median %.2f ms  p95 %.2f ms  max %.2f ms  min %.2f ms  p95 of size %.2f ms\n", d.median, d.p95,
-                d.max, d.min, d.absP95);
+    std::printf("presented: median %.2f ms  p95 %.2f ms  max %.2f ms  min %.2f ms  p95 of size %.2f ms\n", d.median,
+                d.p95, d.max, d.min, d.absP95);
+    std::printf("answered:  median %.2f ms  p95 %.2f ms  max %.2f ms  min %.2f ms  p95 of size %.2f ms\n", a.median,
+                a.p95, a.max, a.min, a.absP95);
     bool passed = true;
     const double expected = args.Value("--expect-median") ? std::stod(*args.Value("--expect-median")) : 0;
     if (const auto limit = args.Value("--max-median"); limit && std::fabs(d.median - expected) > std::stod(*limit)) {
