@@ -1,3 +1,102 @@
+// The demo on this machine: the window, the terminal, the sound device and the module player as
+// the machine, then the program. The platform's own --help and --version come first, then its
+// options with a value.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "backend/device_audio_output.h"
+#include "backend/module_mixer.h"
+#include "backend/sdl_window.h"
+#include "backend/terminal.h"
+#include "platform/machine.h"
+#include "sound/real_music_kit.h"
+#include "startup/live_options.h"
+#include "startup/live_timeline.h"
 #include "startup/program.h"
 
-int main(int argc, char** argv) { return RunDemo(argc, argv); }
+namespace {
+bool HasArgument(const std::vector<std::string>& args, const char* wanted) {
+    for (const auto& arg : args)
+        if (arg == wanted) return true;
+    return false;
+}
+
+void PrintUsage() {
+    std::puts(
+        "usage: demo [options]\n"
+        "  -s, -S, /s, /S, -h, -H, -?, /?, ?   choose the sound card's port, IRQ and DMA by hand\n"
+        "  -d DIR, -D DIR, /d DIR, /D DIR      write the temporary files into DIR\n"
+        "  --fullscreen                        start full screen (Alt+Enter switches at any time)\n"
+        "  --uncapped                          present frames as fast as they come\n"
+        "  --timeline FILE                     write one line per frame shown: frame, the time it was\n"
+        "                                      presented (monotonic clock, ns), part, the music order\n"
+        "                                      and row it was drawn for, part clock ticks, the time\n"
+        "                                      the music was asked (ns)\n"
+        "  --audio-delay MS                    the sound comes MS milliseconds later than the sound\n"
+        "                                      device reports (a wireless speaker, say); the picture\n"
+        "                                      waits for it; 0 (the default) to 3000\n"
+        "  --help                              show this and end\n"
+        "  --version                           show the version and end\n"
+        "Any key ends the show. A bad option ends the program with code 1 before it starts.\n"
+        "The music goes to the PulseAudio (or PipeWire) sound server when one answers, else through\n"
+        "SDL; SDL_AUDIODRIVER=NAME plays it through SDL's driver NAME.");
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (HasArgument(args, "--help")) {
+        PrintUsage();
+        return 0;
+    }
+    if (HasArgument(args, "--version")) {
+        std::puts("demo " DEMO_VERSION);
+        return 0;
+    }
+    LiveOptions live;
+    std::string error;
+    if (!TakeLiveOptions(args, live, error)) {
+        std::fprintf(stderr, "demo: %s\n", error.c_str());
+        return 1;
+    }
+    platform::WindowSettings window;
+    window.fullscreen = HasArgument(args, "--fullscreen");
+    window.uncapped = HasArgument(args, "--uncapped");
+    // The window is opened (hidden) before anything is written, so that without a display the
+    // program ends at once and leaves nothing behind.
+    platform::SdlWindow display;
+    if (!display.Open(window, error)) {
+        std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
+        return 1;
+    }
+    platform::TerminalKeyboard terminal;
+    platform::WindowKeyboard keyboard(display, terminal);
+    ModuleMixer mixer;
+    DeviceAudioOutput device;
+    RealMusicKit kit(mixer, device);
+    kit.SetAudioDelay(live.audioDelayMs);
+    TimelineDisplay timeline(display, {[&display] { return display.LastPresentedNs(); },
+                                       [&kit] { return kit.LastAnswered(); },
+                                       [&kit] { return kit.LastAnsweredNs(); }});
+    if (!live.timeline.empty() && !timeline.Open(live.timeline, error)) {
+        std::fprintf(stderr, "demo: %s\n", error.c_str());
+        return 1;
+    }
+
+    platform::MachineParts parts;
+    parts.display = &timeline;
+    parts.keyboard = &keyboard;
+    parts.kit = &kit;
+    parts.mirror = isatty(STDOUT_FILENO) ? platform::TextScreen::Mirror::Terminal : platform::TextScreen::Mirror::Lines;
+    const platform::Machine machine(parts);
+    platform::InstallInterruptHandlers();
+    const int code = RunProgram(args);
+    if (!timeline.Close()) {
+        std::fprintf(stderr, "demo: cannot write the timeline %s\n", live.timeline.c_str());
+        return code == 0 ? 101 : code;
+    }
+    return code;
+}

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "sound/module_mixer.h"
+#include "platform/module_player.h"
 
 struct PulseAudioOutput::Connection {
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
-    ModuleMixer* mixer = nullptr;
+    ModulePlayer* player = nullptr;
     int rate = 0;
     std::uint64_t written = 0;  // frames handed to the server
     // Nothing is mixed before Start: the mixer counts its frames from the start of the stream it
@@ -40,7 +40,7 @@ struct PulseAudioOutput::Connection {
         void* data = nullptr;
         if (pa_stream_begin_write(s, &data, &bytes) < 0 || !data) return;
         const std::size_t frames = bytes / 4;
-        self->mixer->Render(static_cast<std::int16_t*>(data), frames);
+        self->player->Render(static_cast<std::int16_t*>(data), frames);
         pa_stream_write(s, data, frames * 4, nullptr, 0, PA_SEEK_RELATIVE);
         self->written += frames;
     }
@@ -85,10 +85,10 @@ struct PulseAudioOutput::Connection {
 PulseAudioOutput::PulseAudioOutput() = default;
 PulseAudioOutput::~PulseAudioOutput() { Close(); }
 
-bool PulseAudioOutput::Open(int rate, int bufferFrames, ModuleMixer& mixer) {
+bool PulseAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& player) {
     Close();
     auto c = std::make_unique<Connection>();
-    c->mixer = &mixer;
+    c->player = &player;
     c->rate = rate;
     c->loop = pa_threaded_mainloop_new();
     if (!c->loop) return false;

@@ -5,14 +5,14 @@
 // its reports.
 #include <memory>
 
-#include "sound/audio_output.h"
+#include "platform/audio_output.h"
 
 class PulseAudioOutput : public AudioOutput {
 public:
     PulseAudioOutput();
     ~PulseAudioOutput() override;
     // False when no server answers (none is started for it) or it refuses the stream.
-    bool Open(int rate, int bufferFrames, ModuleMixer& mixer) override;
+    bool Open(int rate, int bufferFrames, ModulePlayer& player) override;
     int Rate() const override { return rate_; }
     void Start() override;
     void Stop() override;

@@ -1,15 +1,12 @@
 #include "sound/driver_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
+#include "platform/files.h"
+#include "platform/kit_results.h"
 
 namespace {
 using platform::GetLe16;
@@ -51,12 +48,6 @@ bool InRange(const DriverImage& d) {
     return d.masterGainMillibel >= -2400 && d.masterGainMillibel <= 2400;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
 }  // namespace
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
@@ -97,15 +88,15 @@ std::vector<std::uint8_t> EncodeDriverImage(const DriverImage& d) {
 int DecodeDriverImage(std::span<const std::uint8_t> b, DriverImage& d) {
     const auto id = Ident();
     const std::size_t present = std::min(b.size(), IdentLength);
-    if (!std::equal(b.begin(), b.begin() + present, id.begin())) return 10;
-    if (b.size() <= IdentLength) return 11;
-    if (b[32] != FormatMajor) return 10;
-    if (b.size() < HeaderLength) return 11;
+    if (!std::equal(b.begin(), b.begin() + present, id.begin())) return DriverBadIdentification;
+    if (b.size() <= IdentLength) return DriverReadFailure;
+    if (b[32] != FormatMajor) return DriverBadIdentification;
+    if (b.size() < HeaderLength) return DriverReadFailure;
 
     const std::uint16_t length = GetLe16(b, 68);
-    if (length < HeaderLength + CrcLength || b.size() < length) return 11;
+    if (length < HeaderLength + CrcLength || b.size() < length) return DriverReadFailure;
     const std::size_t crcAt = length - CrcLength;
-    if (Crc32(b.first(crcAt)) != GetLe32(b, crcAt)) return 11;
+    if (Crc32(b.first(crcAt)) != GetLe32(b, crcAt)) return DriverReadFailure;
 
     DriverImage read;
     read.versionMajor = b[32];
@@ -118,7 +109,7 @@ int DecodeDriverImage(std::span<const std::uint8_t> b, DriverImage& d) {
     read.detectedIrq = b[72];
     read.detectedDma = b[73];
     const std::size_t rates = b[74];
-    if (rates > RateSlots) return 11;
+    if (rates > RateSlots) return DriverReadFailure;
     for (std::size_t i = 0; i < rates; ++i) read.rates.push_back(GetLe32(b, 76 + 4 * i));
     read.minBufferFrames = GetLe16(b, 108);
     read.maxBufferFrames = GetLe16(b, 110);
@@ -126,44 +117,15 @@ int DecodeDriverImage(std::span<const std::uint8_t> b, DriverImage& d) {
     read.stereoSeparation = b[113];
     read.volumeRamping = b[114];
     read.masterGainMillibel = static_cast<std::int32_t>(GetLe32(b, 116));
-    if (!InRange(read)) return 11;
+    if (!InRange(read)) return DriverReadFailure;
     d = std::move(read);
     return 0;
 }
 
-std::string FindFileIgnoringCase(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(path, ec)) return path;
-    const fs::path p(path);
-    const std::string wanted = p.filename().string();
-    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    std::string best;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        // Of several that match, the first in byte order, so the choice does not depend on the
-        // order the directory lists them in.
-        if (SameIgnoringCase(name, wanted) && (best.empty() || name < best)) best = name;
-    }
-    if (best.empty()) return path;
-    return p.has_parent_path() ? (p.parent_path() / best).string() : best;
-}
-
 int ReadDriverImage(const std::string& fileName, std::uint32_t fileOffset, DriverImage& image) {
-    if (fileName.empty()) return 11;
-    const int fd = ::open(FindFileIgnoringCase(fileName).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 11;
+    if (fileName.empty()) return DriverReadFailure;
     // A driver is at most 65535 bytes long (its length field is 16-bit).
-    std::vector<std::uint8_t> bytes(65535);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
-                                  static_cast<off_t>(fileOffset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
+    std::vector<std::uint8_t> bytes;
+    if (!platform::ReadFileAt(platform::FindFileIgnoringCase(fileName), fileOffset, 65535, bytes)) return DriverReadFailure;
     return DecodeDriverImage(bytes, image);
 }

@@ -1,14 +1,12 @@
 #include "sound/real_music_kit.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "sound/driver_file.h"
 
 namespace {
@@ -24,19 +22,6 @@ int BufferFrames(const DriverImage& driver, int bufferBytes) {
     int frames = driver.minBufferFrames;
     while (frames * 2 <= bufferBytes / 4 && frames * 2 <= driver.maxBufferFrames) frames *= 2;
     return frames;
-}
-
-bool ReadFrom(int fd, std::uint32_t offset, std::vector<std::uint8_t>& bytes) {
-    std::uint8_t chunk[65536];
-    off_t at = offset;
-    for (;;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        at += n;
-    }
 }
 
 // The GDM identification: "GDM" FEh at the start, "GMFS" at 71 (when the file reaches that far).
@@ -57,22 +42,21 @@ int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fil
     if (irq == DetectIrqDma) irq = driver.detectedIrq;
     if (dma == DetectIrqDma) dma = driver.detectedDma;
 
+    AudioOutput& output = output_;
     mixer_.Configure({driver.interpolationTaps, driver.stereoSeparation, driver.volumeRamping,
                       driver.masterGainMillibel});
-    const int outputRate = NearestRate(driver, rate * 1000), outputFrames = BufferFrames(driver, bufferSize);
-    AudioOutput* output = OpenOutput(outputRate, outputFrames);
-    if (!output) return 6;
-    mixer_.BeginStream(output->Rate());
-    open_ = output;
-    return 0;
+    if (!output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_)) return DriverDeviceSilent;
+    mixer_.BeginStream(output.Rate());
+    open_ = &output;
+    return DriverLoaded;
 }
 
 int RealMusicKit::LoadModule(int moduleFd, std::uint32_t fileOffset, std::uint16_t&,
                              ModuleHeaderBytes& header) {
     std::vector<std::uint8_t> file;
-    if (!ReadFrom(moduleFd, fileOffset, file)) return 1;
-    if (!IsGdm(file)) return 3;
-    if (file.size() < header.size()) return 1;
+    if (!platform::ReadAllFrom(moduleFd, fileOffset, file)) return ModuleCorrupt;
+    if (!IsGdm(file)) return ModuleBadFormatId;
+    if (file.size() < header.size()) return ModuleCorrupt;
     std::copy_n(file.begin(), header.size(), header.begin());
     return mixer_.Load(file);
 }
@@ -81,16 +65,6 @@ std::uint16_t RealMusicKit::StartOutput(std::uint16_t, std::uint16_t) {
     if (!open_) return 0;
     open_->Start();
     return static_cast<std::uint16_t>(open_->Rate());
-}
-
-// The sound device: a sound server that answers is used directly, since it knows when each frame
-// reaches the device and SDL2 does not tell; SDL2 plays otherwise, and always when SDL_AUDIODRIVER
-// names one of its drivers.
-AudioOutput* RealMusicKit::OpenOutput(int rate, int bufferFrames) {
-    if (chosen_) return chosen_->Open(rate, bufferFrames, mixer_) ? chosen_ : nullptr;
-    const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
-    if ((!sdlDriver || !*sdlDriver) && server_.Open(rate, bufferFrames, mixer_)) return &server_;
-    return device_.Open(rate, bufferFrames, mixer_) ? &device_ : nullptr;
 }
 
 MusicPosition RealMusicKit::Heard() {
@@ -116,10 +90,3 @@ void RealMusicKit::FreeSoundDriver() {
     open_->Close();
     open_ = nullptr;
 }
-
-RealMusicKit& TheRealMusicKit() {
-    static RealMusicKit kit;
-    return kit;
-}
-
-void UseAudioOutput(AudioOutput* output) { TheRealMusicKit().SetOutput(output); }

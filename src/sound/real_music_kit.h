@@ -1,20 +1,15 @@
 #pragma once
-// Our music kit: the driver file says how to mix, libopenmpt renders the GDM module, and an audio
-// output (the sound device through a PulseAudio server or SDL2, or a virtual sink) plays it. The
-// music questions answer for the frame being heard.
-#include "backend/pulse_audio_output.h"
-#include "sound/audio_output.h"
-#include "sound/module_mixer.h"
-#include "sound/music_kit.h"
-#include "sound/sdl_audio_output.h"
+// Our music kit: the driver file says how to mix, a module player renders the GDM module, and an
+// audio output (the sound device, or a virtual sink) plays it. The music questions answer for the
+// frame being heard.
+#include "platform/audio_output.h"
+#include "platform/module_player.h"
+#include "platform/music_kit.h"
 
 class RealMusicKit : public MusicKit {
 public:
-    // The output the next LoadSoundDriver opens; nullptr: the sound device.
-    void SetOutput(AudioOutput* output) { chosen_ = output; }
-    // How much later than the output reports the sound is heard (a wireless speaker, say); the
-    // answers move back by as much.
-    void SetAudioDelay(int milliseconds) { delayMs_ = milliseconds; }
+    // The kit plays through these two, which outlive it; the output is opened by LoadSoundDriver.
+    RealMusicKit(ModulePlayer& player, AudioOutput& output) : mixer_(player), output_(output) {}
 
     // rate is in kHz (45 asks for 45 kHz) and is taken to the nearest rate the driver lists; the
     // device may then give its own. bufferSize is in bytes of 16-bit stereo.
@@ -35,7 +30,10 @@ public:
     void FreeModule() override { mixer_.Free(); }
     void FreeSoundDriver() override;
 
-    // The position the last music question was answered from, and when (the program's clock, ns).
+    // How much later than the output reports the sound is heard (a wireless speaker, say); the
+    // answers move back by as much.
+    void SetAudioDelay(int milliseconds) { delayMs_ = milliseconds; }
+    // The position the last music question was answered from, and when (the machine's clock, ns).
     MusicPosition LastAnswered() const { return answered_; }
     std::int64_t LastAnsweredNs() const { return answeredNs_; }
 
@@ -44,18 +42,11 @@ public:
 
 private:
     MusicPosition Heard();
-    AudioOutput* OpenOutput(int rate, int bufferFrames);
 
-    ModuleMixer mixer_;
-    // After the mixer, so that they are closed before the mixer goes.
-    PulseAudioOutput server_;
-    SdlAudioOutput device_;
-    AudioOutput* chosen_ = nullptr;
+    ModulePlayer& mixer_;
+    AudioOutput& output_;
+    AudioOutput* open_ = nullptr;
     int delayMs_ = 0;
     MusicPosition answered_;
     std::int64_t answeredNs_ = 0;
-    AudioOutput* open_ = nullptr;
 };
-
-// The kit behind the kit operations unless a test sets another (SetKit).
-RealMusicKit& TheRealMusicKit();

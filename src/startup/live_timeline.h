@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/display.h"
-#include "sound/module_mixer.h"
+#include "platform/module_player.h"
 
 class TimelineDisplay : public platform::Display {
 public:

@@ -15,7 +15,7 @@
 #include "../capture/wav_writer.h"
 #include "measure.h"
 #include "recorder.h"
-#include "startup/embedded_files.h"
+#include "platform/embedded_files.h"
 #include "wav_reader.h"
 
 namespace {
