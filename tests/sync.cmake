@@ -1,3 +1,6 @@
+# The measurement itself, on a recording made here with known timing.
+target_link_libraries(demo-tests PRIVATE sync-measure)
+
 # The live program on a real sound server (a private PulseAudio with a null sink, started by
 # sync_e2e.py): the heard accents against the presented frames, measured by demo-sync-check.
 # The whole show plays once in real time (about four minutes), so these run in the normal build

@@ -138,7 +138,7 @@ bool ReadTimeline(const std::string& path, std::vector<TimelineFrame>& frames, s
     return true;
 }
 
-bool MeasureSync(std::span<const std::int16_t> recording, int rate, std::int64_t firstFrameNs,
+bool MeasureSync(std::span<const std::int16_t> recording, int rate, const FrameClock& clock,
                  std::span<const std::uint8_t> module, const std::vector<TimelineFrame>& timeline,
                  const std::vector<Accent>& accents, SyncReport& report, std::string& error) {
     Render ref;
@@ -146,7 +146,7 @@ bool MeasureSync(std::span<const std::int16_t> recording, int rate, std::int64_t
     const std::vector<float> rec = Mono(recording);
     long start = 0;
     if (!SongStart(ref.mono, rec, rate, start, error)) return false;
-    report.songStartNs = static_cast<double>(firstFrameNs) + start * 1e9 / rate;
+    report.songStartNs = clock.At(static_cast<double>(start));
 
     // Each accent on its own: the attacks around the row in the render, slid over the recording
     // near where the song's start puts them; the best fit is where the row was heard.
@@ -187,7 +187,7 @@ bool MeasureSync(std::span<const std::int16_t> recording, int rate, std::int64_t
         AccentResult result;
         result.accent = accent;
         result.match = fit[best];
-        result.heardNs = firstFrameNs + static_cast<std::int64_t>(std::llround(heardFrame * 1e9 / rate));
+        result.heardNs = std::llround(clock.At(heardFrame));
         const auto frame = std::find_if(timeline.begin(), timeline.end(), [&](const TimelineFrame& f) {
             return f.order == accent.order && f.row == accent.row;
         });

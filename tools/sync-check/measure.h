@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frame_clock.h"
+
 struct Accent {
     int order = 0;
     int row = 0;
@@ -42,8 +44,8 @@ struct SyncReport {
     int notAnswered = 0;   // accents no presented frame answered
 };
 
-// recording: interleaved stereo at rate, frame 0 captured at firstFrameNs; module: the song file.
-bool MeasureSync(std::span<const std::int16_t> recording, int rate, std::int64_t firstFrameNs,
+// recording: interleaved stereo at rate, its frames captured as clock says; module: the song file.
+bool MeasureSync(std::span<const std::int16_t> recording, int rate, const FrameClock& clock,
                  std::span<const std::uint8_t> module, const std::vector<TimelineFrame>& timeline,
                  const std::vector<Accent>& accents, SyncReport& report, std::string& error);
 

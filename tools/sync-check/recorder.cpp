@@ -4,9 +4,37 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
+// The least-squares line through the points, refitted without those far from it (a late wake-up
+// of a read, the server's first reports before its timing settles).
+FrameClock FitLine(const std::vector<std::pair<double, double>>& points) {
+    const double x0 = points.front().first, y0 = points.front().second;
+    std::vector<bool> used(points.size(), true);
+    FrameClock line;
+    for (int pass = 0; pass < 3; ++pass) {
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (!used[i]) continue;
+            const double x = points[i].first - x0, y = points[i].second - y0;
+            n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+        }
+        const double slope = n > 1 && n * sxx - sx * sx > 0 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+        const double at0 = (sy - slope * sx) / n;
+        line.nsPerFrame = slope;
+        line.firstFrameNs = y0 + at0 - slope * x0;
+        std::vector<double> off;
+        for (const auto& [x, y] : points) off.push_back(std::fabs(y - line.At(x)));
+        std::vector<double> sorted = off;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        const double limit = std::max(3 * sorted[sorted.size() / 2], 500000.0);
+        for (std::size_t i = 0; i < points.size(); ++i) used[i] = off[i] <= limit;
+    }
+    return line;
+}
+
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -19,9 +47,8 @@ struct Session {
     pa_stream* stream = nullptr;
     Recording* out = nullptr;
     bool failed = false;
-    // Each read asks the server which frame of the stream is being captured now: the start of the
-    // recording on the monotonic clock, once per read; the median is kept.
-    std::vector<std::int64_t> starts;
+    // After each read, the newest frame taken and when the server says it was captured.
+    std::vector<std::pair<double, double>> captured;
 
     static void Signal(void* user) { pa_threaded_mainloop_signal(static_cast<Session*>(user)->loop, 0); }
     static void ContextState(pa_context*, void* user) { Signal(user); }
@@ -51,8 +78,8 @@ struct Session {
         int negative = 0;
         if (pa_stream_get_latency(s, &latency, &negative) != 0) return;
         const std::int64_t signedNs = (negative ? -1 : 1) * static_cast<std::int64_t>(latency) * 1000;
-        const auto frames = static_cast<std::int64_t>(self->out->samples.size() / 2);
-        self->starts.push_back(NowNs() - signedNs - frames * 1000000000LL / self->out->rate);
+        const auto frames = static_cast<double>(self->out->samples.size() / 2);
+        self->captured.emplace_back(frames, static_cast<double>(NowNs() - signedNs));
     }
 
     bool Wait(bool (*ready)(Session&), bool (*good)(Session&)) {
@@ -116,11 +143,10 @@ bool Record(const std::string& source, int rate, const std::atomic<bool>& stop, 
     pa_threaded_mainloop_stop(s.loop);
     pa_threaded_mainloop_free(s.loop);
     if (!ok) return false;
-    if (s.starts.empty()) {
+    if (s.captured.size() < 2) {
         error = "the sound server never said when the recording was captured";
         return false;
     }
-    std::nth_element(s.starts.begin(), s.starts.begin() + static_cast<long>(s.starts.size() / 2), s.starts.end());
-    out.firstFrameNs = s.starts[s.starts.size() / 2];
+    out.clock = FitLine(s.captured);
     return true;
 }

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "frame_clock.h"
+
 struct Recording {
     int rate = 0;
     std::vector<std::int16_t> samples;  // interleaved stereo
-    std::int64_t firstFrameNs = 0;      // steady_clock time at which frame 0 was captured
+    FrameClock clock;                   // when each frame was captured (steady_clock)
 };
 
 // Reads from source (empty: the server's default) until stop turns true; false with a message when

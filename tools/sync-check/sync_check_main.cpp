@@ -24,8 +24,8 @@ const char* const Usage =
     "       demo-sync-check measure --recording FILE.wav --timeline FILE [--list]\n"
     "                               [--expect-median MS] [--max-median MS] [--max-p95 MS]\n"
     "record: records the sound server's source NAME (default: the default source, for example\n"
-    "  the null sink's monitor) until SIGINT or SIGTERM, into FILE.wav and FILE.wav.start (the\n"
-    "  monotonic time of its first frame, in ns).\n"
+    "  the null sink's monitor) until SIGINT or SIGTERM, into FILE.wav and FILE.wav.start (when\n"
+    "  each frame was captured: the monotonic time of the first, in ns, and ns per frame).\n"
     "measure: the error of the picture against the sound at each accented row of the show (ms,\n"
     "  positive when the picture comes later): the median, the 95th percentile, the largest; of\n"
     "  the size of the error, the 95th percentile; for the first frame presented with the row, and\n"
@@ -68,7 +68,8 @@ int RunRecord(const Args& args) {
     if (!Record(args.Value("--source").value_or(""), rate, gStop, recording, error)) return Fail(error, 1);
     if (!WriteWav(*out, recording.samples, 2, recording.rate)) return Fail("cannot write " + *out, 1);
     std::ofstream start(*out + ".start");
-    start << recording.firstFrameNs << "\n";
+    start.precision(17);
+    start << recording.clock.firstFrameNs << " " << recording.clock.nsPerFrame << "\n";
     if (!start.flush()) return Fail("cannot write " + *out + ".start", 1);
     return 0;
 }
@@ -80,13 +81,13 @@ int RunMeasure(const Args& args) {
     std::vector<std::int16_t> samples;
     int rate = 0;
     if (!ReadStereoWav(*recordingPath, samples, rate, error)) return Fail(error, 1);
-    std::int64_t firstFrameNs = 0;
+    FrameClock clock;
     std::ifstream start(*recordingPath + ".start");
-    if (!(start >> firstFrameNs)) return Fail("cannot read " + *recordingPath + ".start", 1);
+    if (!(start >> clock.firstFrameNs >> clock.nsPerFrame)) return Fail("cannot read " + *recordingPath + ".start", 1);
     std::vector<TimelineFrame> timeline;
     if (!ReadTimeline(*timelinePath, timeline, error)) return Fail(error, 1);
     SyncReport report;
-    if (!MeasureSync(samples, rate, firstFrameNs, EmbeddedData("module.tmp"), timeline, ShowAccents(), report, error))
+    if (!MeasureSync(samples, rate, clock, EmbeddedData("module.tmp"), timeline, ShowAccents(), report, error))
         return Fail(error, 1);
     if (args.Has("--list"))
         for (const AccentResult& r : report.accents)
