@@ -14,7 +14,7 @@
 #include "platform/machine.h"
 #include "sound/real_music_kit.h"
 #include "startup/live_options.h"
-#include "startup/live_timeline.h"
+#include "startup/live_display.h"
 #include "startup/program.h"
 
 namespace {
@@ -31,7 +31,7 @@ void PrintUsage() {
         "  -d DIR, -D DIR, /d DIR, /D DIR      write the temporary files into DIR\n"
         "  --fullscreen                        start full screen (Alt+Enter switches at any time)\n"
         "  --uncapped                          present frames as fast as they come\n"
-        "  --timeline FILE                     write one line per frame shown: frame, the time it was\n"
+        "  --timeline FILE                     write one line per frame liveDisplay: frame, the time it was\n"
         "                                      presented (monotonic clock, ns), part, the music order\n"
         "                                      and row it was drawn for, part clock ticks, the time\n"
         "                                      the music was asked (ns)\n"
@@ -78,23 +78,21 @@ int main(int argc, char** argv) {
     DeviceAudioOutput device;
     RealMusicKit kit(mixer, device);
     kit.SetAudioDelay(live.audioDelayMs);
-    TimelineDisplay timeline(display, {[&display] { return display.LastPresentedNs(); },
-                                       [&kit] { return kit.LastAnswered(); },
-                                       [&kit] { return kit.LastAnsweredNs(); }});
-    if (!live.timeline.empty() && !timeline.Open(live.timeline, error)) {
+    LiveDisplay liveDisplay(display, [&display] { return display.LastPresentedNs(); }, kit);
+    if (!live.timeline.empty() && !liveDisplay.OpenTimeline(live.timeline, error)) {
         std::fprintf(stderr, "demo: %s\n", error.c_str());
         return 1;
     }
 
     platform::MachineParts parts;
-    parts.display = &timeline;
+    parts.display = &liveDisplay;
     parts.keyboard = &keyboard;
     parts.kit = &kit;
     parts.mirror = isatty(STDOUT_FILENO) ? platform::TextScreen::Mirror::Terminal : platform::TextScreen::Mirror::Lines;
     const platform::Machine machine(parts);
     platform::InstallInterruptHandlers();
     const int code = RunProgram(args);
-    if (!timeline.Close()) {
+    if (!liveDisplay.CloseTimeline()) {
         std::fprintf(stderr, "demo: cannot write the timeline %s\n", live.timeline.c_str());
         return code == 0 ? 101 : code;
     }

@@ -18,5 +18,5 @@ if(NOT DEMO_SANITIZE)
   add_test(NAME sync.audio_delay COMMAND ${SYNC_E2E} --seconds 30 --speaker-latency 120 --audio-delay 120)
   add_test(NAME sync.no_server COMMAND ${SYNC_E2E} --no-server)
   set_tests_properties(sync.whole_show sync.server_latency sync.unreported_delay sync.audio_delay sync.no_server
-                       PROPERTIES TIMEOUT 900 PROCESSORS 2)
+                       PROPERTIES TIMEOUT 900)
 endif()

@@ -71,8 +71,10 @@ MusicPosition RealMusicKit::Heard() {
     if (!open_) return {};
     const auto heard = static_cast<std::int64_t>(open_->HeardFrame());
     const std::int64_t delay = static_cast<std::int64_t>(delayMs_) * open_->Rate() / 1000;
-    answered_ = mixer_.PositionAt(static_cast<std::uint64_t>(std::max<std::int64_t>(0, heard - delay)));
+    const std::int64_t ahead = lookAheadNs_ * open_->Rate() / 1000000000;
+    answered_ = mixer_.PositionAt(static_cast<std::uint64_t>(std::max<std::int64_t>(0, heard + ahead - delay)));
     answeredNs_ = platform::TheClock().Nanoseconds();
+    if (firstAnsweredNs_ == 0) firstAnsweredNs_ = answeredNs_;
     return answered_;
 }
 
