@@ -31,7 +31,7 @@ void PrintUsage() {
         "  -d DIR, -D DIR, /d DIR, /D DIR      write the temporary files into DIR\n"
         "  --fullscreen                        start full screen (Alt+Enter switches at any time)\n"
         "  --uncapped                          present frames as fast as they come\n"
-        "  --timeline FILE                     write one line per frame liveDisplay: frame, the time it was\n"
+        "  --timeline FILE                     write one line per frame shown: frame, the time it was\n"
         "                                      presented (monotonic clock, ns), part, the music order\n"
         "                                      and row it was drawn for, part clock ticks, the time\n"
         "                                      the music was asked (ns)\n"

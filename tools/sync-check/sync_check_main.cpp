@@ -30,9 +30,8 @@ const char* const Usage =
     "  positive when the picture comes later): the median, the 95th percentile, the largest; of\n"
     "  the size of the error, the 95th percentile; for the first frame presented with the row, and\n"
     "  for the time the program was given that row while drawing the frame. Ends with 1 when the\n"
-    "  median of the presented frames is further than\n"
-    "  --max-median from --expect-median (default 0) or the 95th percentile of the size further\n"
-    "  than --max-p95.\n"
+    "  presented frames' median is further than --max-median from --expect-median (default 0), or\n"
+    "  the 95th percentile of the size of their error is above --max-p95.\n"
     "  --list  one line per accent\n";
 
 std::atomic<bool> gStop{false};
