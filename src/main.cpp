@@ -11,6 +11,7 @@
 #include "backend/module_mixer.h"
 #include "backend/sdl_window.h"
 #include "backend/terminal.h"
+#include "platform/endings.h"
 #include "platform/machine.h"
 #include "sound/real_music_kit.h"
 #include "startup/live_options.h"
@@ -47,6 +48,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::OpenStandardDescriptors();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (HasArgument(args, "--help")) {
         PrintUsage();
@@ -56,6 +58,7 @@ int main(int argc, char** argv) {
         std::puts("demo " DEMO_VERSION);
         return 0;
     }
+    platform::InstallEndingHandlers();
     LiveOptions live;
     std::string error;
     if (!TakeLiveOptions(args, live, error)) {
@@ -90,7 +93,6 @@ int main(int argc, char** argv) {
     parts.kit = &kit;
     parts.mirror = isatty(STDOUT_FILENO) ? platform::TextScreen::Mirror::Terminal : platform::TextScreen::Mirror::Lines;
     const platform::Machine machine(parts);
-    platform::InstallInterruptHandlers();
     const int code = RunProgram(args);
     if (!liveDisplay.CloseTimeline()) {
         std::fprintf(stderr, "demo: cannot write the timeline %s\n", live.timeline.c_str());

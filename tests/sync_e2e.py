@@ -78,7 +78,7 @@ def main():
     tmp = tempfile.mkdtemp(prefix="sync-e2e-")
     procs = []
     try:
-        socket = os.path.join(tmp, "native")
+        socket = os.path.join(tmp, "s")  # short: a socket path has room for 107 bytes
         conf = os.path.join(tmp, "server.pa")
         source = "show.monitor"
         lines = ["load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket,
