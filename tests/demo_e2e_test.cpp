@@ -401,10 +401,12 @@ TEST_F(DemoBinary, OutOfMemoryEndsWith203) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #endif
+    // Half-megabyte steps: the band between a window that cannot open and a show that can finish
+    // is only a megabyte or two wide, and where it lies moves with the libraries the program maps.
     int overflows = 0;
-    for (rlim_t mb = 48; mb >= 16; mb -= 2) {
-        SCOPED_TRACE(std::to_string(mb) + " MB");
-        const auto run = Run({.addressSpaceLimit = mb << 20});
+    for (rlim_t kb = 48 << 10; kb >= 16 << 10; kb -= 512) {
+        SCOPED_TRACE(std::to_string(kb) + " KB");
+        const auto run = Run({.addressSpaceLimit = kb << 10});
         // 127: the loader could not map the program's libraries, before it ran at all; 1: the window
         // could not be opened, before anything was written.
         const bool noWindow = run.code == 1 && run.errors.rfind("demo: cannot open a window", 0) == 0;
