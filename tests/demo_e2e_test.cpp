@@ -250,7 +250,7 @@ TEST_F(DemoBinary, ValuedOptions) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "frame,presented_ns,part,order,row,ticks,answered_ns");
-    // Without sound every part shows one frame: nine lines, presented one after another.
+    // Without sound every part shows one frame: a line for each, presented one after another.
     std::vector<std::string> parts;
     long long last = 0;
     for (int frame = 0; std::getline(in, line); ++frame) {
@@ -396,26 +396,36 @@ TEST_F(DemoBinary, FifoAtEachName) {
 }
 
 // Less and less address space: wherever memory runs out (the block store first), the run ends with
-// the heap overflow error, never an abort, and the private directory goes.
+// the heap overflow error, never an abort, and the private directory goes. Where the limit lets
+// the program start but not finish is a band of about a megabyte that moves with the build and the
+// libraries, so it is found first: the least limit that still plays through, to 64 KB, and then the
+// limits just under it.
 TEST_F(DemoBinary, OutOfMemoryEndsWith203) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #endif
-    // Half-megabyte steps: the band between a window that cannot open and a show that can finish
-    // is only a megabyte or two wide, and where it lies moves with the libraries the program maps.
+    constexpr rlim_t Step = 64 << 10;
     int overflows = 0;
-    for (rlim_t kb = 48 << 10; kb >= 16 << 10; kb -= 512) {
-        SCOPED_TRACE(std::to_string(kb) + " KB");
-        const auto run = Run({.addressSpaceLimit = kb << 10});
+    auto runAt = [&](rlim_t limit) {
+        SCOPED_TRACE(std::to_string(limit >> 10) + " KB");
+        const auto run = Run({.addressSpaceLimit = limit});
         // 127: the loader could not map the program's libraries, before it ran at all; 1: the window
         // could not be opened, before anything was written.
         const bool noWindow = run.code == 1 && run.errors.rfind("demo: cannot open a window", 0) == 0;
-        ASSERT_TRUE(run.code == 0 || run.code == 203 || run.code == 127 || noWindow) << run.code << "\n" << run.errors;
+        EXPECT_TRUE(run.code == 0 || run.code == 203 || run.code == 127 || noWindow) << run.code << "\n" << run.errors;
         if (run.code == 203) {
             ++overflows;
             EXPECT_EQ(run.lines.back(), "Runtime error 203: Heap overflow error");
         }
         ExpectNothingWritten();
+        return run.code;
+    };
+    rlim_t fails = 16 << 20, plays = 64 << 20;
+    ASSERT_EQ(runAt(plays), 0);
+    while (plays - fails > Step) {
+        const rlim_t mid = (fails + plays) / 2 / Step * Step;
+        (runAt(mid) == 0 ? plays : fails) = mid;
     }
+    for (rlim_t limit = plays - Step; limit + (2 << 20) > plays; limit -= Step) runAt(limit);
     EXPECT_GT(overflows, 0);
 }
