@@ -30,6 +30,8 @@ public:
     void FreeModule() override { mixer_.Free(); }
     void FreeSoundDriver() override;
 
+    // How long the loaded module plays; 0 while none is loaded.
+    double SongSeconds() const { return mixer_.SongSeconds(); }
     // How much later than the output reports the sound is heard (a wireless speaker, say); the
     // answers move back by as much.
     void SetAudioDelay(int milliseconds) { delayMs_ = milliseconds; }

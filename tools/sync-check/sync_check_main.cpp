@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../capture/wav_writer.h"
+#include "wav_writer.h"
 #include "measure.h"
 #include "recorder.h"
 #include "platform/embedded_files.h"
