@@ -3,9 +3,9 @@
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libopenmpt-dev libpng-dev
+  libsdl2-dev libopenmpt-dev libpng-dev libpulse-dev
   libgtest-dev libbenchmark-dev
-  openmpt123 libxmp-dev python3-pil python3-xlib imagemagick xvfb xauth xdotool openbox ffmpeg tmux clang libclang-rt-14-dev
+  openmpt123 libxmp-dev python3-pil python3-xlib imagemagick xvfb xauth xdotool openbox ffmpeg tmux pulseaudio pulseaudio-utils clang libclang-rt-14-dev
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

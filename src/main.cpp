@@ -1,19 +1,21 @@
 // The demo on this machine: the window, the terminal, the sound device and the module player as
-// the machine, then the program. The platform's own --help and --version come first; like the
-// options that end the program before a show, they need no display.
+// the machine, then the program. The platform's own --help and --version come first, then its
+// options with a value; like the options that end the program before a show, they need no display.
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "backend/device_audio_output.h"
 #include "backend/module_mixer.h"
-#include "backend/sdl_audio_output.h"
 #include "backend/sdl_window.h"
 #include "backend/terminal.h"
 #include "platform/endings.h"
 #include "platform/machine.h"
 #include "sound/real_music_kit.h"
+#include "startup/live_options.h"
+#include "startup/live_display.h"
 #include "startup/program.h"
 
 namespace {
@@ -30,15 +32,24 @@ void PrintUsage() {
         "  -d DIR, -D DIR, /d DIR, /D DIR      write the temporary files into DIR\n"
         "  --fullscreen                        start full screen (Alt+Enter switches at any time)\n"
         "  --uncapped                          present frames as fast as they come\n"
+        "  --timeline FILE                     write one line per frame shown: frame, the time it was\n"
+        "                                      presented (monotonic clock, ns), part, the music order\n"
+        "                                      and row it was drawn for, part clock ticks, the time\n"
+        "                                      the music was asked (ns)\n"
+        "  --audio-delay MS                    the sound comes MS milliseconds later than the sound\n"
+        "                                      device reports (a wireless speaker, say); the picture\n"
+        "                                      waits for it; 0 (the default) to 3000\n"
         "  --help                              show this and end\n"
         "  --version                           show the version and end\n"
-        "Any key ends the show.");
+        "Any key ends the show. A bad option ends the program with code 1 before it starts.\n"
+        "The music goes to the PulseAudio (or PipeWire) sound server when one answers, else through\n"
+        "SDL; SDL_AUDIODRIVER=NAME plays it through SDL's driver NAME.");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::OpenStandardDescriptors();
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
     if (HasArgument(args, "--help")) {
         PrintUsage();
         return 0;
@@ -48,6 +59,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     platform::InstallEndingHandlers();
+    LiveOptions live;
+    std::string error;
+    if (!TakeLiveOptions(args, live, error)) {
+        std::fprintf(stderr, "demo: %s\n", error.c_str());
+        return 1;
+    }
     platform::WindowSettings window;
     window.fullscreen = HasArgument(args, "--fullscreen");
     window.uncapped = HasArgument(args, "--uncapped");
@@ -55,11 +72,17 @@ int main(int argc, char** argv) {
     platform::TerminalKeyboard terminal;
     platform::WindowKeyboard keyboard(display, terminal);
     ModuleMixer mixer;
-    SdlAudioOutput device;
+    DeviceAudioOutput device;
     RealMusicKit kit(mixer, device);
+    kit.SetAudioDelay(live.audioDelayMs);
+    LiveDisplay liveDisplay(display, [&display] { return display.LastPresentedNs(); }, kit);
+    if (!live.timeline.empty() && !liveDisplay.OpenTimeline(live.timeline, error)) {
+        std::fprintf(stderr, "demo: %s\n", error.c_str());
+        return 1;
+    }
 
     platform::MachineParts parts;
-    parts.display = &display;
+    parts.display = &liveDisplay;
     parts.keyboard = &keyboard;
     parts.kit = &kit;
     parts.mirror = isatty(STDOUT_FILENO) ? platform::TextScreen::Mirror::Terminal : platform::TextScreen::Mirror::Lines;
@@ -68,6 +91,10 @@ int main(int argc, char** argv) {
     // in one line before it writes anything, and the answers that end it before a show need none.
     platform::Console().HoldOutput();
     int code = RunProgram(args);
+    if (!liveDisplay.CloseTimeline()) {
+        std::fprintf(stderr, "demo: cannot write the timeline %s\n", live.timeline.c_str());
+        if (code == 0) code = 101;
+    }
     // Started from a terminal, the last screen stays there as the window closes; otherwise the
     // window is the only place it can be read, so it stays until a key or the close.
     if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO) && !isatty(STDERR_FILENO)) code = display.KeepLastScreen(code);

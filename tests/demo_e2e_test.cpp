@@ -226,6 +226,51 @@ TEST_F(DemoBinary, LongOptionsEndBeforeAnything) {
     ExpectNothingWritten();
 }
 
+// The options with a value end the program with 1 before anything when the value is missing or
+// bad; their values are never read as the program's own options.
+TEST_F(DemoBinary, ValuedOptions) {
+    const std::string unwritable = (root / "missing" / "timeline.csv").string();
+    const std::vector<std::vector<std::string>> bad = {
+        {"--timeline"}, {"--timeline", ""}, {"--timeline", unwritable}, {"--audio-delay"},
+        {"--audio-delay", "12x"}, {"--audio-delay", "-5"}, {"--audio-delay", "3001"}, {"-s", "--audio-delay", "1e3"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        const auto run = Run({.args = args});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.lines, std::vector<std::string>{});
+        ExpectNothingWritten();
+    }
+    const fs::path timeline = root / "cwd" / "-d";
+    const auto run = Run({.args = {"--audio-delay", "3000", "--timeline", "-d", "-s"}});
+    EXPECT_EQ(run.code, 0) << "-d here names the timeline, not the temporary directory";
+    ASSERT_GE(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines[1], "1") << "only -s is the program's";
+    std::ifstream in(timeline);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "frame,presented_ns,part,order,row,ticks,answered_ns");
+    // Without sound every part shows one frame: a line for each, presented one after another.
+    std::vector<std::string> parts;
+    long long last = 0;
+    for (int frame = 0; std::getline(in, line); ++frame) {
+        std::vector<std::string> cells;
+        std::stringstream ss(line);
+        for (std::string cell; std::getline(ss, cell, ',');) cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 7u) << line;
+        EXPECT_EQ(cells[0], std::to_string(frame));
+        EXPECT_GT(std::stoll(cells[1]), last);
+        last = std::stoll(cells[1]);
+        EXPECT_EQ(cells[3] + "," + cells[4] + "," + cells[6], "0,0,0") << "without sound the music is never asked";
+        parts.push_back(cells[2]);
+    }
+    EXPECT_EQ(parts, (std::vector<std::string>{"TitlePart", "LogoTunnelPart", "LogoTunnelPart", "LogoTunnelPart",
+                                               "CreditsPart", "CreditsPart", "CreditsPart", "StripeTunnelPart",
+                                               "TubeFlightPart", "LandscapePart", "PulsingTubePart",
+                                               "WaveTunnelPart", "BumpBallPart"}));
+    fs::remove(timeline);
+}
+
 // A full disk: the first write is short, the program ends with 101 and what was written stays.
 TEST_F(DemoBinary, FullDiskEndsWith101) {
     const auto run = Run({.args = {"-d", (root / "dir").string()}, .fileSizeLimit = 20000});

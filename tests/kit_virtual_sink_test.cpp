@@ -141,6 +141,29 @@ TEST_F(KitOnVirtualSink, RowChangesWithinOneMixingBlockOfItsTime) {
     }
 }
 
+// A delay of the sound after the output moves every answer later by as much, to within a block.
+TEST_F(KitOnVirtualSink, AudioDelayMovesTheAnswersLaterByItsLength) {
+    const GdmSong song;
+    const double row = kit_fixture::RowSeconds(song);
+    const double block = ModuleMixer::BlockFrames / 44100.0;
+    for (const int delayMs : {0, 37, 250, 3000}) {
+        SCOPED_TRACE(delayMs);
+        realKit.SetAudioDelay(delayMs);
+        clock.Advance(-clock.Nanoseconds());
+        Play(song);
+        const double delay = delayMs / 1000.0;
+        AdvanceTo(delay * 0.9);
+        EXPECT_EQ(realKit.MusicRowQuery(), 0) << "nothing is heard before the delay has passed";
+        for (int r = 1; r < 64; r += 7) {
+            AdvanceTo(delay + r * row - 0.0005);
+            EXPECT_EQ(realKit.MusicRowQuery(), r - 1) << r;
+            AdvanceTo(delay + r * row + block + 0.0005);
+            EXPECT_EQ(realKit.MusicRowQuery(), r) << r;
+        }
+        realKit.FreeSoundDriver();
+    }
+}
+
 TEST_F(KitOnVirtualSink, SinkRendersUpToTheClockAndKeepsEveryFrame) {
     ASSERT_EQ(LoadDriver(), 0);
     ASSERT_EQ(LoadModuleBytes(kit_fixture::BuildGdm({})), 0);

@@ -331,6 +331,7 @@ void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
     for (int i = 0; i < FrameW * FrameH; ++i) picture_[i] = colours[screen[i]];
     PumpEvents();
     Present(FrameW, FrameH);
+    presentedNs_ = NowNs();
     PaceFrame();
 }
 

@@ -58,6 +58,8 @@ public:
     bool DisplayLost() const { return lost_; }
     bool IsFullscreen() const { return fullscreen_; }
     void ToggleFullscreen();
+    // When the last frame went to the screen (steady_clock, ns); 0 before the first.
+    std::int64_t LastPresentedNs() const { return presentedNs_; }
 
 private:
     bool Usable() const { return window_ && !closed_ && !lost_; }
@@ -100,6 +102,7 @@ private:
     std::int64_t nextFrameNs_ = 0;
     std::int64_t openedNs_ = 0;  // the cursor's blink counts from here
     bool cursorDrawn_ = false;    // as the text screen was last drawn
+    std::int64_t presentedNs_ = 0;
 };
 
 // Keys from the window and from the terminal alike. While the window can give keys, a terminal

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "sound/driver_file.h"
 
@@ -70,7 +71,16 @@ std::uint16_t RealMusicKit::StartOutput(std::uint16_t, std::uint16_t) {
     return static_cast<std::uint16_t>(open_->Rate());
 }
 
-MusicPosition RealMusicKit::Heard() { return open_ ? mixer_.PositionAt(open_->HeardFrame()) : MusicPosition{}; }
+MusicPosition RealMusicKit::Heard() {
+    if (!open_) return {};
+    const auto heard = static_cast<std::int64_t>(open_->HeardFrame());
+    const std::int64_t delay = static_cast<std::int64_t>(delayMs_) * open_->Rate() / 1000;
+    const std::int64_t ahead = lookAheadNs_ * open_->Rate() / 1000000000;
+    answered_ = mixer_.PositionAt(static_cast<std::uint64_t>(std::max<std::int64_t>(0, heard + ahead - delay)));
+    answeredNs_ = platform::TheClock().Nanoseconds();
+    if (firstAnsweredNs_ == 0) firstAnsweredNs_ = answeredNs_;
+    return answered_;
+}
 
 // The channel argument 255 asks for the position; the program passes nothing else.
 std::uint8_t RealMusicKit::MusicOrderQuery(std::uint8_t) { return Heard().order; }

@@ -32,6 +32,18 @@ public:
 
     // How long the loaded module plays; 0 while none is loaded.
     double SongSeconds() const { return mixer_.SongSeconds(); }
+    // How much later than the output reports the sound is heard (a wireless speaker, say); the
+    // answers move back by as much.
+    void SetAudioDelay(int milliseconds) { delayMs_ = milliseconds; }
+    // Answers for the sound heard this much after the question: the picture drawn from the answer
+    // reaches the screen then.
+    void SetLookAheadNs(std::int64_t ns) { lookAheadNs_ = ns; }
+    // The position the last music question was answered from, and when (the machine's clock, ns).
+    MusicPosition LastAnswered() const { return answered_; }
+    std::int64_t LastAnsweredNs() const { return answeredNs_; }
+    // When the first question since StartAnswering was answered; 0 while there was none.
+    std::int64_t FirstAnsweredNs() const { return firstAnsweredNs_; }
+    void StartAnswering() { firstAnsweredNs_ = 0; }
 
     // The output while a driver is loaded, else nullptr.
     AudioOutput* Output() const { return open_; }
@@ -42,4 +54,9 @@ private:
     ModulePlayer& mixer_;
     AudioOutput& output_;
     AudioOutput* open_ = nullptr;
+    int delayMs_ = 0;
+    std::int64_t lookAheadNs_ = 0;
+    MusicPosition answered_;
+    std::int64_t answeredNs_ = 0;
+    std::int64_t firstAnsweredNs_ = 0;
 };

@@ -1,0 +1,26 @@
+#include "backend/device_audio_output.h"
+
+#include <cstdlib>
+
+bool DeviceAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& player) {
+    Close();
+    const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
+    if ((!sdlDriver || !*sdlDriver) && server_.Open(rate, bufferFrames, player))
+        open_ = &server_;
+    else if (sdl_.Open(rate, bufferFrames, player))
+        open_ = &sdl_;
+    return open_ != nullptr;
+}
+
+void DeviceAudioOutput::Start() {
+    if (open_) open_->Start();
+}
+
+void DeviceAudioOutput::Stop() {
+    if (open_) open_->Stop();
+}
+
+void DeviceAudioOutput::Close() {
+    if (open_) open_->Close();
+    open_ = nullptr;
+}

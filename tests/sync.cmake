@@ -1,0 +1,22 @@
+# The measurement itself, on a recording made here with known timing.
+target_link_libraries(demo-tests PRIVATE sync-measure)
+
+# The live program on a real sound server (a private PulseAudio with a null sink, started by
+# sync_e2e.py): the heard accents against the presented frames, measured by demo-sync-check.
+# The whole show plays once in real time (about four minutes), so these run in the normal build
+# only; the sanitizer build runs the same code on SDL's dummy driver and the virtual sink.
+if(NOT DEMO_SANITIZE)
+  set(SYNC_E2E /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/sync_e2e.py $<TARGET_FILE:demo>
+               $<TARGET_FILE:demo-sync-check>)
+  add_test(NAME sync.whole_show COMMAND ${SYNC_E2E})
+  # Buffering the server knows of and reports: compensated.
+  add_test(NAME sync.server_latency COMMAND ${SYNC_E2E} --seconds 30 --client-latency 150)
+  # A delay after the device that nobody reports, as a wireless speaker has: without --audio-delay
+  # the picture leads by that much, with it the two meet again.
+  add_test(NAME sync.unreported_delay COMMAND ${SYNC_E2E} --seconds 30 --speaker-latency 120
+           --expect-median -113 --max-median 10 --max-p95 140)
+  add_test(NAME sync.audio_delay COMMAND ${SYNC_E2E} --seconds 30 --speaker-latency 120 --audio-delay 120)
+  add_test(NAME sync.no_server COMMAND ${SYNC_E2E} --no-server)
+  set_tests_properties(sync.whole_show sync.server_latency sync.unreported_delay sync.audio_delay sync.no_server
+                       PROPERTIES TIMEOUT 900)
+endif()

@@ -1,0 +1,152 @@
+#include "recorder.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace {
+// The least-squares line through the points, refitted without those far from it (a late wake-up
+// of a read, the server's first reports before its timing settles).
+FrameClock FitLine(const std::vector<std::pair<double, double>>& points) {
+    const double x0 = points.front().first, y0 = points.front().second;
+    std::vector<bool> used(points.size(), true);
+    FrameClock line;
+    for (int pass = 0; pass < 3; ++pass) {
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (!used[i]) continue;
+            const double x = points[i].first - x0, y = points[i].second - y0;
+            n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+        }
+        const double slope = n > 1 && n * sxx - sx * sx > 0 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+        const double at0 = (sy - slope * sx) / n;
+        line.nsPerFrame = slope;
+        line.firstFrameNs = y0 + at0 - slope * x0;
+        std::vector<double> off;
+        for (const auto& [x, y] : points) off.push_back(std::fabs(y - line.At(x)));
+        std::vector<double> sorted = off;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        const double limit = std::max(3 * sorted[sorted.size() / 2], 500000.0);
+        for (std::size_t i = 0; i < points.size(); ++i) used[i] = off[i] <= limit;
+    }
+    return line;
+}
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Session {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    Recording* out = nullptr;
+    bool failed = false;
+    // After each read, the newest frame taken and when the server says it was captured.
+    std::vector<std::pair<double, double>> captured;
+
+    static void Signal(void* user) { pa_threaded_mainloop_signal(static_cast<Session*>(user)->loop, 0); }
+    static void ContextState(pa_context*, void* user) { Signal(user); }
+    static void StreamState(pa_stream*, void* user) { Signal(user); }
+
+    static void Read(pa_stream* s, std::size_t, void* user) {
+        auto* self = static_cast<Session*>(user);
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        while (pa_stream_readable_size(s) > 0) {
+            if (pa_stream_peek(s, &data, &bytes) < 0) {
+                self->failed = true;
+                return;
+            }
+            if (bytes == 0) break;
+            auto& samples = self->out->samples;
+            if (data)
+                samples.insert(samples.end(), static_cast<const std::int16_t*>(data),
+                               static_cast<const std::int16_t*>(data) + bytes / 2);
+            else
+                samples.resize(samples.size() + bytes / 2);  // a hole: silence
+            pa_stream_drop(s);
+        }
+        // The capture time of the newest frame taken is "now minus the latency": the monitor of a
+        // sink says its frames are captured when the device plays them.
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(s, &latency, &negative) != 0) return;
+        const std::int64_t signedNs = (negative ? -1 : 1) * static_cast<std::int64_t>(latency) * 1000;
+        const auto frames = static_cast<double>(self->out->samples.size() / 2);
+        self->captured.emplace_back(frames, static_cast<double>(NowNs() - signedNs));
+    }
+
+    bool Wait(bool (*ready)(Session&), bool (*good)(Session&)) {
+        while (!ready(*this)) {
+            if (!good(*this)) return false;
+            pa_threaded_mainloop_wait(loop);
+        }
+        return true;
+    }
+};
+}  // namespace
+
+bool Record(const std::string& source, int rate, const std::atomic<bool>& stop, Recording& out,
+            std::string& error) {
+    Session s;
+    s.out = &out;
+    out.rate = rate;
+    out.samples.clear();
+    s.loop = pa_threaded_mainloop_new();
+    s.context = pa_context_new(pa_threaded_mainloop_get_api(s.loop), "demo-sync-check");
+    pa_context_set_state_callback(s.context, Session::ContextState, &s);
+    bool ok = pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0;
+    pa_threaded_mainloop_lock(s.loop);
+    ok = ok && pa_threaded_mainloop_start(s.loop) == 0 &&
+         s.Wait([](Session& x) { return pa_context_get_state(x.context) == PA_CONTEXT_READY; },
+                [](Session& x) { return PA_CONTEXT_IS_GOOD(pa_context_get_state(x.context)) != 0; });
+    if (ok) {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
+        s.stream = pa_stream_new(s.context, "monitor", &spec, nullptr);
+        pa_stream_set_state_callback(s.stream, Session::StreamState, &s);
+        pa_stream_set_read_callback(s.stream, Session::Read, &s);
+        // Small fragments, so that each read comes soon after its frames were captured.
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(rate / 200 * 4);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                          PA_STREAM_ADJUST_LATENCY);
+        ok = pa_stream_connect_record(s.stream, source.empty() ? nullptr : source.c_str(), &attr, flags) == 0 &&
+             s.Wait([](Session& x) { return pa_stream_get_state(x.stream) == PA_STREAM_READY; },
+                    [](Session& x) { return PA_STREAM_IS_GOOD(pa_stream_get_state(x.stream)) != 0; });
+    }
+    if (!ok) error = std::string("cannot record from the sound server: ") + pa_strerror(pa_context_errno(s.context));
+    pa_threaded_mainloop_unlock(s.loop);
+    while (ok && !stop.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pa_threaded_mainloop_lock(s.loop);
+        if (s.failed || !PA_STREAM_IS_GOOD(pa_stream_get_state(s.stream))) {
+            error = "the recording broke off";
+            ok = false;
+        }
+        pa_threaded_mainloop_unlock(s.loop);
+    }
+    pa_threaded_mainloop_lock(s.loop);
+    if (s.stream) {
+        pa_stream_disconnect(s.stream);
+        pa_stream_unref(s.stream);
+    }
+    pa_context_disconnect(s.context);
+    pa_context_unref(s.context);
+    pa_threaded_mainloop_unlock(s.loop);
+    pa_threaded_mainloop_stop(s.loop);
+    pa_threaded_mainloop_free(s.loop);
+    if (!ok) return false;
+    if (s.captured.size() < 2) {
+        error = "the sound server never said when the recording was captured";
+        return false;
+    }
+    out.clock = FitLine(s.captured);
+    return true;
+}
