@@ -32,13 +32,13 @@
 
 namespace {
 
-constexpr std::size_t kModuleSize = 35012;
-constexpr int kChannels = 14;
-constexpr int kOrders = 31;
-constexpr int kRows = 64;
-constexpr double kRowSeconds = 6 * 2.5 / 125;  // speed 6 at 125 BPM
-constexpr int kKickChannel = 0;
-constexpr int kCrashChannel = 13;
+constexpr std::size_t ModuleSize = 35012;
+constexpr int Channels = 14;
+constexpr int OrderCount = 31;
+constexpr int Rows = 64;
+constexpr double RowSeconds = 6 * 2.5 / 125;  // speed 6 at 125 BPM
+constexpr int KickChannel = 0;
+constexpr int CrashChannel = 13;
 
 const std::vector<std::uint8_t>& Module() {
     static const std::vector<std::uint8_t> bytes = [] {
@@ -58,7 +58,7 @@ std::string Field(std::size_t at, std::size_t width) {
 
 TEST(AssetsMusicFile, HeaderAsTheShowLoadsIt) {
     const auto& m = Module();
-    ASSERT_EQ(m.size(), kModuleSize);
+    ASSERT_EQ(m.size(), ModuleSize);
     EXPECT_EQ(std::string(m.begin(), m.begin() + 4), "GDM\xFE");
     EXPECT_EQ(std::string(m.begin() + 71, m.begin() + 75), "GMFS");
     EXPECT_EQ(m[75], 1);
@@ -68,25 +68,25 @@ TEST(AssetsMusicFile, HeaderAsTheShowLoadsIt) {
     EXPECT_EQ(m[114], 6) << "speed";
     EXPECT_EQ(m[115], 125) << "tempo";
     EXPECT_EQ(platform::GetLe16(m, 116), 3) << "played by S3M rules";
-    EXPECT_EQ(m[122] + 1, kOrders);
-    EXPECT_EQ(U32(137) + U32(141), kModuleSize) << "the song message pads the file to its end";
+    EXPECT_EQ(m[122] + 1, OrderCount);
+    EXPECT_EQ(U32(137) + U32(141), ModuleSize) << "the song message pads the file to its end";
 
     // The program counts the channels it mixes from the pan map.
     const std::vector<std::uint8_t> pans(m.begin() + 81, m.begin() + 113);
-    EXPECT_EQ(std::count_if(pans.begin(), pans.end(), [](std::uint8_t p) { return p != 0xFF; }), kChannels);
-    const auto used = std::vector<std::uint8_t>(pans.begin(), pans.begin() + kChannels);
+    EXPECT_EQ(std::count_if(pans.begin(), pans.end(), [](std::uint8_t p) { return p != 0xFF; }), Channels);
+    const auto used = std::vector<std::uint8_t>(pans.begin(), pans.begin() + Channels);
     EXPECT_TRUE(std::all_of(used.begin(), used.end(), [](std::uint8_t p) { return p <= 15; }))
         << "channels 0 to 13 in use, panned 0..15";
     EXPECT_LE(*std::min_element(used.begin(), used.end()), 3) << "something well to the left";
     EXPECT_GE(*std::max_element(used.begin(), used.end()), 12) << "something well to the right";
 
     const std::uint32_t orders = U32(118);
-    for (int o = 0; o < kOrders; ++o) EXPECT_LE(m[orders + o], m[127]) << "order " << o << " names a pattern";
+    for (int o = 0; o < OrderCount; ++o) EXPECT_LE(m[orders + o], m[127]) << "order " << o << " names a pattern";
 }
 
 class AssetsMusicPlayers : public ::testing::Test {
 protected:
-    static double ExpectedSeconds() { return kOrders * kRows * kRowSeconds; }
+    static double ExpectedSeconds() { return OrderCount * Rows * RowSeconds; }
 };
 
 TEST_F(AssetsMusicPlayers, LibopenmptLoadsItAsGdm) {
@@ -94,22 +94,22 @@ TEST_F(AssetsMusicPlayers, LibopenmptLoadsItAsGdm) {
     EXPECT_EQ(module.get_metadata("type"), "gdm");
     EXPECT_EQ(module.get_metadata("title"), "Quarzic Hollowgrind ZiNGoS");
     EXPECT_EQ(module.get_metadata("artist"), "Vembry-Q7Z");
-    EXPECT_EQ(module.get_num_channels(), kChannels);
-    EXPECT_EQ(module.get_num_orders(), kOrders);
+    EXPECT_EQ(module.get_num_channels(), Channels);
+    EXPECT_EQ(module.get_num_orders(), OrderCount);
     EXPECT_NEAR(module.get_duration_seconds(), ExpectedSeconds(), 0.01);
     EXPECT_GE(module.get_num_samples(), 6) << "drums, bass, pad and lead at least";
 
     // Every channel plays notes somewhere in the song.
-    std::vector<bool> heard(kChannels, false);
-    for (int o = 0; o < kOrders; ++o) {
+    std::vector<bool> heard(Channels, false);
+    for (int o = 0; o < OrderCount; ++o) {
         const int pattern = module.get_order_pattern(o);
-        for (int row = 0; row < kRows; ++row) {
-            for (int c = 0; c < kChannels; ++c) {
+        for (int row = 0; row < Rows; ++row) {
+            for (int c = 0; c < Channels; ++c) {
                 if (module.get_pattern_row_channel_command(pattern, row, c, openmpt::module::command_note) != 0) heard[c] = true;
             }
         }
     }
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), true), kChannels);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), true), Channels);
 }
 
 TEST_F(AssetsMusicPlayers, LibxmpAgreesWithLibopenmpt) {
@@ -130,17 +130,17 @@ TEST_F(AssetsMusicPlayers, LibxmpAgreesWithLibopenmpt) {
 // The whole song rendered once by libopenmpt, with the sample frame at which each row starts.
 class AssetsMusicRendered : public ::testing::Test {
 protected:
-    static constexpr int kRate = 48000;
+    static constexpr int Rate = 48000;
 
     static void SetUpTestSuite() {
         openmpt::module module(Module());
-        constexpr std::size_t kChunk = 48;  // 1 ms: fine enough to place a row start
-        std::vector<float> left(kChunk), right(kChunk);
+        constexpr std::size_t Chunk = 48;  // 1 ms: fine enough to place a row start
+        std::vector<float> left(Chunk), right(Chunk);
         song_ = new Song;
         while (true) {
             const std::pair<int, int> at{module.get_current_order(), module.get_current_row()};
             song_->rowStart.try_emplace(at, song_->mono.size() / 2);
-            const std::size_t n = module.read(kRate, kChunk, left.data(), right.data());
+            const std::size_t n = module.read(Rate, Chunk, left.data(), right.data());
             if (n == 0) break;
             for (std::size_t i = 0; i < n; ++i) {
                 song_->mono.push_back(left[i]);
@@ -156,7 +156,7 @@ protected:
     // Samples are interleaved left, right; positions count frames.
     static std::size_t Frames() { return song_->mono.size() / 2; }
     static std::size_t RowStart(int order, int row) { return song_->rowStart.at({order, row}); }
-    static std::size_t OrderStart(int order) { return order < kOrders ? RowStart(order, 0) : Frames(); }
+    static std::size_t OrderStart(int order) { return order < OrderCount ? RowStart(order, 0) : Frames(); }
 
     static double Rms(std::size_t from, std::size_t to) {
         to = std::min(to, Frames());
@@ -169,9 +169,9 @@ protected:
 
     // Energy of the first 30 ms of a row against the mean of that measure over the pattern's rows.
     static double HitStrength(int order, int row) {
-        const std::size_t window = kRate * 30 / 1000;
+        const std::size_t window = Rate * 30 / 1000;
         double mean = 0;
-        for (int r = 0; r < kRows; ++r) mean += Rms(RowStart(order, r), RowStart(order, r) + window) / kRows;
+        for (int r = 0; r < Rows; ++r) mean += Rms(RowStart(order, r), RowStart(order, r) + window) / Rows;
         return Rms(RowStart(order, row), RowStart(order, row) + window) / mean;
     }
 
@@ -183,8 +183,8 @@ protected:
 };
 
 TEST_F(AssetsMusicRendered, EveryRowOfEveryOrderIsPlayedOnce) {
-    EXPECT_EQ(song_->rowStart.size(), static_cast<std::size_t>(kOrders * kRows));
-    EXPECT_NEAR(static_cast<double>(RowStart(kOrders - 1, kRows - 1)) / kRate, (kOrders * kRows - 1) * kRowSeconds, 0.01);
+    EXPECT_EQ(song_->rowStart.size(), static_cast<std::size_t>(OrderCount * Rows));
+    EXPECT_NEAR(static_cast<double>(RowStart(OrderCount - 1, Rows - 1)) / Rate, (OrderCount * Rows - 1) * RowSeconds, 0.01);
 }
 
 TEST_F(AssetsMusicRendered, PeakStaysBelowFullScale) {
@@ -195,8 +195,8 @@ TEST_F(AssetsMusicRendered, PeakStaysBelowFullScale) {
 }
 
 TEST_F(AssetsMusicRendered, NoSecondIsSilent) {
-    for (std::size_t from = 0; from + kRate <= Frames(); from += kRate / 2) {
-        ASSERT_GT(Decibels(Rms(from, from + kRate)), -50.0) << "silence at " << from / kRate << " s";
+    for (std::size_t from = 0; from + Rate <= Frames(); from += Rate / 2) {
+        ASSERT_GT(Decibels(Rms(from, from + Rate)), -50.0) << "silence at " << from / Rate << " s";
     }
 }
 
@@ -216,31 +216,31 @@ struct FlashCase {
     std::vector<int> rows;
 };
 
-const std::vector<int> kFourBeats = {4, 17, 40, 53};
+const std::vector<int> FourBeats = {4, 17, 40, 53};
 
-const FlashCase kFlashCases[] = {
+const FlashCase FlashCases[] = {
     {"logo tunnel", 2, 4, {0}},
     {"credits", 5, 7, {0}},
     {"tube flight", 10, 13, {0}},
-    {"landscape", 14, 16, kFourBeats},
+    {"landscape", 14, 16, FourBeats},
     {"pulsing tube", 17, 20, {0}},
-    {"two-colour tunnel", 21, 23, kFourBeats},
-    {"ball", 24, 30, kFourBeats},
+    {"two-colour tunnel", 21, 23, FourBeats},
+    {"ball", 24, 30, FourBeats},
 };
 
 TEST_F(AssetsMusicRendered, DrumsHitWhereThePicturesFlash) {
     openmpt::module module(Module());
-    for (const FlashCase& c : kFlashCases) {
+    for (const FlashCase& c : FlashCases) {
         for (int order = c.firstOrder; order <= c.lastOrder; ++order) {
             const int pattern = module.get_order_pattern(order);
             for (int row : c.rows) {
                 SCOPED_TRACE(std::string(c.part) + ", order " + std::to_string(order) + ", row " + std::to_string(row));
-                EXPECT_NE(module.get_pattern_row_channel_command(pattern, row, kCrashChannel, openmpt::module::command_note), 0);
+                EXPECT_NE(module.get_pattern_row_channel_command(pattern, row, CrashChannel, openmpt::module::command_note), 0);
                 EXPECT_GT(HitStrength(order, row), 1.25);
             }
-            for (int row = 0; row < kRows; ++row) {
+            for (int row = 0; row < Rows; ++row) {
                 if (std::find(c.rows.begin(), c.rows.end(), row) != c.rows.end()) continue;
-                EXPECT_EQ(module.get_pattern_row_channel_command(pattern, row, kCrashChannel, openmpt::module::command_note), 0)
+                EXPECT_EQ(module.get_pattern_row_channel_command(pattern, row, CrashChannel, openmpt::module::command_note), 0)
                     << c.part << ": crash only on the flash rows, not on row " << row << " of order " << order;
             }
         }
@@ -253,12 +253,12 @@ TEST_F(AssetsMusicRendered, KickOnEveryFourthRowUnderTheLogo) {
     for (int order = 2; order <= 4; ++order) {
         const int pattern = module.get_order_pattern(order);
         double onBeat = 0, all = 0;
-        for (int row = 0; row < kRows; ++row) {
-            const bool kick = module.get_pattern_row_channel_command(pattern, row, kKickChannel, openmpt::module::command_note) != 0;
+        for (int row = 0; row < Rows; ++row) {
+            const bool kick = module.get_pattern_row_channel_command(pattern, row, KickChannel, openmpt::module::command_note) != 0;
             EXPECT_EQ(kick, row % 4 == 0) << "order " << order << ", row " << row;
             const double strength = HitStrength(order, row);
-            all += strength / kRows;
-            if (row % 4 == 0) onBeat += strength / (kRows / 4);
+            all += strength / Rows;
+            if (row % 4 == 0) onBeat += strength / (Rows / 4);
         }
         EXPECT_GT(onBeat, 1.25 * all) << "order " << order;
     }
@@ -270,7 +270,7 @@ TEST_F(AssetsMusicRendered, KickOnEveryFourthRowUnderTheLogo) {
 // played out at the note's rate.
 class AssetsMusicHarmony : public ::testing::Test {
 protected:
-    static constexpr int kAudible = 4;  // of 64
+    static constexpr int Audible = 4;  // of 64
 
     struct SampleInfo {
         int volume;
@@ -306,13 +306,13 @@ protected:
     static std::vector<std::vector<Sounding>> SoundingRows() {
         openmpt::module module(Module());
         const std::vector<SampleInfo> samples = Samples();
-        std::array<Voice, kChannels> voices{};
+        std::array<Voice, Channels> voices{};
         std::vector<std::vector<Sounding>> rows;
-        for (int order = 0; order < kOrders; ++order) {
+        for (int order = 0; order < OrderCount; ++order) {
             const int pattern = module.get_order_pattern(order);
-            for (int row = 0; row < kRows; ++row) {
+            for (int row = 0; row < Rows; ++row) {
                 std::vector<Sounding> sounding;
-                for (int c = composition::kBassCh; c <= composition::kArpEchoCh; ++c) {
+                for (int c = composition::BassCh; c <= composition::ArpEchoCh; ++c) {
                     Voice& v = voices[c];
                     auto get = [&](int command) { return module.get_pattern_row_channel_command(pattern, row, c, command); };
                     const int note = get(openmpt::module::command_note);
@@ -321,13 +321,13 @@ protected:
                         const SampleInfo& s = samples.at(instrument - 1);
                         v.note = note - 13;  // the tracker shows C-4 as C-5
                         v.volume = s.volume;
-                        v.rowsLeft = s.looped ? 1e9 : s.seconds / std::exp2((v.note - 48) / 12.0) / kRowSeconds;
+                        v.rowsLeft = s.looped ? 1e9 : s.seconds / std::exp2((v.note - 48) / 12.0) / RowSeconds;
                         v.order = order;
                         v.row = row;
                     }
                     if (module.format_pattern_row_channel_command(pattern, row, c, openmpt::module::command_volumeffect) == "v")
                         v.volume = get(openmpt::module::command_volume);
-                    if (v.note >= 0 && v.volume >= kAudible && v.rowsLeft > 0) sounding.push_back({c, v.note, v.order, v.row});
+                    if (v.note >= 0 && v.volume >= Audible && v.rowsLeft > 0) sounding.push_back({c, v.note, v.order, v.row});
                     // Slides act over the row; the voice counts as sounding where it began it.
                     const std::string effect = module.format_pattern_row_channel_command(pattern, row, c, openmpt::module::command_effect);
                     const int param = get(openmpt::module::command_parameter);
@@ -374,7 +374,7 @@ TEST_F(AssetsMusicHarmony, NoHeldClashButTheNamedPassingNotes) {
                 next[key] = length;
                 if (length == 2 && reported.insert(key).second) {
                     ++held;
-                    ADD_FAILURE() << "order " << (at - 1) / kRows << " row " << (at - 1) % kRows << ": channel " << a.channel
+                    ADD_FAILURE() << "order " << (at - 1) / Rows << " row " << (at - 1) % Rows << ": channel " << a.channel
                                   << " note " << a.note << " against channel " << b.channel << " note " << b.note;
                 }
             }
@@ -388,18 +388,18 @@ TEST_F(AssetsMusicHarmony, NoHeldClashButTheNamedPassingNotes) {
 // chord built on the bass.
 TEST_F(AssetsMusicHarmony, SongEndsOnTheMinorChordOverItsBass) {
     const auto rows = SoundingRows();
-    constexpr int kLastBar = (kOrders - 1) * kRows + 48;
+    constexpr int LastBar = (OrderCount - 1) * Rows + 48;
     int bass = -1;
-    for (const Sounding& s : rows[kLastBar])
-        if (s.channel == composition::kBassCh) bass = s.note;
+    for (const Sounding& s : rows[LastBar])
+        if (s.channel == composition::BassCh) bass = s.note;
     ASSERT_GE(bass, 0) << "the bass plays on the last bar's first row";
     std::set<int> heard;
-    for (std::size_t at = kLastBar; at < rows.size(); ++at) {
+    for (std::size_t at = LastBar; at < rows.size(); ++at) {
         for (const Sounding& s : rows[at]) {
             const int degree = ((s.note - bass) % 12 + 12) % 12;
             heard.insert(degree);
             EXPECT_TRUE(degree == 0 || degree == 3 || degree == 7)
-                << "row " << at % kRows << ": channel " << s.channel << " note " << s.note << " over bass " << bass;
+                << "row " << at % Rows << ": channel " << s.channel << " note " << s.note << " over bass " << bass;
         }
     }
     EXPECT_EQ(heard, (std::set<int>{0, 3, 7})) << "root, minor third and fifth all sound";
@@ -444,8 +444,8 @@ TEST_F(AssetsMusicLoudness, HeadroomAndRangeInBothPlayers) {
     for (const auto& [player, render] : *renders_) {
         SCOPED_TRACE(player);
         EXPECT_EQ(render.clipped, 0u) << "clipped samples";
-        ASSERT_EQ(render.orderStart.size(), static_cast<std::size_t>(kOrders + 1));
-        const song_check::Loudness song = Orders(render, 0, kOrders - 1);
+        ASSERT_EQ(render.orderStart.size(), static_cast<std::size_t>(OrderCount + 1));
+        const song_check::Loudness song = Orders(render, 0, OrderCount - 1);
         EXPECT_LE(song.truePeak, -1.0) << "true peak, dBFS";
         EXPECT_GE(song.range, 8.0) << "loudness range, LU";
     }
@@ -453,13 +453,13 @@ TEST_F(AssetsMusicLoudness, HeadroomAndRangeInBothPlayers) {
 
 // The full-band sections: tube flight, landscape, the groove's return, two-colour tunnel, finale.
 TEST_F(AssetsMusicLoudness, SectionsOfOneEnergyWithinTwoDecibels) {
-    const std::pair<int, int> kFull[] = {{10, 13}, {14, 16}, {19, 20}, {21, 23}, {24, 29}};
+    const std::pair<int, int> Full[] = {{10, 13}, {14, 16}, {19, 20}, {21, 23}, {24, 29}};
     for (const auto& [player, render] : *renders_) {
         std::vector<double> levels;
-        for (const auto& [first, last] : kFull) levels.push_back(Orders(render, first, last).integrated);
+        for (const auto& [first, last] : Full) levels.push_back(Orders(render, first, last).integrated);
         const auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
-        EXPECT_LE(*loudest - *quietest, 2.0) << player << ": orders " << kFull[quietest - levels.begin()].first << " at "
-                                             << *quietest << " LUFS, orders " << kFull[loudest - levels.begin()].first
+        EXPECT_LE(*loudest - *quietest, 2.0) << player << ": orders " << Full[quietest - levels.begin()].first << " at "
+                                             << *quietest << " LUFS, orders " << Full[loudest - levels.begin()].first
                                              << " at " << *loudest << " LUFS";
     }
 }

@@ -32,7 +32,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-const std::string kCapture = DEMO_BINARY_DIR "/tools/capture/demo-capture";
+const std::string Capture = DEMO_BINARY_DIR "/tools/capture/demo-capture";
 
 struct Outcome {
     int code = -1;
@@ -153,14 +153,14 @@ struct Step {
     int endOrder;
     int rate;
 };
-const Step kSequence[] = {
+const Step Sequence[] = {
     {"TitlePart", 1, 80},        {"LogoTunnelPart", 2, 40},   {"LogoTunnelPart", 3, 40},
     {"LogoTunnelPart", 4, 40},   {"CreditsPart", 5, 90},      {"CreditsPart", 6, 90},
     {"CreditsPart", 7, 90},      {"StripeTunnelPart", 9, 45}, {"TubeFlightPart", 13, 10},
     {"LandscapePart", 16, 60},   {"PulsingTubePart", 20, 20}, {"WaveTunnelPart", 23, 40},
     {"BumpBallPart", -1, 80},
 };
-constexpr int kSteps = sizeof kSequence / sizeof kSequence[0];
+constexpr int Steps = sizeof Sequence / sizeof Sequence[0];
 
 double SongSeconds() {
     const auto data = EmbeddedData("module.tmp");
@@ -208,12 +208,12 @@ protected:
 
     // demo-capture with the arguments; prefix goes before the command (an environment setting).
     Outcome Run(const std::string& args, const std::string& prefix = "") {
-        return Shell("TMPDIR=" + (work_ / "tmp").string() + " " + prefix + " " + kCapture + " " + args);
+        return Shell("TMPDIR=" + (work_ / "tmp").string() + " " + prefix + " " + Capture + " " + args);
     }
 
     // demo-capture started in the background with its output in files; PATH may be replaced.
     pid_t Start(const std::vector<std::string>& args, const std::string& path = "") {
-        std::vector<std::string> argv = {kCapture};
+        std::vector<std::string> argv = {Capture};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<std::string> env = {"TMPDIR=" + (work_ / "tmp").string(),
                                         "PATH=" + (path.empty() ? std::string(std::getenv("PATH")) : path)};
@@ -229,7 +229,7 @@ protected:
         posix_spawn_file_actions_addopen(&files, STDERR_FILENO, (work_ / "bg-stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, kCapture.c_str(), &files, nullptr, a.data(), e.data()), 0);
+        EXPECT_EQ(posix_spawn(&pid, Capture.c_str(), &files, nullptr, a.data(), e.data()), 0);
         posix_spawn_file_actions_destroy(&files);
         return pid;
     }
@@ -297,9 +297,9 @@ TEST_F(CaptureE2e, TheWholeShowFollowsTheSequenceAndTheMusic) {
     }
 
     const auto runs = SplitRuns(rows);
-    ASSERT_EQ(runs.size(), static_cast<std::size_t>(kSteps));
-    for (int k = 0; k < kSteps; ++k) {
-        const Step& step = kSequence[k];
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(Steps));
+    for (int k = 0; k < Steps; ++k) {
+        const Step& step = Sequence[k];
         const PartRun& run = runs[k];
         SCOPED_TRACE(std::string(step.part) + " run " + std::to_string(k));
         EXPECT_EQ(run.part, step.part);
@@ -352,7 +352,7 @@ TEST_F(CaptureE2e, FramesShowEveryPartMoving) {
     ASSERT_EQ(Run("--out " + Dir("show").string() + " --fps 5").code, 0);
     const auto rows = ReadTimeline(Dir("show"));
     const auto runs = SplitRuns(rows);
-    ASSERT_EQ(runs.size(), static_cast<std::size_t>(kSteps));
+    ASSERT_EQ(runs.size(), static_cast<std::size_t>(Steps));
     for (const PartRun& run : runs) {
         // Early and late in the run, each frame against the one after it.
         for (double at : {0.2, 0.8}) {
@@ -537,7 +537,7 @@ TEST_F(CaptureE2e, ProgressBarOnlyOnATerminal) {
     ASSERT_EQ(piped.code, 0);
     EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
     // script(1) gives the capture a terminal; its standard output goes elsewhere.
-    const Outcome tty = Shell("script -qec '" + kCapture + " " + args + " >/dev/null' /dev/null");
+    const Outcome tty = Shell("script -qec '" + Capture + " " + args + " >/dev/null' /dev/null");
     if (tty.code == 127) GTEST_SKIP() << "no script(1)";
     ASSERT_EQ(tty.code, 0) << tty.out;
     EXPECT_NE(tty.out.find("\r["), std::string::npos) << tty.out;
@@ -694,7 +694,7 @@ TEST_F(CaptureE2e, Mp4NameIsNeverAnOption) {
         GTEST_SKIP() << "ffmpeg is not installed";
     { std::ofstream(Dir("kept.txt")) << "the user's own"; }
     fs::create_symlink(Dir("kept.txt"), Dir("linked.mp4"));
-    const std::string capture = kCapture + " --out show --fps 10 --to 1 --mp4 ";
+    const std::string capture = Capture + " --out show --fps 10 --to 1 --mp4 ";
     const Outcome o = Shell("cd " + work_.string() + " && export TMPDIR=" + (work_ / "tmp").string() + " && " +
                             capture + "-y.mp4 && " + capture + "linked.mp4");
     ASSERT_EQ(o.code, 0) << o.err;

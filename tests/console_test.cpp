@@ -35,7 +35,7 @@ private:
     std::FILE* file_;
 };
 
-const std::string kTitle =
+const std::string Title =
     "Quarzic Hollowgrind ZiNGoS                                            Vembry-Q7Z";
 
 TEST(TextScreen, CursorFollowsTheText) {
@@ -78,19 +78,19 @@ TEST(TextScreen, MarksOverwriteInPlace) {
 }
 
 TEST(TextScreen, AnEightyCharacterLineFillsOneRow) {
-    ASSERT_EQ(kTitle.size(), 80u);
+    ASSERT_EQ(Title.size(), 80u);
     TextScreen screen;
-    screen.WriteLn(kTitle);
+    screen.WriteLn(Title);
     screen.WriteLn();
     screen.WriteLn();
     screen.WriteLn("ZiNGoS Quarzic bug at E034:4327    (ai ai ai)");
-    EXPECT_EQ(screen.Row(1), kTitle);
+    EXPECT_EQ(screen.Row(1), Title);
     EXPECT_EQ(screen.Row(2), "");
     EXPECT_EQ(screen.Row(3), "");
     EXPECT_EQ(screen.Row(4), "ZiNGoS Quarzic bug at E034:4327    (ai ai ai)");
 
     TextScreen wrapping;
-    wrapping.Write(kTitle);
+    wrapping.Write(Title);
     EXPECT_EQ(wrapping.WhereY(), 1);
     wrapping.Write("!");  // the 81st character starts the next row
     EXPECT_EQ(wrapping.Row(2), "!");
@@ -146,10 +146,10 @@ TEST(PlainLineMirror, RowsGoOutInOrderAsUtf8) {
     screen.Clear();  // the partly written row was on the screen, so it goes out before the clear
     screen.WriteLn("Yo XmS");
     screen.GotoXY(1, 5);  // nothing pending: nothing more goes out
-    screen.Write(kTitle);
+    screen.Write(Title);
     screen.Flush();  // at the end, a partly written row goes out too
     EXPECT_EQ(capture.Text(), "Bl\xC3\xA6ster\n\nzingos inflation [..........]\nzingos inflation [o.........]\n"
-                              "Yo XmS\n" + kTitle + "\n");
+                              "Yo XmS\n" + Title + "\n");
 }
 
 // Blanks the program wrote at the end of a text go out with it; blanks nobody wrote do not.
@@ -200,7 +200,7 @@ TEST(TerminalMirror, AgreesWithTmux) {
     screen.Write(std::string(80, '-'));
     screen.Write("wrapped");
     screen.WriteLn(" Bl\x91ster \x9b\xb0\xdb");
-    screen.WriteLn(kTitle);
+    screen.WriteLn(Title);
     screen.Write("end");
     screen.RestoreTerminal();
 

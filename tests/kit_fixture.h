@@ -121,14 +121,14 @@ inline std::vector<std::uint8_t> BuildGdm(const GdmSong& song) {
         b.insert(b.end(), rows.begin(), rows.end());
     }
 
-    constexpr std::uint32_t kSampleLength = 512;
+    constexpr std::uint32_t SampleLength = 512;
     platform::PutLe32(b, 128, static_cast<std::uint32_t>(b.size()));
     std::vector<std::uint8_t> header(62, 0);
     const std::string name = "square";
     std::copy(name.begin(), name.end(), header.begin());
-    platform::PutLe32(header, 45, kSampleLength);
+    platform::PutLe32(header, 45, SampleLength);
     platform::PutLe32(header, 49, 0);
-    platform::PutLe32(header, 53, kSampleLength);
+    platform::PutLe32(header, 53, SampleLength);
     header[57] = 0x01 | 0x04;  // looped, default volume valid
     platform::PutLe16(header, 58, 8363);
     header[60] = 48;
@@ -137,7 +137,7 @@ inline std::vector<std::uint8_t> BuildGdm(const GdmSong& song) {
 
     platform::PutLe32(b, 132, static_cast<std::uint32_t>(b.size()));
     b[136] = 0;
-    for (std::uint32_t i = 0; i < kSampleLength; ++i) b.push_back((i / 16) % 2 ? 0xC0 : 0x40);
+    for (std::uint32_t i = 0; i < SampleLength; ++i) b.push_back((i / 16) % 2 ? 0xC0 : 0x40);
 
     platform::PutLe32(b, 137, static_cast<std::uint32_t>(b.size()));
     platform::PutLe32(b, 141, 0);

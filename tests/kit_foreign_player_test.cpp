@@ -80,8 +80,8 @@ Timeline KitAgainstLibxmp::KitTimeline(const std::vector<std::uint8_t>& module) 
     realKit.StartOutput(14, 0);
     realKit.StartMusic();
     Timeline t;
-    constexpr std::int64_t kStepNs = 500000;
-    for (std::int64_t ns = 0; ns < std::int64_t{600} * 1000000000; ns += kStepNs) {
+    constexpr std::int64_t StepNs = 500000;
+    for (std::int64_t ns = 0; ns < std::int64_t{600} * 1000000000; ns += StepNs) {
         clock.Advance(ns - clock.Nanoseconds());
         if (realKit.MusicLoopQuery(255)) {
             t.end = ns / 1e9;

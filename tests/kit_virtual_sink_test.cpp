@@ -20,7 +20,7 @@ using kit_fixture::GdmSong;
 using kit_fixture::ScratchDir;
 
 namespace {
-constexpr std::int64_t kMs = 1000000;
+constexpr std::int64_t Ms = 1000000;
 
 // The real kit on a virtual sink, on the virtual clock of MachineTest's machine.
 class KitOnVirtualSink : public MachineTest {
@@ -167,14 +167,14 @@ TEST_F(KitOnVirtualSink, AudioDelayMovesTheAnswersLaterByItsLength) {
 TEST_F(KitOnVirtualSink, SinkRendersUpToTheClockAndKeepsEveryFrame) {
     ASSERT_EQ(LoadDriver(), 0);
     ASSERT_EQ(LoadModuleBytes(kit_fixture::BuildGdm({})), 0);
-    clock.Advance(5000 * kMs);  // time before the output starts does not count
+    clock.Advance(5000 * Ms);  // time before the output starts does not count
     realKit.StartOutput(4, 0);
-    clock.Advance(100 * kMs);
+    clock.Advance(100 * Ms);
     EXPECT_EQ(sink.RenderUntilClock(), 4410u);
     EXPECT_EQ(realKit.MusicOrderQuery(255), 0);
     EXPECT_EQ(realKit.MusicRowQuery(), 0);
     realKit.StartMusic();
-    clock.Advance(250 * kMs);
+    clock.Advance(250 * Ms);
     EXPECT_EQ(sink.RenderUntilClock(), 4410u + 11025u);
     EXPECT_EQ(sink.Samples().size(), 2 * sink.Frames());
     EXPECT_TRUE(Silent(std::span(sink.Samples()).first(2 * 4410))) << "silence before the music";
@@ -182,12 +182,12 @@ TEST_F(KitOnVirtualSink, SinkRendersUpToTheClockAndKeepsEveryFrame) {
 
     realKit.StopMusic();
     const std::uint64_t stopped = sink.RenderUntilClock();
-    clock.Advance(100 * kMs);
+    clock.Advance(100 * Ms);
     sink.RenderUntilClock();
     EXPECT_TRUE(Silent(std::span(sink.Samples()).subspan(2 * stopped)));
 
     realKit.StopOutput();
-    clock.Advance(100 * kMs);
+    clock.Advance(100 * Ms);
     EXPECT_EQ(sink.RenderUntilClock(), stopped + 4410) << "a stopped output renders nothing";
     realKit.FreeModule();
     realKit.FreeSoundDriver();
@@ -307,7 +307,7 @@ TEST_F(KitOnVirtualSink, TruncatedAndScrambledModulesNeverFault) {
         EXPECT_TRUE(code == 0 || code == 1 || code == 3) << code;
         if (code != 0) return;
         realKit.StartMusic();
-        clock.Advance(200 * kMs);
+        clock.Advance(200 * Ms);
         EXPECT_LT(realKit.MusicRowQuery(), 64);
         realKit.StopMusic();
         realKit.FreeModule();

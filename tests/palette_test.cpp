@@ -136,7 +136,7 @@ struct SineSample {
 };
 // i: s, h, boost = 1: 1, 0, 0; 16: 12, 8, 10; 32: 24, 16, 20; 64: 45, 32, 38; 96: 58, 48, 53;
 // 112: 62, 56, 59; 127: 63, 63, 63.
-constexpr SineSample kSineSamples[] = {{1, 0, 0},   {16, 8, 10},  {32, 16, 20}, {64, 32, 38},
+constexpr SineSample SineSamples[] = {{1, 0, 0},   {16, 8, 10},  {32, 16, 20}, {64, 32, 38},
                                        {96, 48, 53}, {112, 56, 59}, {127, 63, 63}};
 
 TEST(Ramps, SineRampsLiftTheirOwnChannel) {
@@ -149,7 +149,7 @@ TEST(Ramps, SineRampsLiftTheirOwnChannel) {
             FillDac(50);
             ramp.set(static_cast<std::uint8_t>(base));
             EXPECT_EQ(Entry(base), (Rgb{0, 0, 0}));
-            for (const SineSample& s : kSineSamples) {
+            for (const SineSample& s : SineSamples) {
                 Rgb expected{s.h, s.h, s.h};
                 expected[ramp.lifted] = s.boost;
                 EXPECT_EQ(Entry(base + s.i), expected) << "channel " << ramp.lifted << " entry " << s.i;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t Second = 1'000'000'000;
 
 class PartClockTest : public MachineTest {};
 
@@ -28,10 +28,10 @@ TEST_F(PartClockTest, TicksAtTheInputClockOver257n) {
         std::int64_t nanoseconds;
         std::uint32_t ticks;  // seconds x 1193182 / (257 n), rounded down
     } cases[] = {
-        {10, kSecond, 464},  {80, kSecond, 58},           {45, 2 * kSecond, 206},
-        {90, 10 * kSecond, 515}, {60, 3600 * kSecond, 278563},
+        {10, Second, 464},  {80, Second, 58},           {45, 2 * Second, 206},
+        {90, 10 * Second, 515}, {60, 3600 * Second, 278563},
         {10, 2153904, 0},   {10, 2153905, 1},  // one tick is 2570 / 1193182 s = 2153904.4 ns
-        {0, 10 * kSecond, 182},  // divisor 0 counts 65536, the rate of the BIOS clock
+        {0, 10 * Second, 182},  // divisor 0 counts 65536, the rate of the BIOS clock
     };
     for (const Case& c : cases) {
         SetTimerRate(c.n);
@@ -44,14 +44,14 @@ TEST_F(PartClockTest, TicksAtTheInputClockOver257n) {
 TEST_F(PartClockTest, ResetClearsAndARateChangeKeepsTheCount) {
     SetTimerRate(10);
     ResetPartClock();
-    clock.Advance(kSecond);
+    clock.Advance(Second);
     EXPECT_EQ(PartTicks(), 464u);
     SetTimerRate(80);  // the count so far stays; from here on it runs at the new rate
-    clock.Advance(kSecond);
+    clock.Advance(Second);
     EXPECT_EQ(PartTicks(), 464u + 58u);
     ResetPartClock();
     EXPECT_EQ(PartTicks(), 0u);
-    clock.Advance(kSecond);
+    clock.Advance(Second);
     EXPECT_EQ(PartTicks(), 58u);
 }
 

@@ -77,7 +77,7 @@ public:
     }
 };
 
-const Lines kDeviceMenu = {
+const Lines DeviceMenu = {
     "",
     " Select Your ZiNGoS Sound Card: ",
     "   1. Gravis Ultrasound",
@@ -88,15 +88,15 @@ const Lines kDeviceMenu = {
     "   6. Pro Audio Spectrum  (not in compo ver, ai ai ai!)",
     "   7. Nosound",
 };
-const Lines kPortMenu = {"", " Select Base I/O Address: ", "   1. 210h", "   2. 220h", "   3. 230h",
+const Lines PortMenu = {"", " Select Base I/O Address: ", "   1. 210h", "   2. 220h", "   3. 230h",
                          "   4. 240h", "   5. 250h", "   6. 260h", "   Any other key for auto-detect."};
-const Lines kIrqMenu = {"", " Select your ZiNGoS IRQ: ", "   1. IRQ 2", "   2. IRQ 3", "   3. IRQ 5",
+const Lines IrqMenu = {"", " Select your ZiNGoS IRQ: ", "   1. IRQ 2", "   2. IRQ 3", "   3. IRQ 5",
                         "   4. IRQ 7", "   5. IRQ 11", "   6. IRQ 12",
                         "   Any other ZiNGo key for auto-detect."};
-const Lines kDmaMenu = {"", " Select the ZiNGo DMA Channel: ", "   1. DMA Channel 1", "   2. DMA Channel 2",
+const Lines DmaMenu = {"", " Select the ZiNGo DMA Channel: ", "   1. DMA Channel 1", "   2. DMA Channel 2",
                         "   3. DMA Channel 3", "   4. DMA Channel 5",
                         "   Any other ZiNGo key for auto-detect."};
-const std::string kHint = "If soundcard is not detected, please write \"DEMO -S\"";
+const std::string Hint = "If soundcard is not detected, please write \"DEMO -S\"";
 
 Lines Join(std::initializer_list<Lines> parts) {
     Lines all;
@@ -178,8 +178,8 @@ private:
 TEST_F(SoundSetup, DeviceMenuStandsInFullBeforeItsKeyAndTheDriverStarts) {
     EXPECT_EQ(RunDialogue("1"), -1);
     ASSERT_EQ(watchingKeyboard.seen.size(), 1u) << "one key, no further menu";
-    EXPECT_EQ(watchingKeyboard.seen[0], Join({{kHint}, kDeviceMenu}));
-    EXPECT_EQ(Transcript(), Join({{kHint}, kDeviceMenu}));
+    EXPECT_EQ(watchingKeyboard.seen[0], Join({{Hint}, DeviceMenu}));
+    EXPECT_EQ(Transcript(), Join({{Hint}, DeviceMenu}));
     // The text screen holds the æ as CP437 91h; standard output got it as UTF-8.
     EXPECT_EQ(platform::Console().Row(5), "   2. Sound Bl\x91ster 1.0   (not in compo ver)");
 
@@ -203,7 +203,7 @@ TEST_F(SoundSetup, ManualSetupAsksPortIrqAndDmaInThatOrder) {
     AutoDetectSound = false;
     EXPECT_EQ(RunDialogue("1345"), -1);
     ASSERT_EQ(watchingKeyboard.seen.size(), 4u);
-    const Lines all = Join({{kHint}, kDeviceMenu, kPortMenu, kIrqMenu, kDmaMenu});
+    const Lines all = Join({{Hint}, DeviceMenu, PortMenu, IrqMenu, DmaMenu});
     EXPECT_EQ(watchingKeyboard.seen[1], Lines(all.begin(), all.begin() + 19));
     EXPECT_EQ(watchingKeyboard.seen[2], Lines(all.begin(), all.begin() + 28));
     EXPECT_EQ(watchingKeyboard.seen[3], all);
@@ -234,7 +234,7 @@ TEST_F(SoundSetup, NosoundEndsTheDialogueWithoutTheKit) {
     EXPECT_EQ(RunDialogue("71"), -1) << "the 1 is for a menu that must not come";
     EXPECT_TRUE(NoSound);
     EXPECT_EQ(watchingKeyboard.seen.size(), 1u);
-    EXPECT_EQ(Transcript(), Join({{kHint}, kDeviceMenu}));
+    EXPECT_EQ(Transcript(), Join({{Hint}, DeviceMenu}));
     EXPECT_TRUE(loggingKit.calls.empty());
     EXPECT_EQ(BasePort, 0xFFFF);
     platform::RunExitHandlers();

@@ -124,7 +124,7 @@ namespace {
 // BlurInPlace works down the frame in blocks of at most 319 pixels, so that every pixel's
 // neighbours from the row below (i + 319, i + 320) are final before its block starts, and those
 // to the left and above (i - 1, i - 2, i - 319, i - 320) are still the old ones.
-constexpr int kInPlaceBlock = 318;
+constexpr int InPlaceBlock = 318;
 
 // The six neighbours of pixels lo..hi that do not depend on the block's own results.
 void SumOtherNeighbours(const std::uint8_t* p, int lo, int hi, std::uint16_t* others) {
@@ -162,9 +162,9 @@ void BlurInPlace(Page& page) {
     // n[i - 1] = (8 o[i - 1] + o[i] + 9 n[i + 1] + n[i + 2]) >> 6 needs no n[i], which halves the
     // chain.
     unsigned right1 = p[63681], right2 = p[63682];
-    std::uint16_t others[kInPlaceBlock];
-    for (int hi = 63680; hi >= 321; hi -= kInPlaceBlock) {
-        const int lo = std::max(321, hi - kInPlaceBlock + 1);
+    std::uint16_t others[InPlaceBlock];
+    for (int hi = 63680; hi >= 321; hi -= InPlaceBlock) {
+        const int lo = std::max(321, hi - InPlaceBlock + 1);
         SumOtherNeighbours(p, lo, hi, others);
         int i = hi;
         for (; i - 1 >= lo; i -= 2) {

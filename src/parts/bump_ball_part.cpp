@@ -23,7 +23,7 @@ std::uint16_t LightOffset(std::int32_t t) {
 }
 
 namespace {
-constexpr int kEmbossBlock = 64;
+constexpr int EmbossBlock = 64;
 
 // The light's address for pixel o: its slopes to the left and right and up and down, as bytes,
 // make the row and column shift.
@@ -38,15 +38,15 @@ std::uint16_t EmbossAddress(const std::uint8_t* height, int o, std::uint16_t lig
 __attribute__((target_clones("avx2", "default"))) void EmbossBlocks(
     const std::uint8_t* __restrict height, const std::uint8_t* __restrict light, std::uint8_t* __restrict lit,
     int first, int last, std::uint16_t lightOffset) {
-    for (int o = first; o + kEmbossBlock <= last + 1; o += kEmbossBlock) {
-        std::uint16_t address[kEmbossBlock];
+    for (int o = first; o + EmbossBlock <= last + 1; o += EmbossBlock) {
+        std::uint16_t address[EmbossBlock];
         const auto base = PageIndex(lightOffset + o);
-        for (int k = 0; k < kEmbossBlock; ++k) {
+        for (int k = 0; k < EmbossBlock; ++k) {
             const auto gx = static_cast<std::uint8_t>(height[o + k - 1] - height[o + k + 1]);
             const auto gy = static_cast<std::uint8_t>(height[o + k - 256] - height[o + k + 256]);
             address[k] = PageIndex((gy << 8 | gx) + base + k);
         }
-        for (int k = 0; k < kEmbossBlock; ++k) lit[o + k] = light[address[k]];
+        for (int k = 0; k < EmbossBlock; ++k) lit[o + k] = light[address[k]];
     }
 }
 }  // namespace
@@ -57,11 +57,11 @@ void EmbossLogo(std::uint16_t lightOffset) {
     std::uint8_t* lit = PageD->data();
     // Rows 1..254 in whole blocks; the first and last rows, where the neighbours wrap round the
     // page, one pixel at a time. Offset 0 is not written.
-    constexpr int kFirst = 256, kLast = 65279;
-    constexpr int kBlocksEnd = kFirst + (kLast - kFirst + 1) / kEmbossBlock * kEmbossBlock;
-    EmbossBlocks(height, light, lit, kFirst, kLast, lightOffset);
-    for (int o = 1; o < kFirst; ++o) lit[o] = light[EmbossAddress(height, o, lightOffset)];
-    for (int o = kBlocksEnd; o <= 65535; ++o) lit[o] = light[EmbossAddress(height, o, lightOffset)];
+    constexpr int First = 256, kLast = 65279;
+    constexpr int BlocksEnd = First + (kLast - First + 1) / EmbossBlock * EmbossBlock;
+    EmbossBlocks(height, light, lit, First, kLast, lightOffset);
+    for (int o = 1; o < First; ++o) lit[o] = light[EmbossAddress(height, o, lightOffset)];
+    for (int o = BlocksEnd; o <= 65535; ++o) lit[o] = light[EmbossAddress(height, o, lightOffset)];
 }
 
 BallPose BallPoseAt(std::int32_t t) {

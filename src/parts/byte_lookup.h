@@ -55,11 +55,11 @@ __attribute__((target("avx2"))) inline void StoreAddresses(__m256i low, __m256i 
 }
 
 // Pixels are taken in blocks: the addresses of a block first, then its texels.
-constexpr int kLookupBlock = 128;
+constexpr int LookupBlock = 128;
 
 // out[k] = page[address[k]] for k below count (a multiple of 8), eight bytes to a store.
 inline void FetchBytes(const std::uint8_t* __restrict page, const std::uint16_t* __restrict address,
-                       std::uint8_t* __restrict out, int count = kLookupBlock) {
+                       std::uint8_t* __restrict out, int count = LookupBlock) {
     for (int k = 0; k < count; k += 8) {
         std::uint64_t eight = 0;
         for (int j = 0; j < 8; ++j) eight |= static_cast<std::uint64_t>(page[address[k + j]]) << (8 * j);
@@ -79,7 +79,7 @@ __attribute__((target("avx2"))) inline void Store32(std::uint8_t* p, __m256i v) 
 __attribute__((target("avx2"))) inline void TunnelAddresses(const std::uint8_t* angle, const std::uint8_t* depth,
                                                             const ByteTable& ripple, std::uint16_t offset, int o,
                                                             std::uint16_t* address) {
-    for (int k = 0; k < kLookupBlock; k += 32) {
+    for (int k = 0; k < LookupBlock; k += 32) {
         const __m256i a = Load32(angle + o + k);
         StoreAddresses(a, _mm256_add_epi8(Load32(depth + o + k), Lookup(ripple, a)), offset, address + k);
     }

@@ -14,7 +14,7 @@
 #include "parts/tunnel_common.h"
 
 namespace {
-constexpr std::uint8_t kInk = 127;
+constexpr std::uint8_t Ink = 127;
 
 struct TextLine {
     const char* text;
@@ -23,7 +23,7 @@ struct TextLine {
 };
 
 // Line 1 (drawn twice) and lines 2 to 5, per member.
-const std::array<std::array<TextLine, 5>, 3> kMemberLines = {{
+const std::array<std::array<TextLine, 5>, 3> MemberLines = {{
     {{{"GUBO77", 106, 10}, {"  THE EVIL", 52, 60}, {"SCUM SUCKING", 52, 80}, {"  zingos", 61, 100},
       {" BAT HACKER", 52, 120}}},
     {{{"FENQ7Z", 106, 10}, {"THE ULTIMATE", 52, 60}, {"ZINGOS elite", 52, 80}, {" multimedia", 52, 100},
@@ -34,7 +34,7 @@ const std::array<std::array<TextLine, 5>, 3> kMemberLines = {{
 
 void DrawTextLine(const TextLine& line, TextDrift drift, const Page& font, Page& dest) {
     DrawText(line.text, static_cast<std::int16_t>(drift.dx + line.x),
-             static_cast<std::int16_t>(drift.dy + line.y), font, dest, kInk);
+             static_cast<std::int16_t>(drift.dy + line.y), font, dest, Ink);
 }
 }  // namespace
 
@@ -83,9 +83,9 @@ __attribute__((target("avx2"))) void DrawRippledLightAvx2(const Page& distance, 
     // as a 16-bit number, split into its low byte and whether its high byte is 0 or 255. Then
     // u = bent + k lies in 0..255 exactly when the high byte is 0 and bent + low byte does not
     // carry, or it is 255 and the sum carries.
-    constexpr int kBlocks = ScreenWidth / 32;
-    __m256i columnLow[kBlocks], highZero[kBlocks], highFull[kBlocks];
-    for (int block = 0; block < kBlocks; ++block) {
+    constexpr int Blocks = ScreenWidth / 32;
+    __m256i columnLow[Blocks], highZero[Blocks], highFull[Blocks];
+    for (int block = 0; block < Blocks; ++block) {
         alignas(32) std::uint8_t low[32], zero[32], full[32];
         for (int l = 0; l < 32; ++l) {
             const auto k = static_cast<std::uint16_t>(32 * block + l - 3 + light.xo);
@@ -153,7 +153,7 @@ void SetCreditsPalette(std::int32_t t) {
 
 void DrawMemberTexts(std::int16_t member, TextDrift drift, const Page& font, Page& dest) {
     if (member < 1 || member > 3) return;
-    const auto& lines = kMemberLines[member - 1];
+    const auto& lines = MemberLines[member - 1];
     DrawTextLine(lines[0], drift, font, dest);
     for (const TextLine& line : lines) DrawTextLine(line, drift, font, dest);
 }

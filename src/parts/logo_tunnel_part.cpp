@@ -65,12 +65,12 @@ __attribute__((target("avx2"))) void DrawLogoTunnelAvx2(const Page& angle, const
                                                         Page& frame, std::uint8_t tl, std::uint16_t shift) {
     const ByteTable ripple = LoadByteTable(WaveTable, tl);
     const std::uint8_t first = frame.bytes[0];
-    for (int block = 0; block < FrameBytes; block += kLookupBlock) {
-        std::uint16_t address[kLookupBlock];
+    for (int block = 0; block < FrameBytes; block += LookupBlock) {
+        std::uint16_t address[LookupBlock];
         TunnelAddresses(angle.data(), depth.data(), ripple, shift, block, address);
-        std::uint8_t texel[kLookupBlock];
+        std::uint8_t texel[LookupBlock];
         FetchBytes(texture.data(), address, texel);
-        for (int k = 0; k < kLookupBlock; k += 32) {
+        for (int k = 0; k < LookupBlock; k += 32) {
             const __m256i logo = Load32(frame.data() + block + k);
             const __m256i hole = _mm256_cmpeq_epi8(logo, _mm256_setzero_si256());
             Store32(frame.data() + block + k, _mm256_blendv_epi8(logo, Load32(texel + k), hole));

@@ -23,7 +23,7 @@ const std::array<std::string_view, 11> TubeWords = {
 };
 
 namespace {
-constexpr std::int32_t kRingSpacing = 600;
+constexpr std::int32_t RingSpacing = 600;
 
 // Level 63 on row 0 of each pattern down to 21 on row 63.
 void DimWithRow() {
@@ -48,7 +48,7 @@ void BuildPulseVertices(std::int32_t t, std::int32_t offset) {
     const auto tick = static_cast<std::uint32_t>(t);
     for (int q = 14; q >= 0; --q) {
         for (int p = 15; p >= 0; --p) {
-            const auto z = static_cast<std::int16_t>((q - 4) * kRingSpacing + offset);
+            const auto z = static_cast<std::int16_t>((q - 4) * RingSpacing + offset);
             const std::int32_t x = Round((RingTable[16 * p] + TubeWave[q]) * Breath(tick + 15 * q + 4 * p));
             const std::int32_t y = Round(RingTable[(16 * p + 64) % 256] * Breath(tick + 4 * p + 25 * q));
             PulseVertices[p][q] = ProjectTubeVertex(x, y, z);
@@ -62,7 +62,7 @@ void PulsingTubeFrame(std::int32_t t) {
     DimWithRow();
     ClearPage(*PageD, 0);
     ClearPage(*PageC, 0);
-    const RingTravel travel = TubeRingTravel(t, kRingSpacing);
+    const RingTravel travel = TubeRingTravel(t, RingSpacing);
     BuildTubeWave(travel.step);
     BuildTubeMatrix(PulsingTubeAngles(t));
     BuildPulseVertices(t, travel.offset);

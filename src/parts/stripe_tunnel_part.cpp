@@ -78,8 +78,8 @@ __attribute__((target("avx2"))) void DrawStripeTunnelAvx2(const Page& angle, con
                                                           Page& frame, std::uint8_t tl, std::uint8_t u) {
     const ByteTable ripple = LoadByteTable(WaveTable, tl, u);
     const std::uint8_t first = frame.bytes[0];
-    for (int block = 0; block < FrameBytes; block += kLookupBlock) {
-        std::uint16_t address[kLookupBlock];
+    for (int block = 0; block < FrameBytes; block += LookupBlock) {
+        std::uint16_t address[LookupBlock];
         TunnelAddresses(angle.data(), depth.data(), ripple, 0, block, address);
         FetchBytes(texture.data(), address, frame.data() + block);
     }

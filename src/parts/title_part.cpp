@@ -11,11 +11,11 @@
 #include "sound/music.h"
 
 namespace {
-constexpr std::uint8_t kInk = 127;
+constexpr std::uint8_t Ink = 127;
 
 void DrawTwice(const char* text, std::int16_t x, std::int16_t y, const Page& font, Page& dest) {
-    DrawText(text, x, y, font, dest, kInk);
-    DrawText(text, x, y, font, dest, kInk);
+    DrawText(text, x, y, font, dest, Ink);
+    DrawText(text, x, y, font, dest, Ink);
 }
 
 std::int16_t At(std::int16_t drift, int offset) { return static_cast<std::int16_t>(drift + offset); }
@@ -40,11 +40,11 @@ TitleLayout ChooseTitleLayout() {
 void DrawTitleMiddleLines(TextDrift drift, TitleLayout layout, const Page& font, Page& dest) {
     for (int pass = 0; pass < 2; ++pass) {
         if (layout == TitleLayout::QuarzicAbove) {
-            DrawText("  QUARZIC", At(drift.dx, 61), At(drift.dy, 80), font, dest, kInk);
-            DrawText("HOLLOWGRIND", At(drift.dx, 61), At(drift.dy, 100), font, dest, kInk);
+            DrawText("  QUARZIC", At(drift.dx, 61), At(drift.dy, 80), font, dest, Ink);
+            DrawText("HOLLOWGRIND", At(drift.dx, 61), At(drift.dy, 100), font, dest, Ink);
         } else {
-            DrawText("  QUARZIC", At(drift.dx, 61), At(drift.dy, 100), font, dest, kInk);
-            DrawText("HOLLOWGRIND 77", At(drift.dx, 43), At(drift.dy, 80), font, dest, kInk);
+            DrawText("  QUARZIC", At(drift.dx, 61), At(drift.dy, 100), font, dest, Ink);
+            DrawText("HOLLOWGRIND 77", At(drift.dx, 43), At(drift.dy, 80), font, dest, Ink);
         }
     }
 }

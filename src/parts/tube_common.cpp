@@ -10,9 +10,9 @@ std::array<std::int16_t, 256> TubeWave{};
 std::array<float, 9> TubeMatrix{};
 
 namespace {
-constexpr int kLastPanelRing = 13;
-constexpr int kNearestFogRing = 8;
-constexpr std::int16_t kNearestPanelDepth = 100;
+constexpr int LastPanelRing = 13;
+constexpr int NearestFogRing = 8;
+constexpr std::int16_t NearestPanelDepth = 100;
 
 // The panels of rings 13 down to nearestRing, each ring's spokes from the last down, whose first
 // corner lies beyond depth 100 (the other corners are not looked at): panel(a, b, c, d) with
@@ -20,10 +20,10 @@ constexpr std::int16_t kNearestPanelDepth = 100;
 template <typename Panel>
 void ForEachVisiblePanel(std::span<const TubeSpoke> spokes, int nearestRing, Panel panel) {
     const int count = static_cast<int>(spokes.size());
-    for (int r = kLastPanelRing; r >= nearestRing; --r) {
+    for (int r = LastPanelRing; r >= nearestRing; --r) {
         for (int s = count - 1; s >= 0; --s) {
             const TubeVertex& a = spokes[s][r];
-            if (a.z <= kNearestPanelDepth) continue;
+            if (a.z <= NearestPanelDepth) continue;
             const int next = (s + 1) % count;
             panel(a, spokes[next][r], spokes[next][r + 1], spokes[s][r + 1]);
         }
@@ -112,7 +112,7 @@ void DrawTubePanels(std::span<const TubeSpoke> spokes, const Page& texture, Page
 }
 
 void DrawTubeFog(std::span<const TubeSpoke> spokes, Page& fog) {
-    ForEachVisiblePanel(spokes, kNearestFogRing, [&](const auto& a, const auto& b, const auto& c, const auto& d) {
+    ForEachVisiblePanel(spokes, NearestFogRing, [&](const auto& a, const auto& b, const auto& c, const auto& d) {
         GouraudTriangle(a.x, a.y, b.x, b.y, c.x, c.y, 0, FogColour(a), 0, FogColour(b), 0, FogColour(c),
                         *TextureBuffer, fog);
         GouraudTriangle(a.x, a.y, d.x, d.y, c.x, c.y, 0, FogColour(a), 0, FogColour(d), 0, FogColour(c),

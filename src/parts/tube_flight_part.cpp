@@ -18,7 +18,7 @@
 std::array<TubeSpoke, 8> TubeVertices{};
 
 namespace {
-constexpr std::int32_t kRingSpacing = 800;
+constexpr std::int32_t RingSpacing = 800;
 
 // Full brightness on row 0 of each pattern, black on row 63.
 void FadeWithRow() { SetPaletteScaled(PaletteBuffer, static_cast<std::uint16_t>(63 - GetMusicRow()), 0, 255); }
@@ -32,7 +32,7 @@ TubeAngles TubeFlightAngles(std::int32_t t) {
 void BuildTubeVertices(std::int32_t offset) {
     for (int r = 14; r >= 0; --r) {
         for (int s = 7; s >= 0; --s) {
-            const std::int32_t z = (r - 4) * kRingSpacing + offset;
+            const std::int32_t z = (r - 4) * RingSpacing + offset;
             const std::int32_t x = RingTable[(32 * s) % 256] + TubeWave[r];
             const std::int32_t y = RingTable[(32 * s + 64) % 256];
             TubeVertices[s][r] = ProjectTubeVertex(x, y, z);
@@ -44,7 +44,7 @@ void TubeFlightFrame(std::int32_t t) {
     FadeWithRow();
     ClearPage(*PageD, 0);
     ClearPage(*PageC, 0);
-    const RingTravel travel = TubeRingTravel(t, kRingSpacing);
+    const RingTravel travel = TubeRingTravel(t, RingSpacing);
     BuildTubeWave(travel.step);
     BuildTubeMatrix(TubeFlightAngles(t));
     BuildTubeVertices(travel.offset);

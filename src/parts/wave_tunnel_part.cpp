@@ -18,8 +18,8 @@
 #include "xms/xms.h"
 
 namespace {
-constexpr std::int32_t kRippleStart = 256;
-constexpr int kLastPixel = 63996;
+constexpr std::int32_t RippleStart = 256;
+constexpr int LastPixel = 63996;
 
 // cos(pi w / divisor) for w = 0..510, one table per divisor of the ripple shapes; worked out once,
 // since 256 extended-precision cosines a frame cost more than the whole pixel loop.
@@ -43,7 +43,7 @@ std::int32_t RippleDepth(std::int32_t ph, std::int32_t a, int w) {
 std::uint8_t TunnelSwing(std::int32_t t) { return static_cast<std::uint8_t>(Round(100 * std::cos(Pi * t / 510))); }
 
 void BuildTunnelRipple(std::int32_t t, std::uint8_t swing) {
-    if (t <= kRippleStart) return;
+    if (t <= RippleStart) return;
     const std::int32_t ph = (t / 2) % 384;
     const auto a = static_cast<std::int16_t>(Round(40 * std::sin(Pi * t / 128)));
     for (int k = 0; k < 256; ++k) WaveTable[k] = static_cast<std::uint8_t>(RippleDepth(ph, a, swing + k));
@@ -63,15 +63,15 @@ __attribute__((target("avx2"))) void DrawWaveTunnelAvx2(const Page& angles, cons
                                                         std::uint8_t drift) {
     const ByteTable ripple = LoadByteTable(WaveTable, 0, drift);
     const std::uint8_t first = screen.bytes[0];
-    std::uint8_t last[FrameBytes - 1 - kLastPixel];
-    std::memcpy(last, screen.data() + kLastPixel + 1, sizeof last);
+    std::uint8_t last[FrameBytes - 1 - LastPixel];
+    std::memcpy(last, screen.data() + LastPixel + 1, sizeof last);
     const __m256i shade = _mm256_set1_epi8(127);
-    for (int block = 0; block < FrameBytes; block += kLookupBlock) {
-        std::uint16_t address[kLookupBlock];
+    for (int block = 0; block < FrameBytes; block += LookupBlock) {
+        std::uint16_t address[LookupBlock];
         TunnelAddresses(angles.data(), distances.data(), ripple, swing, block, address);
-        std::uint8_t texel[kLookupBlock];
+        std::uint8_t texel[LookupBlock];
         FetchBytes(texture.data(), address, texel);
-        for (int k = 0; k < kLookupBlock; k += 32) {
+        for (int k = 0; k < LookupBlock; k += 32) {
             // MaskedTexel: the shade less half the mask, not below 0, the palette half kept.
             const __m256i t = Load32(texel + k);
             const __m256i half = _mm256_and_si256(_mm256_srli_epi16(Load32(mask.data() + block + k), 1), shade);
@@ -80,7 +80,7 @@ __attribute__((target("avx2"))) void DrawWaveTunnelAvx2(const Page& angles, cons
         }
     }
     screen.bytes[0] = first;
-    std::memcpy(screen.data() + kLastPixel + 1, last, sizeof last);
+    std::memcpy(screen.data() + LastPixel + 1, last, sizeof last);
 }
 }  // namespace
 
@@ -92,7 +92,7 @@ void DrawWaveTunnel(std::uint8_t swing, std::uint8_t drift) {
     if (UseAvx2()) return DrawWaveTunnelAvx2(angles, distances, mask, texture, Screen, swing, drift);
     // The row is ripple + distance + drift, the column angle + swing; a carry out of the column
     // moves one row on.
-    for (int o = kLastPixel; o >= 1; --o) {
+    for (int o = LastPixel; o >= 1; --o) {
         const std::uint8_t angle = angles.bytes[o];
         const auto row = static_cast<std::uint8_t>(WaveTable[angle] + distances.bytes[o] + drift);
         const auto i = PageIndex(row * 256 + angle + swing);

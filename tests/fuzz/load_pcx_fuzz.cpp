@@ -15,24 +15,24 @@
 #include "platform/halt.h"
 
 namespace {
-constexpr std::size_t kHeader = 128;
-constexpr std::size_t kTrailer = 769;
-constexpr std::size_t kLoad = 10000;
+constexpr std::size_t Header = 128;
+constexpr std::size_t Trailer = 769;
+constexpr std::size_t Load = 10000;
 
 std::unique_ptr<MemoryFile> gFile;
 std::unique_ptr<Page> gPage, gExpected;
 
 void Expect(const std::uint8_t* data, std::size_t size, Page& page) {
-    if (size < kHeader + kTrailer) return;
-    const std::size_t end = size - kTrailer;
+    if (size < Header + Trailer) return;
+    const std::size_t end = size - Trailer;
     std::uint16_t out = 0;
-    for (std::size_t i = kHeader; i < end;) {
+    for (std::size_t i = Header; i < end;) {
         const std::uint8_t b = data[i++];
         if (b < 0xC0) {
             page[out++] = b;
             continue;
         }
-        const bool endsLoad = (i - kHeader) % kLoad == 0;
+        const bool endsLoad = (i - Header) % Load == 0;
         if ((b & 0x3F) == 0 && endsLoad) continue;
         if (i == end) break;
         const std::uint8_t value = data[i++];
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();  // a file that can be read never halts the loader
     }
     if (gPage->bytes != gExpected->bytes) std::abort();
-    if (size >= kHeader + kTrailer)
+    if (size >= Header + Trailer)
         for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<std::uint8_t>(data[size - 768 + i] >> 2);
     if (PcxPalette != before) std::abort();
     if (blank)

@@ -15,8 +15,8 @@
 #include "sound/real_music_kit.h"
 
 namespace {
-constexpr std::int64_t kStepNs = 40000000;  // 40 ms, a few frames of the show
-constexpr int kSteps = 5;
+constexpr std::int64_t StepNs = 40000000;  // 40 ms, a few frames of the show
+constexpr int Steps = 5;
 
 struct Stage {
     MemoryFile driver{"driver"};
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint16_t rate = s.kit.StartOutput(32, 0);
         s.kit.StartMusic();
         const std::int64_t start = s.clock.Nanoseconds();
-        for (int step = 1; step <= kSteps; ++step) {
-            s.clock.Advance(kStepNs);
+        for (int step = 1; step <= Steps; ++step) {
+            s.clock.Advance(StepNs);
             s.kit.MusicOrderQuery(255);
             s.kit.MusicRowQuery();
             s.kit.MusicLoopQuery(255);

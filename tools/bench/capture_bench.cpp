@@ -25,18 +25,18 @@ struct Effect {
     std::int32_t step;  // ticks between two frames at 70 frames a second
 };
 
-const Effect kEffects[] = {{EnterTubeFlight, TubeFlightFrame, 7}, {EnterBumpBall, BumpBallFrame, 1}};
-const char* const kEffectNames[] = {"tube flight", "bump ball"};
+const Effect Effects[] = {{EnterTubeFlight, TubeFlightFrame, 7}, {EnterBumpBall, BumpBallFrame, 1}};
+const char* const EffectNames[] = {"tube flight", "bump ball"};
 
 // The effect of the benchmark's first argument entered, its first frame on the screen.
 const Effect& Enter(benchmark::State& state) {
     ShowStage& show = PreparedShow();
     show.kit.order = 0;
     show.kit.row = 0;
-    const Effect& effect = kEffects[state.range(0)];
+    const Effect& effect = Effects[state.range(0)];
     effect.enter();
     effect.frame(0);
-    state.SetLabel(kEffectNames[state.range(0)]);
+    state.SetLabel(EffectNames[state.range(0)]);
     return effect;
 }
 

@@ -10,7 +10,7 @@
 #include "backend/png.h"
 
 namespace {
-constexpr std::size_t kScreenBytes = 320 * 200;
+constexpr std::size_t ScreenBytes = 320 * 200;
 }
 
 struct FramePipeline::Job {
@@ -47,9 +47,9 @@ bool FramePipeline::Submit(long frame, std::string path, const std::uint8_t* scr
     job->frame = frame;
     job->path = std::move(path);
     job->sameAsBefore = lastScreen_ && dac.Entries() == lastDac_.Entries() &&
-                        std::memcmp(screen, lastScreen_->data(), kScreenBytes) == 0;
+                        std::memcmp(screen, lastScreen_->data(), ScreenBytes) == 0;
     if (!job->sameAsBefore) {
-        job->screen = lastScreen_ = std::make_shared<const std::vector<std::uint8_t>>(screen, screen + kScreenBytes);
+        job->screen = lastScreen_ = std::make_shared<const std::vector<std::uint8_t>>(screen, screen + ScreenBytes);
         job->dac = lastDac_ = dac;
     }
     job->encoded = job->sameAsBefore;

@@ -7,8 +7,8 @@
 #include "output_file.h"
 
 namespace {
-constexpr std::size_t kHeaderBytes = 44;
-constexpr std::size_t kBufferBytes = 1 << 16;
+constexpr std::size_t HeaderBytes = 44;
+constexpr std::size_t BufferBytes = 1 << 16;
 
 void Put(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -20,7 +20,7 @@ void Put(std::vector<std::uint8_t>& out, const char* text) {
 
 std::vector<std::uint8_t> Header(int channels, int sampleRate, std::uint32_t dataBytes) {
     std::vector<std::uint8_t> h;
-    h.reserve(kHeaderBytes);
+    h.reserve(HeaderBytes);
     Put(h, "RIFF");
     Put(h, 36 + dataBytes, 4);
     Put(h, "WAVEfmt ");
@@ -37,7 +37,7 @@ std::vector<std::uint8_t> Header(int channels, int sampleRate, std::uint32_t dat
 }
 }  // namespace
 
-WavWriter::WavWriter(int channels) : channels_(channels) { buffer_.reserve(kBufferBytes); }
+WavWriter::WavWriter(int channels) : channels_(channels) { buffer_.reserve(BufferBytes); }
 
 WavWriter::~WavWriter() {
     if (fd_ >= 0) close(fd_);
@@ -48,7 +48,7 @@ bool WavWriter::Open(const std::string& path) {
     fd_ = CreateOutputFile(path, err_);
     if (fd_ < 0) return false;
     // Room for the header, written once the sizes are known.
-    buffer_.assign(kHeaderBytes, 0);
+    buffer_.assign(HeaderBytes, 0);
     return true;
 }
 
@@ -60,7 +60,7 @@ void WavWriter::Write(std::span<const std::int16_t> interleaved) {
         buffer_.push_back(static_cast<std::uint8_t>(v >> 8));
     }
     dataBytes_ += 2 * interleaved.size();
-    if (buffer_.size() >= kBufferBytes) Flush();
+    if (buffer_.size() >= BufferBytes) Flush();
 }
 
 bool WavWriter::Flush() {

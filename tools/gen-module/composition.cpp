@@ -16,31 +16,31 @@ using score::Progression;
 using namespace instruments;
 
 // Low end and lead in the middle; pads, echoes and cymbals spread to either side.
-constexpr std::uint8_t kPanMap[kChannelCount] = {7, 8, 10, 5, 7, 3, 12, 8, 7, 10, 9, 5, 7, 6};
+constexpr std::uint8_t PanMap[ChannelCount] = {7, 8, 10, 5, 7, 3, 12, 8, 7, 10, 9, 5, 7, 6};
 
-constexpr int kDrumNote = 48;  // drums play at their own rate on C-4
-constexpr int kBoomNote = 41;  // the kick a fifth down: longer and deeper
+constexpr int DrumNote = 48;  // drums play at their own rate on C-4
+constexpr int BoomNote = 41;  // the kick a fifth down: longer and deeper
 // The kick tuned up as toms, high to low.
-constexpr std::array<int, 4> kToms = {62, 58, 55, 51};
+constexpr std::array<int, 4> Toms = {62, 58, 55, 51};
 
 // Chords in A minor: bass root, three pad voices.
-constexpr Chord kAm{33, {45, 48, 52}};
-constexpr Chord kF{29, {45, 48, 53}};
-constexpr Chord kC{36, {43, 48, 52}};
-constexpr Chord kG{31, {43, 47, 50}};
-constexpr Chord kEm{28, {43, 47, 52}};
-constexpr Chord kE{28, {44, 47, 52}};
-constexpr Chord kDm{38, {45, 50, 53}};
-constexpr Chord kBb{34, {46, 50, 53}};
+constexpr Chord Am{33, {45, 48, 52}};
+constexpr Chord ChordF{29, {45, 48, 53}};
+constexpr Chord ChordC{36, {43, 48, 52}};
+constexpr Chord G{31, {43, 47, 50}};
+constexpr Chord Em{28, {43, 47, 52}};
+constexpr Chord E{28, {44, 47, 52}};
+constexpr Chord Dm{38, {45, 50, 53}};
+constexpr Chord Bb{34, {46, 50, 53}};
 
-constexpr Progression kMainChords{kAm, kF, kC, kG};
-constexpr Progression kDarkChords{kDm, kAm, kBb, kE};
-constexpr Progression kDescentChords{kAm, kG, kF, kE};
-constexpr Progression kLiftChords{kF, kG, kEm, kAm};
-constexpr Progression kEndChords{kF, kG, kE, kAm};
+constexpr Progression MainChords{Am, ChordF, ChordC, G};
+constexpr Progression DarkChords{Dm, Am, Bb, E};
+constexpr Progression DescentChords{Am, G, ChordF, E};
+constexpr Progression LiftChords{ChordF, G, Em, Am};
+constexpr Progression EndChords{ChordF, G, E, Am};
 
 // The finale lifts the song a whole tone, to B minor.
-constexpr int kLift = 2;
+constexpr int Lift = 2;
 
 constexpr Progression Transposed(const Progression& chords, int semitones) {
     Progression out = chords;
@@ -57,71 +57,71 @@ std::string Bars(std::string_view a, std::string_view b, std::string_view c, std
 std::string Bars(std::string_view bar) { return Bars(bar, bar, bar, bar); }
 
 // Drum bars.
-constexpr std::string_view kFourFloor = "9...8...8...8...";
-constexpr std::string_view kBackbeat = "....9.......9...";
-constexpr std::string_view kOffbeats = "..7...6...7...6.";
-constexpr std::string_view kEighths = "9.5.7.5.9.5.7.5.";
-constexpr std::string_view kSixteenthsBetween = ".5.7.5.7.5.7.5.9";
-constexpr std::string_view kRest = "................";
+constexpr std::string_view FourFloor = "9...8...8...8...";
+constexpr std::string_view Backbeat = "....9.......9...";
+constexpr std::string_view Offbeats = "..7...6...7...6.";
+constexpr std::string_view Eighths = "9.5.7.5.9.5.7.5.";
+constexpr std::string_view SixteenthsBetween = ".5.7.5.7.5.7.5.9";
+constexpr std::string_view Rest = "................";
 
 // The flash rows of the landscape, two-colour tunnel and ball: 4, 17, 40 and 53. The kick keeps
 // the four beats of every bar; crash, snare and an extra kick land on the flash rows that fall
 // between them.
-constexpr std::string_view kAccentKick = "9...9...7...7...|99..7...7...7...|9...7...9...7...|9....9..7...7...";
-constexpr std::string_view kAccentSnare = "....9.......8...|.9..8.......8...|....8...9...8...|.....9......8...";
-constexpr std::string_view kAccentCrash = "....9...........|.9..............|........9.......|.....9..........";
+constexpr std::string_view AccentKick = "9...9...7...7...|99..7...7...7...|9...7...9...7...|9....9..7...7...";
+constexpr std::string_view AccentSnare = "....9.......8...|.9..8.......8...|....8...9...8...|.....9......8...";
+constexpr std::string_view AccentCrash = "....9...........|.9..............|........9.......|.....9..........";
 // The open hat doubles the crash on the flash rows for a brighter hit.
-constexpr std::string_view kAccentOpenHat = "....9.........7.|.9............7.|........9.....7.|.....9........7.";
-constexpr std::string_view kAccentHats = "9.5.9.5.9.5.9.5.|9.5.9.5.9.5.9.5.|9.5.9.5.9.5.9.5.|9.5.9.5.9.5.9.6.";
-constexpr std::array<std::string_view, 4> kAccentBass = {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF",
+constexpr std::string_view AccentOpenHat = "....9.........7.|.9............7.|........9.....7.|.....9........7.";
+constexpr std::string_view AccentHats = "9.5.9.5.9.5.9.5.|9.5.9.5.9.5.9.5.|9.5.9.5.9.5.9.5.|9.5.9.5.9.5.9.6.";
+constexpr std::array<std::string_view, 4> AccentBass = {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF",
                                                          "R.R.R.RFR.R.R.RF", "R.R..R.FR.R.R.RF"};
 
 // A crash at the top of the pattern, where the pictures flash.
-const std::string kCrashOnOne = Bars("9...............", kRest, kRest, kRest);
+const std::string CrashOnOne = Bars("9...............", Rest, Rest, Rest);
 
 // Melodies. Notes marked '~' pass over the chord on purpose; '^' glides into the note.
-constexpr std::string_view kThemeA =
+constexpr std::string_view ThemeA =
     "a4:3 c5:3 e5:2 d5:2 c5:2 d5:2 e5:2 | c5:4 a4:4 f5:6 g5:2 | e5:3 g5:3 e5:2 d5:2 c5:2 d5:2 e5:2 |"
     " d5:6 b4:2 g4:4 b4:2 d5:2";
-constexpr std::string_view kThemeB =
+constexpr std::string_view ThemeB =
     "e5:3 a5:3 g5:2 e5:2 d5:2 c5:2 d5:2 | c5:6 a4:2 c5:2 f5:2 a5:2 g5:2 | e5:4 g5:4 c6:4 e6:2 d6:2 |"
     " b5:6 a5:2 g5:4 d5:4";
-constexpr std::string_view kThemeHigh =
+constexpr std::string_view ThemeHigh =
     "a5:4 e5:2 a5:2 c6:4 e6:2 d6:2 | a5:4 f5:2 a5:2 c6:4 d6:2 c6:2 | c6:4 g5:2 c6:2 e6:4 d6:2 c6:2 |"
     " b5:8 d6:4 g6:4";
-constexpr std::string_view kThemeC =
+constexpr std::string_view ThemeC =
     "e6:6 d6:2 c6:4 a5:4 | f5:4 a5:4 c6:6 ~b5:2 | c6:4 e6:4 g6:4 e6:2 d6:2 | d6:4 b5:4 ^g5:4 a5:2 b5:2";
-constexpr std::string_view kTeaser = "r:32 | e4:4 a4:4 c5:4 e5:4 | d5:8 r:8";
-constexpr std::string_view kCreditsA = "e4:8 a4:4 c5:4 | c5:8 a4:8 | g4:8 e4:4 g4:4 | d5:12 b4:4";
-constexpr std::string_view kCreditsB = "e5:6 d5:2 c5:4 a4:4 | a4:8 c5:4 f5:4 | e5:8 g4:4 c5:4 | b4:8 d5:4 g5:4";
-constexpr std::string_view kCreditsEnd = "e4:8 a4:4 c5:4 | c5:8 a4:8 | g4:8 e4:4 g4:4 | d5:8 r:8";
-constexpr std::string_view kDarkA = "r:8 a4:8 | e5:12 c5:4 | d5:8 f5:8 | e5:16";
-constexpr std::string_view kDarkB = "d5:4 f5:4 a5:8 | e5:8 c5:8 | d5:4 f5:4 bb5:8 | g#5:8 r:8";
+constexpr std::string_view Teaser = "r:32 | e4:4 a4:4 c5:4 e5:4 | d5:8 r:8";
+constexpr std::string_view CreditsA = "e4:8 a4:4 c5:4 | c5:8 a4:8 | g4:8 e4:4 g4:4 | d5:12 b4:4";
+constexpr std::string_view CreditsB = "e5:6 d5:2 c5:4 a4:4 | a4:8 c5:4 f5:4 | e5:8 g4:4 c5:4 | b4:8 d5:4 g5:4";
+constexpr std::string_view CreditsEnd = "e4:8 a4:4 c5:4 | c5:8 a4:8 | g4:8 e4:4 g4:4 | d5:8 r:8";
+constexpr std::string_view DarkA = "r:8 a4:8 | e5:12 c5:4 | d5:8 f5:8 | e5:16";
+constexpr std::string_view DarkB = "d5:4 f5:4 a5:8 | e5:8 c5:8 | d5:4 f5:4 bb5:8 | g#5:8 r:8";
 // These start notes on the flash rows.
-constexpr std::string_view kDescentA = "r:4 e5:4 a5:2 g5:2 e5:4 | r:1 d5:7 b4:4 g4:4 | c5:4 a4:4 f5:4 g5:4 | e5:5 g#5:6 b5:5";
-constexpr std::string_view kDescentB =
+constexpr std::string_view DescentA = "r:4 e5:4 a5:2 g5:2 e5:4 | r:1 d5:7 b4:4 g4:4 | c5:4 a4:4 f5:4 g5:4 | e5:5 g#5:6 b5:5";
+constexpr std::string_view DescentB =
     "a5:4 c6:4 a5:2 g5:2 e5:4 | g5:1 b5:7 a5:4 g5:4 | a5:8 c6:4 a5:4 | g#5:5 b5:6 e6:5";
-constexpr std::string_view kLiftA = "c6:12 a5:4 | b5:12 g5:4 | g5:8 e5:4 g5:4 | a5:16";
-constexpr std::string_view kLiftB = "f5:4 a5:4 c6:8 | d6:4 b5:4 g5:8 | e5:4 g5:4 b5:8 | c6:8 a5:8";
-constexpr std::string_view kWaveA =
+constexpr std::string_view LiftA = "c6:12 a5:4 | b5:12 g5:4 | g5:8 e5:4 g5:4 | a5:16";
+constexpr std::string_view LiftB = "f5:4 a5:4 c6:8 | d6:4 b5:4 g5:8 | e5:4 g5:4 b5:8 | c6:8 a5:8";
+constexpr std::string_view WaveA =
     "a4:4 e5:2 a5:2 r:2 e5:2 a5:2 c6:2 | b5:1 d6:3 b5:2 g5:2 d5:2 g5:2 b5:4 | a5:8 c6:2 a5:2 f5:4 |"
     " e5:5 b5:3 g#5:2 e5:2 b4:4";
-constexpr std::string_view kWaveB = "c6:4 a5:2 g5:2 e5:4 a5:4 | g5:1 b5:3 d6:4 b5:4 g5:4 | f5:4 a5:4 c6:4 f6:4 | e6:5 b5:3 g#5:4 e5:4";
-constexpr std::string_view kEnding = "a5:4 c6:4 f5:4 a5:4 | g5:4 b5:4 d6:8 | b5:4 g#5:4 e5:8 | a5:16";
+constexpr std::string_view WaveB = "c6:4 a5:2 g5:2 e5:4 a5:4 | g5:1 b5:3 d6:4 b5:4 g5:4 | f5:4 a5:4 c6:4 f6:4 | e6:5 b5:3 g#5:4 e5:4";
+constexpr std::string_view EndingTune = "a5:4 c6:4 f5:4 a5:4 | g5:4 b5:4 d6:8 | b5:4 g#5:4 e5:8 | a5:16";
 
 // Arpeggio rhythms (one bar, repeated).
-constexpr std::string_view kArpSlow = "0...1...2...1...";
-constexpr std::string_view kArpEighths = "0.1.2.3.2.1.0.1.";
-constexpr std::string_view kArpSixteenths = "0121312101213121";
+constexpr std::string_view ArpSlow = "0...1...2...1...";
+constexpr std::string_view ArpEighths = "0.1.2.3.2.1.0.1.";
+constexpr std::string_view ArpSixteenths = "0121312101213121";
 
-constexpr int kVibratoFrom = 6;
+constexpr int VibratoFrom = 6;
 
 // Full master volume: libxmp leaves the master volume out, so the samples' own volumes set the
 // level for both players alike.
-constexpr std::uint8_t kMasterVolume = 64;
+constexpr std::uint8_t MasterVolume = 64;
 // Speed 6 at 125 BPM: a row lasts 0.12 s, a pattern 7.68 s, the 31 orders 3:58.
-constexpr std::uint8_t kSpeed = 6;
-constexpr std::uint8_t kTempo = 125;
+constexpr std::uint8_t SongSpeed = 6;
+constexpr std::uint8_t Tempo = 125;
 
 class Song {
 public:
@@ -143,16 +143,16 @@ public:
     Score Finish(std::vector<std::uint8_t> orders) {
         Score score;
         gdm::Module& m = score.module;
-        m.title = kTitle;
-        m.musician = kMusician;
-        m.panMap.assign(std::begin(kPanMap), std::end(kPanMap));
-        m.masterVolume = kMasterVolume;
-        m.speed = kSpeed;
-        m.tempo = kTempo;
+        m.title = Title;
+        m.musician = Musician;
+        m.panMap.assign(std::begin(PanMap), std::end(PanMap));
+        m.masterVolume = MasterVolume;
+        m.speed = SongSpeed;
+        m.tempo = Tempo;
         m.orders = std::move(orders);
         m.patterns = std::move(patterns_);
         m.samples = std::move(samples_);
-        m.message = std::string(kTitle) + " by " + kMusician + ". ";
+        m.message = std::string(Title) + " by " + Musician + ". ";
         score.passingNotes = std::move(passing_);
         return score;
     }
@@ -166,39 +166,39 @@ private:
 
 // The boom on row 0: the kick a fifth down, sliding lower.
 void Boom(PatternWriter& w, int level = 6) {
-    w.Note(0, kTomCh, kKick, kBoomNote, w.LevelVolume(kKick, level));
-    w.Effect(0, kTomCh, gdm::kPortamentoDown, 0x08);
+    w.Note(0, TomCh, Kick, BoomNote, w.LevelVolume(Kick, level));
+    w.Effect(0, TomCh, gdm::PortamentoDown, 0x08);
 }
 
 // The flash on row 0: crash, doubled by the open hat, and a low boom that drops in pitch.
 void Downbeat(PatternWriter& w, int level = 9) {
-    w.Note(0, kCrashCh, kCrash, kDrumNote, w.LevelVolume(kCrash, level));
-    w.Note(0, kOpenHatCh, kOpenHat, kDrumNote, w.LevelVolume(kOpenHat, level));
+    w.Note(0, CrashCh, Crash, DrumNote, w.LevelVolume(Crash, level));
+    w.Note(0, OpenHatCh, OpenHat, DrumNote, w.LevelVolume(OpenHat, level));
     Boom(w, level * 2 / 3);
 }
 
 // A descending fill on the toms over the last bar.
 void TomFill(PatternWriter& w) {
-    constexpr int kRows[] = {48, 51, 54, 56, 58, 60, 61, 62, 63};
-    constexpr int kLevels[] = {7, 7, 8, 8, 8, 9, 9, 9, 9};
-    for (int i = 0; i < 9; ++i) w.Note(kRows[i], kTomCh, kKick, kToms[i * 4 / 9], w.LevelVolume(kKick, kLevels[i]));
+    constexpr int Rows[] = {48, 51, 54, 56, 58, 60, 61, 62, 63};
+    constexpr int Levels[] = {7, 7, 8, 8, 8, 9, 9, 9, 9};
+    for (int i = 0; i < 9; ++i) w.Note(Rows[i], TomCh, Kick, Toms[i * 4 / 9], w.LevelVolume(Kick, Levels[i]));
 }
 
 // Under the title: the chords and a slow plucked arpeggio; the second pattern adds the bass and a
 // tick every eight rows, where the title swaps its lines.
 PatternWriter IntroOpening(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Pad(kPadCh, kPad, kMainChords, 6);
-    w.Arpeggio(kArpCh, kPluck, kMainChords, kArpSlow, 6, kArpEchoCh, 3);
+    w.Pad(PadCh, PadSample, MainChords, 6);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpSlow, 6, ArpEchoCh, 3);
     return w;
 }
 
 PatternWriter IntroSecond(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Pad(kPadCh, kPad, kMainChords, 5);
-    w.Arpeggio(kArpCh, kPluck, kMainChords, kArpEighths, 5, kArpEchoCh, 3);
-    w.Bass(kBassCh, kBass, kMainChords, "R...............", 4);
-    w.Drums(kHatCh, kClosedHat, kDrumNote, Bars("6.......4.......", "6.......4.......", "6.......4.......", "6...4...6.4.5678"));
+    w.Pad(PadCh, PadSample, MainChords, 5);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 5, ArpEchoCh, 3);
+    w.Bass(BassCh, BassSample, MainChords, "R...............", 4);
+    w.Drums(HatCh, ClosedHat, DrumNote, Bars("6.......4.......", "6.......4.......", "6.......4.......", "6...4...6.4.5678"));
     return w;
 }
 
@@ -206,37 +206,37 @@ PatternWriter IntroSecond(const Song& song) {
 // Each call of the tunnel opens with a white flash, each pattern with a crash.
 PatternWriter BuildKick(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Drums(kCrashCh, kCrash, kDrumNote, kCrashOnOne);
-    w.Drums(kKickCh, kKick, kDrumNote, Bars("8...6...7...6..."));
-    w.Bass(kBassCh, kBass, kMainChords, "R.......R...F...", 7);
-    w.Pad(kPadCh, kPad, kMainChords, 7);
-    w.Arpeggio(kArpCh, kPluck, kMainChords, kArpEighths, 9);
+    w.Drums(CrashCh, Crash, DrumNote, CrashOnOne);
+    w.Drums(KickCh, Kick, DrumNote, Bars("8...6...7...6..."));
+    w.Bass(BassCh, BassSample, MainChords, "R.......R...F...", 7);
+    w.Pad(PadCh, PadSample, MainChords, 7);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 9);
     return w;
 }
 
 PatternWriter BuildGroove(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Drums(kCrashCh, kCrash, kDrumNote, kCrashOnOne);
-    w.Drums(kKickCh, kKick, kDrumNote, Bars(kFourFloor));
-    w.Drums(kSnareCh, kSnare, kDrumNote, Bars("....7.......7...", "....7.......7...", "....7.......7...", "....7.......7.45"));
-    w.Drums(kOpenHatCh, kOpenHat, kDrumNote, Bars(kOffbeats));
-    w.Bass(kBassCh, kBass, kMainChords, "..R.-.R.-.R.-.R.", 8);
-    w.Pad(kPadCh, kPad, kMainChords, 7);
-    w.Arpeggio(kArpCh, kPluck, kMainChords, kArpEighths, 9);
+    w.Drums(CrashCh, Crash, DrumNote, CrashOnOne);
+    w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor));
+    w.Drums(SnareCh, Snare, DrumNote, Bars("....7.......7...", "....7.......7...", "....7.......7...", "....7.......7.45"));
+    w.Drums(OpenHatCh, OpenHat, DrumNote, Bars(Offbeats));
+    w.Bass(BassCh, BassSample, MainChords, "..R.-.R.-.R.-.R.", 8);
+    w.Pad(PadCh, PadSample, MainChords, 7);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 9);
     return w;
 }
 
 PatternWriter BuildRise(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Drums(kCrashCh, kCrash, kDrumNote, kCrashOnOne);
-    w.Drums(kKickCh, kKick, kDrumNote, Bars(kFourFloor));
-    w.Drums(kSnareCh, kSnare, kDrumNote, Bars(kBackbeat, kBackbeat, kBackbeat, kRest));
-    w.Roll(kSnareCh, kSnare, kDrumNote, 48, 64, 3, 9);
-    w.Drums(kOpenHatCh, kOpenHat, kDrumNote, Bars(kOffbeats, kOffbeats, kOffbeats, kRest));
-    w.Bass(kBassCh, kBass, kMainChords, "R.F.R.F.R.F.R.F.", 8);
-    w.Pad(kPadCh, kPad, kMainChords, 8);
-    w.Arpeggio(kArpCh, kPluck, kMainChords, kArpEighths, 9);
-    w.Melody(kLeadCh, kLead, kTeaser, 7, kVibratoFrom, kEchoCh, 4);
+    w.Drums(CrashCh, Crash, DrumNote, CrashOnOne);
+    w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor));
+    w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, Backbeat, Rest));
+    w.Roll(SnareCh, Snare, DrumNote, 48, 64, 3, 9);
+    w.Drums(OpenHatCh, OpenHat, DrumNote, Bars(Offbeats, Offbeats, Offbeats, Rest));
+    w.Bass(BassCh, BassSample, MainChords, "R.F.R.F.R.F.R.F.", 8);
+    w.Pad(PadCh, PadSample, MainChords, 8);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 9);
+    w.Melody(LeadCh, Lead, Teaser, 7, VibratoFrom, EchoCh, 4);
     return w;
 }
 
@@ -244,15 +244,15 @@ PatternWriter BuildRise(const Song& song) {
 PatternWriter Credits(const Song& song, std::string_view melody, bool fillAtEnd) {
     PatternWriter w = song.NewPattern();
     Downbeat(w);
-    w.Drums(kKickCh, kKick, kDrumNote, Bars("9.....7...8.....", "9.....7...8.....", "9.....7...8.....",
+    w.Drums(KickCh, Kick, DrumNote, Bars("9.....7...8.....", "9.....7...8.....", "9.....7...8.....",
                                             fillAtEnd ? "9..............." : "9.....7...8....."));
-    w.Drums(kSnareCh, kSnare, kDrumNote, Bars("....8.......8...", "....8.......8..3", "....8.......8...",
+    w.Drums(SnareCh, Snare, DrumNote, Bars("....8.......8...", "....8.......8..3", "....8.......8...",
                                              fillAtEnd ? "....8..........." : "....8.......8.34"));
-    w.Drums(kHatCh, kClosedHat, kDrumNote, Bars(kEighths, kEighths, kEighths, fillAtEnd ? kRest : kEighths));
+    w.Drums(HatCh, ClosedHat, DrumNote, Bars(Eighths, Eighths, Eighths, fillAtEnd ? Rest : Eighths));
     if (fillAtEnd) TomFill(w);
-    w.Bass(kBassCh, kBass, kMainChords, "R.....R...R...F.", 7);
-    w.Pad(kPadCh, kPad, kMainChords, 7);
-    w.Melody(kLeadCh, kLead, melody, 7, kVibratoFrom, kEchoCh, 4);
+    w.Bass(BassCh, BassSample, MainChords, "R.....R...R...F.", 7);
+    w.Pad(PadCh, PadSample, MainChords, 7);
+    w.Melody(LeadCh, Lead, melody, 7, VibratoFrom, EchoCh, 4);
     return w;
 }
 
@@ -260,17 +260,17 @@ PatternWriter Credits(const Song& song, std::string_view melody, bool fillAtEnd)
 // ends on a snare roll into the tube flight.
 PatternWriter Dark(const Song& song, std::string_view melody, bool rollAtEnd) {
     PatternWriter w = song.NewPattern();
-    if (!rollAtEnd) w.Drums(kCrashCh, kCrash, kDrumNote, kCrashOnOne);
+    if (!rollAtEnd) w.Drums(CrashCh, Crash, DrumNote, CrashOnOne);
     constexpr std::string_view halfKick = "8.........6.....";
     constexpr std::string_view halfSnare = "........7.......";
-    w.Drums(kKickCh, kKick, kDrumNote, rollAtEnd ? Bars(halfKick, halfKick, halfKick, kFourFloor) : Bars(halfKick));
-    w.Drums(kSnareCh, kSnare, kDrumNote, Bars(halfSnare, halfSnare, halfSnare, rollAtEnd ? kRest : halfSnare));
-    if (rollAtEnd) w.Roll(kSnareCh, kSnare, kDrumNote, 48, 64, 2, 9);
-    w.Drums(kHatCh, kClosedHat, kDrumNote, Bars("..7...5...7...5."));
-    w.Bass(kBassCh, kBass, kDarkChords, "R.......R...F...", 7);
-    w.Pad(kPadCh, kPad, kDarkChords, 4);
-    w.Arpeggio(kArpCh, kPluck, kDarkChords, kArpEighths, 5);
-    w.Melody(kLeadCh, kLead, melody, 6, kVibratoFrom, kEchoCh, 4);
+    w.Drums(KickCh, Kick, DrumNote, rollAtEnd ? Bars(halfKick, halfKick, halfKick, FourFloor) : Bars(halfKick));
+    w.Drums(SnareCh, Snare, DrumNote, Bars(halfSnare, halfSnare, halfSnare, rollAtEnd ? Rest : halfSnare));
+    if (rollAtEnd) w.Roll(SnareCh, Snare, DrumNote, 48, 64, 2, 9);
+    w.Drums(HatCh, ClosedHat, DrumNote, Bars("..7...5...7...5."));
+    w.Bass(BassCh, BassSample, DarkChords, "R.......R...F...", 7);
+    w.Pad(PadCh, PadSample, DarkChords, 4);
+    w.Arpeggio(ArpCh, Pluck, DarkChords, ArpEighths, 5);
+    w.Melody(LeadCh, Lead, melody, 6, VibratoFrom, EchoCh, 4);
     return w;
 }
 
@@ -278,15 +278,15 @@ PatternWriter Dark(const Song& song, std::string_view melody, bool rollAtEnd) {
 PatternWriter TubeFlight(const Song& song, std::string_view melody, bool fillAtEnd) {
     PatternWriter w = song.NewPattern();
     Downbeat(w);
-    w.Drums(kKickCh, kKick, kDrumNote, Bars(kFourFloor));
-    w.Drums(kSnareCh, kSnare, kDrumNote, Bars(kBackbeat, kBackbeat, kBackbeat, fillAtEnd ? "....9..........." : kBackbeat));
-    w.Drums(kOpenHatCh, kOpenHat, kDrumNote, Bars(kOffbeats));
-    w.Drums(kHatCh, kClosedHat, kDrumNote, Bars(kSixteenthsBetween));
+    w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor));
+    w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, Backbeat, fillAtEnd ? "....9..........." : Backbeat));
+    w.Drums(OpenHatCh, OpenHat, DrumNote, Bars(Offbeats));
+    w.Drums(HatCh, ClosedHat, DrumNote, Bars(SixteenthsBetween));
     if (fillAtEnd) TomFill(w);
-    w.Bass(kBassCh, kBass, kMainChords, "R.RFR.RFR.RFR.RF", 9);
-    w.Pad(kPadCh, kPad, kMainChords, 9);
-    w.Arpeggio(kArpCh, kPluck, kMainChords, kArpEighths, 9);
-    w.Melody(kLeadCh, kLead, melody, 9, kVibratoFrom);
+    w.Bass(BassCh, BassSample, MainChords, "R.RFR.RFR.RFR.RF", 9);
+    w.Pad(PadCh, PadSample, MainChords, 9);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 9);
+    w.Melody(LeadCh, Lead, melody, 9, VibratoFrom);
     return w;
 }
 
@@ -294,34 +294,34 @@ PatternWriter TubeFlight(const Song& song, std::string_view melody, bool fillAtE
 PatternWriter Accented(const Song& song, const Progression& chords, std::string_view melody, int transpose,
                        bool fillAtEnd) {
     PatternWriter w = song.NewPattern();
-    w.Drums(kCrashCh, kCrash, kDrumNote, kAccentCrash);
+    w.Drums(CrashCh, Crash, DrumNote, AccentCrash);
     Boom(w);
-    w.Drums(kKickCh, kKick, kDrumNote, kAccentKick);
-    w.Drums(kSnareCh, kSnare, kDrumNote, kAccentSnare);
-    w.Drums(kHatCh, kClosedHat, kDrumNote, kAccentHats);
-    w.Drums(kOpenHatCh, kOpenHat, kDrumNote, kAccentOpenHat);
+    w.Drums(KickCh, Kick, DrumNote, AccentKick);
+    w.Drums(SnareCh, Snare, DrumNote, AccentSnare);
+    w.Drums(HatCh, ClosedHat, DrumNote, AccentHats);
+    w.Drums(OpenHatCh, OpenHat, DrumNote, AccentOpenHat);
     if (fillAtEnd) TomFill(w);
-    w.Bass(kBassCh, kBass, chords, kAccentBass, 9);
-    w.Pad(kPadCh, kPad, chords, 9);
-    w.Melody(kLeadCh, kLead, melody, 9, kVibratoFrom, -1, 0, transpose);
+    w.Bass(BassCh, BassSample, chords, AccentBass, 9);
+    w.Pad(PadCh, PadSample, chords, 9);
+    w.Melody(LeadCh, Lead, melody, 9, VibratoFrom, -1, 0, transpose);
     return w;
 }
 
 PatternWriter Landscape(const Song& song, std::string_view melody, bool fillAtEnd) {
-    return Accented(song, kDescentChords, melody, 0, fillAtEnd);
+    return Accented(song, DescentChords, melody, 0, fillAtEnd);
 }
 
 PatternWriter WaveTunnel(const Song& song, std::string_view melody, bool fillAtEnd) {
-    PatternWriter w = Accented(song, kDescentChords, melody, 0, fillAtEnd);
-    w.Arpeggio(kArpCh, kPluck, kDescentChords, kArpSixteenths, 9);
+    PatternWriter w = Accented(song, DescentChords, melody, 0, fillAtEnd);
+    w.Arpeggio(ArpCh, Pluck, DescentChords, ArpSixteenths, 9);
     return w;
 }
 
 // The finale, a whole tone up.
 PatternWriter Finale(const Song& song, std::string_view melody, bool fillAtEnd) {
-    const Progression chords = Transposed(kMainChords, kLift);
-    PatternWriter w = Accented(song, chords, melody, kLift, fillAtEnd);
-    w.Arpeggio(kArpCh, kPluck, chords, kArpEighths, 9);
+    const Progression chords = Transposed(MainChords, Lift);
+    PatternWriter w = Accented(song, chords, melody, Lift, fillAtEnd);
+    w.Arpeggio(ArpCh, Pluck, chords, ArpEighths, 9);
     return w;
 }
 
@@ -331,11 +331,11 @@ PatternWriter Finale(const Song& song, std::string_view melody, bool fillAtEnd) 
 PatternWriter Breakdown(const Song& song, std::string_view melody, bool hats) {
     PatternWriter w = song.NewPattern();
     Downbeat(w, 6);
-    if (hats) w.Drums(kHatCh, kClosedHat, kDrumNote, Bars("5...3...5...3...", "5...3...5...3...", "5...3...5...3...", "5.3.5.3.5.3.6.7."));
-    w.Bass(kBassCh, kBass, kLiftChords, "R...............", 3);
-    w.Pad(kPadCh, kPad, kLiftChords, 3);
-    w.Arpeggio(kArpCh, kPluck, kLiftChords, kArpSlow, 4, kArpEchoCh, 2);
-    w.Melody(kLeadCh, kLead, melody, 4, kVibratoFrom, kEchoCh, 3);
+    if (hats) w.Drums(HatCh, ClosedHat, DrumNote, Bars("5...3...5...3...", "5...3...5...3...", "5...3...5...3...", "5.3.5.3.5.3.6.7."));
+    w.Bass(BassCh, BassSample, LiftChords, "R...............", 3);
+    w.Pad(PadCh, PadSample, LiftChords, 3);
+    w.Arpeggio(ArpCh, Pluck, LiftChords, ArpSlow, 4, ArpEchoCh, 2);
+    w.Melody(LeadCh, Lead, melody, 4, VibratoFrom, EchoCh, 3);
     return w;
 }
 
@@ -343,35 +343,35 @@ PatternWriter Breakdown(const Song& song, std::string_view melody, bool hats) {
 PatternWriter BuildBack(const Song& song, std::string_view melody) {
     PatternWriter w = song.NewPattern();
     Downbeat(w);
-    w.Drums(kKickCh, kKick, kDrumNote, Bars(kFourFloor, kFourFloor, kFourFloor, "9.8.8.8.9.8.9.9."));
-    w.Drums(kHatCh, kClosedHat, kDrumNote, Bars(kEighths));
-    w.Drums(kSnareCh, kSnare, kDrumNote, Bars(kBackbeat, kBackbeat, "....7...7...7...", kRest));
-    w.Roll(kSnareCh, kSnare, kDrumNote, 48, 64, 3, 9);
-    w.Bass(kBassCh, kBass, kLiftChords, "R.R.R.R.R.R.R.R.", 8);
-    w.Pad(kPadCh, kPad, kLiftChords, 8);
-    w.Arpeggio(kArpCh, kPluck, kLiftChords, kArpEighths, 9);
-    w.Melody(kLeadCh, kLead, melody, 9);
+    w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor, FourFloor, FourFloor, "9.8.8.8.9.8.9.9."));
+    w.Drums(HatCh, ClosedHat, DrumNote, Bars(Eighths));
+    w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, "....7...7...7...", Rest));
+    w.Roll(SnareCh, Snare, DrumNote, 48, 64, 3, 9);
+    w.Bass(BassCh, BassSample, LiftChords, "R.R.R.R.R.R.R.R.", 8);
+    w.Pad(PadCh, PadSample, LiftChords, 8);
+    w.Arpeggio(ArpCh, Pluck, LiftChords, ArpEighths, 9);
+    w.Melody(LeadCh, Lead, melody, 9);
     return w;
 }
 
 // The last pattern, still a whole tone up: the accents go on over a cadence that comes home to
 // the minor chord on row 48, which rings out under the last crash.
 PatternWriter Ending(const Song& song) {
-    const Progression chords = Transposed(kEndChords, kLift);
+    const Progression chords = Transposed(EndChords, Lift);
     PatternWriter w = song.NewPattern();
-    w.Drums(kCrashCh, kCrash, kDrumNote, kAccentCrash);
+    w.Drums(CrashCh, Crash, DrumNote, AccentCrash);
     Boom(w);
-    w.Drums(kKickCh, kKick, kDrumNote, Bars("9...8...8...8...", "99..8...8...8...", "9...8...9...8.8.", "9....9.........."));
-    w.Drums(kSnareCh, kSnare, kDrumNote, Bars("....9.......8...", ".9..8.......8...", "....8...9...8.67", ".....9.........."));
-    w.Drums(kHatCh, kClosedHat, kDrumNote, Bars(kEighths, kEighths, kEighths, kRest));
-    w.Drums(kOpenHatCh, kOpenHat, kDrumNote, kAccentOpenHat);
-    w.Note(48, kTomCh, kKick, kBoomNote, w.LevelVolume(kKick, 6));
-    w.Bass(kBassCh, kBass, chords, {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF", "R.R.R.RFR.R.R.RF", "R..............."}, 9);
-    w.Pad(kPadCh, kPad, chords, 9);
-    w.Arpeggio(kArpCh, kPluck, chords, "0.1.2.3.........", 8, kArpEchoCh, 4);
-    w.Melody(kLeadCh, kLead, kEnding, 9, kVibratoFrom, kEchoCh, 5, kLift);
+    w.Drums(KickCh, Kick, DrumNote, Bars("9...8...8...8...", "99..8...8...8...", "9...8...9...8.8.", "9....9.........."));
+    w.Drums(SnareCh, Snare, DrumNote, Bars("....9.......8...", ".9..8.......8...", "....8...9...8.67", ".....9.........."));
+    w.Drums(HatCh, ClosedHat, DrumNote, Bars(Eighths, Eighths, Eighths, Rest));
+    w.Drums(OpenHatCh, OpenHat, DrumNote, AccentOpenHat);
+    w.Note(48, TomCh, Kick, BoomNote, w.LevelVolume(Kick, 6));
+    w.Bass(BassCh, BassSample, chords, {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF", "R.R.R.RFR.R.R.RF", "R..............."}, 9);
+    w.Pad(PadCh, PadSample, chords, 9);
+    w.Arpeggio(ArpCh, Pluck, chords, "0.1.2.3.........", 8, ArpEchoCh, 4);
+    w.Melody(LeadCh, Lead, EndingTune, 9, VibratoFrom, EchoCh, 5, Lift);
     // The chord dies away over the last ten rows instead of stopping with the song.
-    for (int ch : std::initializer_list<int>{kBassCh, kPadCh, kPadCh + 1, kPadCh + 2, kLeadCh}) w.FadeOut(ch, 54, 64, 0x01, 3);
+    for (int ch : std::initializer_list<int>{BassCh, PadCh, PadCh + 1, PadCh + 2, LeadCh}) w.FadeOut(ch, 54, 64, 0x01, 3);
     return w;
 }
 
@@ -384,24 +384,24 @@ Score BuildSong() {
     const std::uint8_t build1 = song.Add(BuildKick(song));
     const std::uint8_t build2 = song.Add(BuildGroove(song));
     const std::uint8_t build3 = song.Add(BuildRise(song));
-    const std::uint8_t credits1 = song.Add(Credits(song, kCreditsA, false));
-    const std::uint8_t credits2 = song.Add(Credits(song, kCreditsB, false));
-    const std::uint8_t credits3 = song.Add(Credits(song, kCreditsEnd, true));
-    const std::uint8_t dark1 = song.Add(Dark(song, kDarkA, false));
-    const std::uint8_t dark2 = song.Add(Dark(song, kDarkB, true));
-    const std::uint8_t tube1 = song.Add(TubeFlight(song, kThemeA, false));
-    const std::uint8_t tube2 = song.Add(TubeFlight(song, kThemeB, true));
-    const std::uint8_t land1 = song.Add(Landscape(song, kDescentA, true));
-    const std::uint8_t land2 = song.Add(Landscape(song, kDescentB, false));
-    const std::uint8_t down1 = song.Add(Breakdown(song, kLiftA, false));
-    const std::uint8_t down2 = song.Add(Breakdown(song, kLiftB, true));
-    const std::uint8_t back = song.Add(BuildBack(song, kLiftA));
-    const std::uint8_t wave1 = song.Add(WaveTunnel(song, kWaveA, true));
-    const std::uint8_t wave2 = song.Add(WaveTunnel(song, kWaveB, false));
-    const std::uint8_t final1 = song.Add(Finale(song, kThemeA, false));
-    const std::uint8_t final2 = song.Add(Finale(song, kThemeB, true));
-    const std::uint8_t final3 = song.Add(Finale(song, kThemeHigh, false));
-    const std::uint8_t final4 = song.Add(Finale(song, kThemeC, true));
+    const std::uint8_t credits1 = song.Add(Credits(song, CreditsA, false));
+    const std::uint8_t credits2 = song.Add(Credits(song, CreditsB, false));
+    const std::uint8_t credits3 = song.Add(Credits(song, CreditsEnd, true));
+    const std::uint8_t dark1 = song.Add(Dark(song, DarkA, false));
+    const std::uint8_t dark2 = song.Add(Dark(song, DarkB, true));
+    const std::uint8_t tube1 = song.Add(TubeFlight(song, ThemeA, false));
+    const std::uint8_t tube2 = song.Add(TubeFlight(song, ThemeB, true));
+    const std::uint8_t land1 = song.Add(Landscape(song, DescentA, true));
+    const std::uint8_t land2 = song.Add(Landscape(song, DescentB, false));
+    const std::uint8_t down1 = song.Add(Breakdown(song, LiftA, false));
+    const std::uint8_t down2 = song.Add(Breakdown(song, LiftB, true));
+    const std::uint8_t back = song.Add(BuildBack(song, LiftA));
+    const std::uint8_t wave1 = song.Add(WaveTunnel(song, WaveA, true));
+    const std::uint8_t wave2 = song.Add(WaveTunnel(song, WaveB, false));
+    const std::uint8_t final1 = song.Add(Finale(song, ThemeA, false));
+    const std::uint8_t final2 = song.Add(Finale(song, ThemeB, true));
+    const std::uint8_t final3 = song.Add(Finale(song, ThemeHigh, false));
+    const std::uint8_t final4 = song.Add(Finale(song, ThemeC, true));
     const std::uint8_t ending = song.Add(Ending(song));
     return song.Finish({
         intro1, intro2,                                           // 0-1 title

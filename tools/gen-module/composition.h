@@ -6,24 +6,24 @@
 
 namespace composition {
 
-constexpr const char* kTitle = "Quarzic Hollowgrind ZiNGoS";
-constexpr const char* kMusician = "Vembry-Q7Z";
+constexpr const char* Title = "Quarzic Hollowgrind ZiNGoS";
+constexpr const char* Musician = "Vembry-Q7Z";
 
 // Channels by what they play.
 enum Channel : int {
-    kKickCh,
-    kSnareCh,
-    kHatCh,
-    kOpenHatCh,
-    kBassCh,
-    kPadCh,  // three voices, kPadCh .. kPadCh + 2
-    kLeadCh = kPadCh + 3,
-    kEchoCh,
-    kArpCh,
-    kArpEchoCh,
-    kTomCh,
-    kCrashCh,
-    kChannelCount,
+    KickCh,
+    SnareCh,
+    HatCh,
+    OpenHatCh,
+    BassCh,
+    PadCh,  // three voices, PadCh .. PadCh + 2
+    LeadCh = PadCh + 3,
+    EchoCh,
+    ArpCh,
+    ArpEchoCh,
+    TomCh,
+    CrashCh,
+    ChannelCount,
 };
 
 // A note the song lets pass over the chord on purpose: the pattern, row and channel it starts on.

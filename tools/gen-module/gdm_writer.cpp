@@ -7,15 +7,15 @@
 namespace gdm {
 namespace {
 
-constexpr std::uint16_t kOriginS3m = 3;
+constexpr std::uint16_t OriginS3m = 3;
 
-constexpr std::uint8_t kNoteFollows = 0x20;
-constexpr std::uint8_t kEffectsFollow = 0x40;
-constexpr std::uint8_t kMoreEffects = 0x20;
+constexpr std::uint8_t NoteFollows = 0x20;
+constexpr std::uint8_t EffectsFollow = 0x40;
+constexpr std::uint8_t MoreEffects = 0x20;
 
-constexpr std::uint8_t kFlagLoop = 0x01;
-constexpr std::uint8_t kFlagVolume = 0x04;
-constexpr std::uint8_t kNoPan = 0xFF;
+constexpr std::uint8_t FlagLoop = 0x01;
+constexpr std::uint8_t FlagVolume = 0x04;
+constexpr std::uint8_t NoPan = 0xFF;
 
 class ByteWriter {
 public:
@@ -44,8 +44,8 @@ std::uint8_t NoteByte(int note) {
 
 void PackCell(ByteWriter& out, int channel, const Cell& cell) {
     std::uint8_t lead = static_cast<std::uint8_t>(channel);
-    if (cell.note >= 0) lead |= kNoteFollows;
-    if (cell.effectCount > 0) lead |= kEffectsFollow;
+    if (cell.note >= 0) lead |= NoteFollows;
+    if (cell.effectCount > 0) lead |= EffectsFollow;
     out.U8(lead);
     if (cell.note >= 0) {
         out.U8(NoteByte(cell.note));
@@ -53,7 +53,7 @@ void PackCell(ByteWriter& out, int channel, const Cell& cell) {
     }
     for (int i = 0; i < cell.effectCount; ++i) {
         std::uint8_t effectByte = static_cast<std::uint8_t>(cell.effects[i].command | i << 6);
-        if (i + 1 < cell.effectCount) effectByte |= kMoreEffects;
+        if (i + 1 < cell.effectCount) effectByte |= MoreEffects;
         out.U8(effectByte);
         out.U8(cell.effects[i].param);
     }
@@ -70,7 +70,7 @@ struct HeaderOffsets {
 };
 
 void WriteHeader(ByteWriter& out, const Module& module) {
-    if (module.panMap.empty() || module.panMap.size() > kMaxChannels) throw std::length_error("channel count");
+    if (module.panMap.empty() || module.panMap.size() > MaxChannels) throw std::length_error("channel count");
     if (module.orders.empty() || module.orders.size() > 256) throw std::length_error("order count");
     if (module.patterns.empty() || module.patterns.size() > 256) throw std::length_error("pattern count");
     if (module.samples.empty() || module.samples.size() > 255) throw std::length_error("sample count");
@@ -82,11 +82,11 @@ void WriteHeader(ByteWriter& out, const Module& module) {
     out.U8(1); out.U8(0);  // format version 1.0
     out.U16(0);            // tracker id
     out.U8(1); out.U8(0);  // tracker version
-    for (std::size_t c = 0; c < kMaxChannels; ++c) out.U8(c < module.panMap.size() ? module.panMap[c] : kUnusedChannel);
+    for (std::size_t c = 0; c < MaxChannels; ++c) out.U8(c < module.panMap.size() ? module.panMap[c] : UnusedChannel);
     out.U8(module.masterVolume);
     out.U8(module.speed);
     out.U8(module.tempo);
-    out.U16(kOriginS3m);
+    out.U16(OriginS3m);
     out.U32(0); out.U8(static_cast<std::uint8_t>(module.orders.size() - 1));
     out.U32(0); out.U8(static_cast<std::uint8_t>(module.patterns.size() - 1));
     out.U32(0);
@@ -103,16 +103,16 @@ void WriteSampleHeader(ByteWriter& out, const Sample& sample) {
     out.U32(static_cast<std::uint32_t>(sample.data.size()));
     out.U32(sample.loop ? sample.loopStart : 0);
     out.U32(sample.loop ? sample.loopEnd : 0);
-    out.U8(static_cast<std::uint8_t>((sample.loop ? kFlagLoop : 0) | kFlagVolume));
+    out.U8(static_cast<std::uint8_t>((sample.loop ? FlagLoop : 0) | FlagVolume));
     out.U16(sample.c4Rate);
     out.U8(sample.volume);
-    out.U8(kNoPan);
+    out.U8(NoPan);
 }
 
 }  // namespace
 
 void Cell::AddEffect(std::uint8_t command, std::uint8_t param) {
-    if (effectCount == kMaxEffects) throw std::length_error("more than four effects in one cell");
+    if (effectCount == MaxEffects) throw std::length_error("more than four effects in one cell");
     effects[effectCount++] = Effect{command, param};
 }
 
@@ -120,7 +120,7 @@ std::vector<std::uint8_t> PackPattern(const Pattern& pattern) {
     ByteWriter out;
     out.U16(0);
     for (const auto& row : pattern.rows) {
-        for (int channel = 0; channel < kMaxChannels; ++channel) {
+        for (int channel = 0; channel < MaxChannels; ++channel) {
             if (!row[channel].Empty()) PackCell(out, channel, row[channel]);
         }
         out.U8(0);

@@ -9,21 +9,21 @@
 
 namespace gdm {
 
-constexpr int kRowsPerPattern = 64;
-constexpr int kMaxChannels = 32;
-constexpr int kMaxEffects = 4;
-constexpr std::uint8_t kUnusedChannel = 0xFF;
+constexpr int RowsPerPattern = 64;
+constexpr int MaxChannels = 32;
+constexpr int MaxEffects = 4;
+constexpr std::uint8_t UnusedChannel = 0xFF;
 
 // Effect commands as GDM numbers them.
 enum Command : std::uint8_t {
-    kPortamentoDown = 0x02,
-    kTonePortamento = 0x03,
-    kVibrato = 0x04,
-    kVolumeSlide = 0x0A,
-    kSetVolume = 0x0C,
-    kExtended = 0x0E,
-    kArpeggio = 0x10,
-    kRetrigger = 0x12,
+    PortamentoDown = 0x02,
+    TonePortamento = 0x03,
+    Vibrato = 0x04,
+    VolumeSlide = 0x0A,
+    SetVolume = 0x0C,
+    Extended = 0x0E,
+    Arpeggio = 0x10,
+    Retrigger = 0x12,
 };
 
 struct Effect {
@@ -35,7 +35,7 @@ struct Effect {
 struct Cell {
     int note = -1;
     std::uint8_t sample = 0;  // from 1; written together with the note
-    std::array<Effect, kMaxEffects> effects{};
+    std::array<Effect, MaxEffects> effects{};
     int effectCount = 0;
 
     bool Empty() const { return note < 0 && effectCount == 0; }
@@ -43,7 +43,7 @@ struct Cell {
 };
 
 struct Pattern {
-    std::array<std::array<Cell, kMaxChannels>, kRowsPerPattern> rows{};
+    std::array<std::array<Cell, MaxChannels>, RowsPerPattern> rows{};
 };
 
 struct Sample {

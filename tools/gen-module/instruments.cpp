@@ -8,8 +8,8 @@
 namespace instruments {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kMiddleC = 261.6255653;  // Hz of C-4
+constexpr double TwoPi = 2.0 * std::numbers::pi;
+constexpr double MiddleC = 261.6255653;  // Hz of C-4
 
 // Fixed-seed xorshift, so the noise is the same on every build.
 class Noise {
@@ -55,7 +55,7 @@ void FadeTail(std::vector<double>& signal, std::size_t length) {
 
 // A first-order high-pass, enough to take the body out of noise for the cymbals.
 void HighPass(std::vector<double>& signal, double rate, double cutoff) {
-    const double rc = 1.0 / (kTwoPi * cutoff);
+    const double rc = 1.0 / (TwoPi * cutoff);
     const double a = rc / (rc + 1.0 / rate);
     double prevIn = 0, prevOut = 0;
     for (double& x : signal) {
@@ -92,7 +92,7 @@ gdm::Sample Looped(const char* name, const char* fileName, int period, int attac
     gdm::Sample s;
     s.name = name;
     s.fileName = fileName;
-    s.c4Rate = static_cast<std::uint16_t>(std::lround(period * kMiddleC));
+    s.c4Rate = static_cast<std::uint16_t>(std::lround(period * MiddleC));
     s.volume = volume;
     s.loop = true;
     s.loopStart = static_cast<std::uint32_t>(attack);
@@ -106,7 +106,7 @@ double Saw(double phase, double cutoff, int count) {
     double sum = 0;
     for (int h = 1; h <= count; ++h) {
         const double lowPass = 1.0 / (1.0 + std::pow(h / cutoff, 4));
-        sum += std::sin(kTwoPi * h * phase) * lowPass / h;
+        sum += std::sin(TwoPi * h * phase) * lowPass / h;
     }
     return sum;
 }
@@ -115,7 +115,7 @@ double Saw(double phase, double cutoff, int count) {
 double Pulse(double phase, double duty, int count) {
     double sum = 0;
     for (int h = 1; h <= count; ++h) {
-        sum += std::sin(std::numbers::pi * h * duty) * std::cos(kTwoPi * h * (phase - duty / 2)) / h;
+        sum += std::sin(std::numbers::pi * h * duty) * std::cos(TwoPi * h * (phase - duty / 2)) / h;
     }
     return sum;
 }
@@ -131,8 +131,8 @@ gdm::Sample MakeKick() {
         const double t = static_cast<double>(n) / rate;
         const double freq = 48 + 132 * std::exp(-t / 0.025);
         phase += freq / rate;
-        const double body = std::sin(kTwoPi * phase) * std::exp(-t / 0.11);
-        const double knock = 0.3 * std::sin(2 * kTwoPi * phase) * std::exp(-t / 0.035);
+        const double body = std::sin(TwoPi * phase) * std::exp(-t / 0.11);
+        const double knock = 0.3 * std::sin(2 * TwoPi * phase) * std::exp(-t / 0.035);
         const double click = noise.Next() * std::exp(-t / 0.0025) * 0.5;
         s.push_back(std::tanh(1.8 * (body + knock + click)));
     }
@@ -147,8 +147,8 @@ gdm::Sample MakeSnare() {
     std::vector<double> tone, rattle, crack;
     for (int n = 0; n < rate * 16 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
-        tone.push_back(0.5 * std::sin(kTwoPi * 185 * t) * std::exp(-t / 0.03) +
-                       0.25 * std::sin(kTwoPi * 330 * t) * std::exp(-t / 0.018));
+        tone.push_back(0.5 * std::sin(TwoPi * 185 * t) * std::exp(-t / 0.03) +
+                       0.25 * std::sin(TwoPi * 330 * t) * std::exp(-t / 0.018));
         const double white = noise.Next();
         rattle.push_back(white * std::exp(-t / 0.055));
         crack.push_back(white * std::exp(-t / 0.006));
@@ -164,13 +164,13 @@ gdm::Sample MakeSnare() {
 
 // Cymbals: high-passed noise with a few inharmonic square waves for a metallic ring.
 std::vector<double> Metal(int rate, double seconds, double decay, std::uint32_t seed, double lowCut) {
-    static constexpr double kPartials[] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
+    static constexpr double Partials[] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
     Noise noise(seed);
     std::vector<double> s;
     for (int n = 0; n < static_cast<int>(rate * seconds); ++n) {
         const double t = static_cast<double>(n) / rate;
         double metal = 0;
-        for (double f : kPartials) metal += std::sin(kTwoPi * f * 2.5 * t) > 0 ? 1 : -1;
+        for (double f : Partials) metal += std::sin(TwoPi * f * 2.5 * t) > 0 ? 1 : -1;
         s.push_back((noise.Next() + 0.08 * metal) * std::exp(-t / decay));
     }
     HighPass(s, rate, lowCut);
@@ -201,7 +201,7 @@ gdm::Sample MakeBass() {
         const double closing = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
         const double cutoff = 10.0 + 12.0 * closing * closing;
         const double phase = static_cast<double>(n) / period;
-        return Saw(phase, cutoff, 24) + 0.5 * std::sin(kTwoPi * phase);
+        return Saw(phase, cutoff, 24) + 0.5 * std::sin(TwoPi * phase);
     });
 }
 
@@ -229,7 +229,7 @@ gdm::Sample MakeLead() {
     return Looped("lead", "lead.smp", period, attack, cycles, 32, [&](int n) {
         const double phase = static_cast<double>(n) / period;
         const double sweep = static_cast<double>(n - attack) / (period * cycles);
-        const double duty = 0.3 + 0.15 * std::sin(kTwoPi * sweep);
+        const double duty = 0.3 + 0.15 * std::sin(TwoPi * sweep);
         const double bright = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
         return Pulse(phase, duty, 15) + 0.7 * Saw(phase, 7 + 6 * bright, 15);
     });
@@ -237,12 +237,12 @@ gdm::Sample MakeLead() {
 
 // Pluck for arpeggios: harmonics that die away faster the higher they are.
 gdm::Sample MakePluck() {
-    constexpr int rate = static_cast<int>(32 * kMiddleC + 0.5);
+    constexpr int rate = static_cast<int>(32 * MiddleC + 0.5);
     std::vector<double> s;
     for (int n = 0; n < rate * 18 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
         double sum = 0;
-        for (int h = 1; h <= 10; ++h) sum += std::sin(kTwoPi * h * kMiddleC * t) * std::exp(-t * (8.0 + 9.0 * h)) / std::pow(h, 0.7);
+        for (int h = 1; h <= 10; ++h) sum += std::sin(TwoPi * h * MiddleC * t) * std::exp(-t * (8.0 + 9.0 * h)) / std::pow(h, 0.7);
         s.push_back(sum * std::exp(-t / 0.07));
     }
     Normalise(s, 0.95);

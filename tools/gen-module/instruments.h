@@ -9,15 +9,15 @@ namespace instruments {
 
 // Sample numbers as the patterns use them (from 1).
 enum SampleNumber : std::uint8_t {
-    kKick = 1,
-    kSnare,
-    kClosedHat,
-    kOpenHat,
-    kCrash,
-    kBass,
-    kPad,
-    kLead,
-    kPluck,
+    Kick = 1,
+    Snare,
+    ClosedHat,
+    OpenHat,
+    Crash,
+    BassSample,
+    PadSample,
+    Lead,
+    Pluck,
 };
 
 // All samples in sample-number order.

@@ -7,7 +7,7 @@
 #include "gdm_writer.h"
 
 namespace {
-constexpr std::size_t kModuleSize = 35012;
+constexpr std::size_t ModuleSize = 35012;
 }
 
 int main(int argc, char** argv) {
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::vector<std::uint8_t> bytes = gdm::WriteModule(composition::BuildSong().module, kModuleSize);
+        const std::vector<std::uint8_t> bytes = gdm::WriteModule(composition::BuildSong().module, ModuleSize);
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out) {

@@ -8,12 +8,12 @@
 namespace score {
 namespace {
 
-constexpr int kEchoDelay = 3;
-constexpr int kEchoRows = 2;             // rows an echo takes to die away
-constexpr int kTicksPerRowSliding = 5;   // a volume slide acts on the five ticks after the first
-constexpr std::uint8_t kVibratoParam = 0x53;
-constexpr std::uint8_t kGlideSpeed = 0x30;
-constexpr std::uint8_t kRetrigTwiceARow = 0x03;  // every third tick, same volume
+constexpr int EchoDelay = 3;
+constexpr int EchoRows = 2;             // rows an echo takes to die away
+constexpr int TicksPerRowSliding = 5;   // a volume slide acts on the five ticks after the first
+constexpr std::uint8_t VibratoParam = 0x53;
+constexpr std::uint8_t GlideSpeed = 0x30;
+constexpr std::uint8_t RetrigTwiceARow = 0x03;  // every third tick, same volume
 
 // Removes the separators a grid is written with.
 std::string Steps(std::string_view grid, std::size_t expected) {
@@ -26,9 +26,9 @@ std::string Steps(std::string_view grid, std::size_t expected) {
 }
 
 int Semitone(std::string_view name) {
-    static constexpr std::array<int, 7> kFromA = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
+    static constexpr std::array<int, 7> FromA = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
     if (name.empty() || name[0] < 'a' || name[0] > 'g') throw std::invalid_argument("note name");
-    int semitone = kFromA[name[0] - 'a'];
+    int semitone = FromA[name[0] - 'a'];
     for (char c : name.substr(1)) {
         if (c == '#') ++semitone;
         else if (c == 'b') --semitone;
@@ -78,7 +78,7 @@ std::vector<MelodyNote> ParseMelody(std::string_view text, int transpose) {
         notes.push_back({row, note, length, passing, glide});
         row += length;
     }
-    if (row != gdm::kRowsPerPattern) throw std::invalid_argument("melody of " + std::to_string(row) + " rows");
+    if (row != gdm::RowsPerPattern) throw std::invalid_argument("melody of " + std::to_string(row) + " rows");
     return notes;
 }
 
@@ -91,18 +91,18 @@ void PatternWriter::Note(int row, int channel, int sample, int note, int volume)
     if (cell.note >= 0) throw std::logic_error("two notes in one cell");
     cell.note = note;
     cell.sample = static_cast<std::uint8_t>(sample);
-    if (volume >= 0 && volume != defaultVolumes_.at(sample)) cell.AddEffect(gdm::kSetVolume, static_cast<std::uint8_t>(volume));
+    if (volume >= 0 && volume != defaultVolumes_.at(sample)) cell.AddEffect(gdm::SetVolume, static_cast<std::uint8_t>(volume));
 }
 
-void PatternWriter::Cut(int row, int channel) { Effect(row, channel, gdm::kSetVolume, 0); }
+void PatternWriter::Cut(int row, int channel) { Effect(row, channel, gdm::SetVolume, 0); }
 
 void PatternWriter::Effect(int row, int channel, std::uint8_t command, std::uint8_t param) {
     pattern_.rows.at(row).at(channel).AddEffect(command, param);
 }
 
 void PatternWriter::Drums(int channel, int sample, int note, std::string_view grid) {
-    const std::string steps = Steps(grid, gdm::kRowsPerPattern);
-    for (int row = 0; row < gdm::kRowsPerPattern; ++row) {
+    const std::string steps = Steps(grid, gdm::RowsPerPattern);
+    for (int row = 0; row < gdm::RowsPerPattern; ++row) {
         const char c = steps[row];
         if (c == '.') continue;
         if (c < '1' || c > '9') throw std::invalid_argument("drum level");
@@ -112,10 +112,10 @@ void PatternWriter::Drums(int channel, int sample, int note, std::string_view gr
 
 void PatternWriter::Bass(int channel, int sample, const Progression& chords,
                          const std::array<std::string_view, 4>& bars, int level) {
-    for (int bar = 0; bar < kBars; ++bar) {
-        const std::string steps = Steps(bars[bar], kRowsPerBar);
-        for (int step = 0; step < kRowsPerBar; ++step) {
-            const int row = bar * kRowsPerBar + step;
+    for (int bar = 0; bar < Bars; ++bar) {
+        const std::string steps = Steps(bars[bar], RowsPerBar);
+        for (int step = 0; step < RowsPerBar; ++step) {
+            const int row = bar * RowsPerBar + step;
             const int root = chords[bar].root;
             if (step == 0 && steps[0] == '.') {
                 Cut(row, channel);
@@ -138,27 +138,27 @@ void PatternWriter::Bass(int channel, int sample, const Progression& chords, std
 }
 
 void PatternWriter::Pad(int firstChannel, int sample, const Progression& chords, int level) {
-    for (int bar = 0; bar < kBars; ++bar) {
+    for (int bar = 0; bar < Bars; ++bar) {
         for (int voice = 0; voice < 3; ++voice) {
             const int note = chords[bar].voices[voice];
             if (bar > 0 && chords[bar - 1].voices[voice] == note) continue;
-            Note(bar * kRowsPerBar, firstChannel + voice, sample, note, LevelVolume(sample, level));
+            Note(bar * RowsPerBar, firstChannel + voice, sample, note, LevelVolume(sample, level));
         }
     }
 }
 
 void PatternWriter::Arpeggio(int channel, int sample, const Progression& chords, std::string_view rhythm, int level,
                              int echoChannel, int echoLevel) {
-    const std::string steps = Steps(rhythm, kRowsPerBar);
-    for (int row = 0; row < gdm::kRowsPerPattern; ++row) {
-        const char c = steps[row % kRowsPerBar];
+    const std::string steps = Steps(rhythm, RowsPerBar);
+    for (int row = 0; row < gdm::RowsPerPattern; ++row) {
+        const char c = steps[row % RowsPerBar];
         if (c == '.') continue;
         if (c < '0' || c > '3') throw std::invalid_argument("arpeggio step");
-        const Chord& chord = chords[row / kRowsPerBar];
+        const Chord& chord = chords[row / RowsPerBar];
         const int note = c == '3' ? chord.voices[0] + 24 : chord.voices[c - '0'] + 12;
         Note(row, channel, sample, note, LevelVolume(sample, level));
-        if (echoChannel >= 0 && row + kEchoDelay < gdm::kRowsPerPattern) {
-            Note(row + kEchoDelay, echoChannel, sample, note, LevelVolume(sample, echoLevel));
+        if (echoChannel >= 0 && row + EchoDelay < gdm::RowsPerPattern) {
+            Note(row + EchoDelay, echoChannel, sample, note, LevelVolume(sample, echoLevel));
         }
     }
 }
@@ -167,7 +167,7 @@ void PatternWriter::Melody(int channel, int sample, std::string_view melody, int
                            int echoChannel, int echoLevel, int transpose) {
     const std::vector<MelodyNote> notes = ParseMelody(melody, transpose);
     // The melody's note at each row (-1 in rests).
-    std::array<int, gdm::kRowsPerPattern> sounding{};
+    std::array<int, gdm::RowsPerPattern> sounding{};
     for (const MelodyNote& n : notes) {
         for (int row = n.row; row < n.row + n.length; ++row) sounding[row] = n.note;
     }
@@ -181,20 +181,20 @@ void PatternWriter::Melody(int channel, int sample, std::string_view melody, int
             Cut(n.row, channel);
         } else {
             Note(n.row, channel, sample, n.note, LevelVolume(sample, level));
-            if (n.glide) Effect(n.row, channel, gdm::kTonePortamento, kGlideSpeed);
+            if (n.glide) Effect(n.row, channel, gdm::TonePortamento, GlideSpeed);
         }
         if (n.passing) passing_.push_back({n.row, channel});
         if (n.note >= 0 && vibratoFrom > 0 && n.length >= vibratoFrom) {
-            for (int row = n.row + 2; row < n.row + n.length; ++row) Effect(row, channel, gdm::kVibrato, kVibratoParam);
+            for (int row = n.row + 2; row < n.row + n.length; ++row) Effect(row, channel, gdm::Vibrato, VibratoParam);
         }
         if (echoChannel < 0 || n.note < 0 || n.passing) continue;
         // The echo sounds until it has died away, the next note's echo begins, a new chord comes
         // in or the melody moves to a note it would clash with; the last row stays free for the
         // cut that keeps it out of the next pattern.
-        const int from = n.row + kEchoDelay;
-        const int nextEcho = i + 1 < notes.size() ? notes[i + 1].row + kEchoDelay : gdm::kRowsPerPattern;
-        const int nextBar = (from / kRowsPerBar + 1) * kRowsPerBar;
-        int to = std::min({from + kEchoRows, nextEcho, nextBar, gdm::kRowsPerPattern - 1});
+        const int from = n.row + EchoDelay;
+        const int nextEcho = i + 1 < notes.size() ? notes[i + 1].row + EchoDelay : gdm::RowsPerPattern;
+        const int nextBar = (from / RowsPerBar + 1) * RowsPerBar;
+        int to = std::min({from + EchoRows, nextEcho, nextBar, gdm::RowsPerPattern - 1});
         for (int row = from; row < to; ++row) {
             if (sounding[row] >= 0 && Clashes(sounding[row], n.note)) to = row;
         }
@@ -202,12 +202,12 @@ void PatternWriter::Melody(int channel, int sample, std::string_view melody, int
     }
     // Over its second row the echo slides to silence; one stopped after its first row is cut.
     const int volume = LevelVolume(sample, echoLevel);
-    const auto fade = static_cast<std::uint8_t>((volume + kTicksPerRowSliding - 1) / kTicksPerRowSliding);
+    const auto fade = static_cast<std::uint8_t>((volume + TicksPerRowSliding - 1) / TicksPerRowSliding);
     for (std::size_t i = 0; i < echoes.size(); ++i) {
         const Echo& e = echoes[i];
         Note(e.from, echoChannel, sample, e.note, volume);
-        if (e.to == e.from + kEchoRows) {
-            Effect(e.from + 1, echoChannel, gdm::kVolumeSlide, fade);
+        if (e.to == e.from + EchoRows) {
+            Effect(e.from + 1, echoChannel, gdm::VolumeSlide, fade);
         } else if (i + 1 == echoes.size() || echoes[i + 1].from != e.to) {
             Cut(e.to, echoChannel);
         }
@@ -218,12 +218,12 @@ void PatternWriter::Roll(int channel, int sample, int note, int from, int to, in
     for (int row = from; row < to; ++row) {
         const int level = fromLevel + (toLevel - fromLevel) * (row - from) / std::max(1, to - from - 1);
         Note(row, channel, sample, note, LevelVolume(sample, level));
-        Effect(row, channel, gdm::kRetrigger, kRetrigTwiceARow);
+        Effect(row, channel, gdm::Retrigger, RetrigTwiceARow);
     }
 }
 
 void PatternWriter::FadeOut(int channel, int from, int to, std::uint8_t perTick, int everyRows) {
-    for (int row = from; row < to; row += everyRows) Effect(row, channel, gdm::kVolumeSlide, perTick);
+    for (int row = from; row < to; row += everyRows) Effect(row, channel, gdm::VolumeSlide, perTick);
 }
 
 }  // namespace score

@@ -17,8 +17,8 @@ struct Chord {
 // The four chords of a pattern, one per bar of 16 rows.
 using Progression = std::array<Chord, 4>;
 
-constexpr int kRowsPerBar = 16;
-constexpr int kBars = 4;
+constexpr int RowsPerBar = 16;
+constexpr int Bars = 4;
 
 // One note of a melody as the pattern plays it; note -1 is a rest.
 struct MelodyNote {

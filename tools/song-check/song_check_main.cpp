@@ -21,7 +21,7 @@ struct ShowPart {
 };
 
 // The show's parts and the orders they run over.
-constexpr ShowPart kParts[] = {
+constexpr ShowPart Parts[] = {
     {"title", 0, 1},      {"logo tunnel", 2, 4},   {"credits", 5, 7},
     {"striped tunnel", 8, 9}, {"tube flight", 10, 13}, {"landscape", 14, 16},
     {"pulsing tube", 17, 20}, {"two-colour tunnel", 21, 23}, {"ball", 24, 30},
@@ -34,7 +34,7 @@ void Report(const char* player, const song_check::Render& r, const std::filesyst
         std::printf("order %2d  rms %6.1f dB  peak %6.1f dB\n", o, song_check::RmsDb(r, r.orderStart[o], r.orderStart[o + 1]),
                     song_check::PeakDb(r, r.orderStart[o], r.orderStart[o + 1]));
     }
-    for (const ShowPart& p : kParts) {
+    for (const ShowPart& p : Parts) {
         if (p.last >= orders) continue;
         const auto l = song_check::MeasureLoudness(r, r.orderStart[p.first], r.orderStart[p.last + 1], scratch);
         std::printf("%-18s orders %2d-%2d  %6.1f LUFS  rms %6.1f dB  true peak %5.1f dBFS\n", p.name, p.first, p.last,
@@ -42,7 +42,7 @@ void Report(const char* player, const song_check::Render& r, const std::filesyst
     }
     std::printf("octave bands over the song:");
     const std::vector<double> bands = song_check::OctaveBandsDb(r, 0, r.Frames());
-    for (std::size_t b = 0; b < bands.size(); ++b) std::printf("  %g Hz %.1f", song_check::kOctaveCentres[b], bands[b]);
+    for (std::size_t b = 0; b < bands.size(); ++b) std::printf("  %g Hz %.1f", song_check::OctaveCentres[b], bands[b]);
     std::printf(" dB\n");
     const auto all = song_check::MeasureLoudness(r, 0, r.Frames(), scratch);
     std::printf("song: %.1f LUFS, loudness range %.1f LU, true peak %.1f dBFS\n", all.integrated, all.range, all.truePeak);

@@ -21,11 +21,11 @@ Render RenderWithLibopenmpt(std::span<const std::uint8_t> module, int rate) {
     openmpt::module player(module.data(), module.size());
     Render render;
     render.rate = rate;
-    constexpr std::size_t kChunk = 48;  // 1 ms at 48 kHz: fine enough to place an order start
-    std::vector<float> chunk(2 * kChunk);
+    constexpr std::size_t Chunk = 48;  // 1 ms at 48 kHz: fine enough to place an order start
+    std::vector<float> chunk(2 * Chunk);
     while (true) {
         MarkOrder(render, player.get_current_order());
-        const std::size_t n = player.read_interleaved_stereo(rate, kChunk, chunk.data());
+        const std::size_t n = player.read_interleaved_stereo(rate, Chunk, chunk.data());
         if (n == 0) break;
         render.samples.insert(render.samples.end(), chunk.begin(), chunk.begin() + static_cast<long>(2 * n));
     }
@@ -72,7 +72,7 @@ double RmsDb(const Render& render, std::size_t from, std::size_t to) {
 std::vector<double> OctaveBandsDb(const Render& render, std::size_t from, std::size_t to) {
     to = std::min(to, render.Frames());
     std::vector<double> bands;
-    for (double centre : kOctaveCentres) {
+    for (double centre : OctaveCentres) {
         // Band-pass biquad with 0 dB at the centre and a bandwidth of one octave.
         const double w = 2 * 3.14159265358979323846 * centre / render.rate;
         const double alpha = std::sin(w) * std::sinh(std::log(2.0) / 2 * w / std::sin(w));

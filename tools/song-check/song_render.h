@@ -27,7 +27,7 @@ double RmsDb(const Render& render, std::size_t from, std::size_t to);
 double PeakDb(const Render& render, std::size_t from, std::size_t to);
 
 // Centre frequencies of the octave bands that OctaveBandsDb measures.
-constexpr double kOctaveCentres[] = {63, 125, 250, 500, 1000, 2000, 4000, 8000};
+constexpr double OctaveCentres[] = {63, 125, 250, 500, 1000, 2000, 4000, 8000};
 
 // Level of frames [from, to) in each octave band (one band-pass filter of an octave's width per
 // centre, left and right summed), in dB of full scale.
