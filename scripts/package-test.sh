@@ -103,13 +103,21 @@ check "desktop entry: Exec=demo, no terminal, the show's name and icon" desktop_
 icons_are_their_size() {
     /usr/bin/python3 - "$root/usr/share/icons/hicolor" "$app" <<'EOF'
 import sys
-from PIL import Image
+from PIL import Image, ImageStat
 for size in (16, 22, 24, 32, 48, 64, 128, 256):
     with Image.open(f"{sys.argv[1]}/{size}x{size}/apps/{sys.argv[2]}.png") as icon:
         assert icon.format == "PNG" and icon.size == (size, size), (size, icon.format, icon.size)
+        # The logo's tunnel of rays: a bright centre on a dark rim, never a blank square.
+        grey = icon.convert("L")
+        def mean(left, top, side):
+            return ImageStat.Stat(grey.crop((left, top, left + side, top + side))).mean[0]
+        mid, rim = max(size // 4, 2), max(size // 8, 1)
+        centre = mean((size - mid) // 2, (size - mid) // 2, mid)
+        corners = [mean(x, y, rim) for x in (0, size - rim) for y in (0, size - rim)]
+        assert centre > 100 and max(corners) < 80, (size, centre, corners)
 EOF
 }
-check "icons: PNG of every size, as an image reader sees them" icons_are_their_size
+check "icons: PNG of every size, the show's bright centre on a dark rim" icons_are_their_size
 man_page_tells() {  # man_page_tells PAGE TEXT...: the page renders and holds every text
     local page=$1 text
     shift
