@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/little_endian.h"
-#include "startup/embedded_files.h"
+#include "common/arithmetic.h"
+#include "common/little_endian.h"
+#include "platform/embedded_files.h"
 
 namespace {
 using platform::GetLe16;
@@ -158,7 +159,7 @@ std::array<float, 2049> MakeSinTable() {
 }
 const std::array<float, 2049> Sines = MakeSinTable();
 float S(std::uint16_t a) { return Sines[a >> 5]; }
-float C(std::uint16_t a) { return Sines[static_cast<std::uint16_t>(a - 16384) >> 5]; }
+float C(std::uint16_t a) { return Sines[PageIndex(a - 16384) >> 5]; }
 
 ProjectedFrame Project(const std::vector<Vec>& pts, std::uint16_t an1, std::uint16_t an2, std::uint16_t an3,
                        std::int16_t distance) {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
-#include "startup/embedded_files.h"
+#include "platform/embedded_files.h"
 
 namespace {
 namespace fs = std::filesystem;

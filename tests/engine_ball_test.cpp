@@ -3,10 +3,10 @@
 // build directory for a look.
 #include <memory>
 
+#include "backend/png.h"
 #include "engine_fixtures.h"
 #include "gfx/vga.h"
 #include "platform/dac.h"
-#include "platform/png.h"
 
 using namespace enginetest;
 

@@ -12,7 +12,7 @@
 #include "engine3d/engine.h"
 #include "machine_fixture.h"
 #include "platform/console.h"
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
 
 namespace enginetest {
 

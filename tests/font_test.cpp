@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gfx/font.h"
+#include "common/arithmetic.h"
 #include "platform/random.h"
 
 namespace {
@@ -39,7 +40,7 @@ protected:
     // Ink over the whole 32x16 window of the cell at (column, row) of the picture.
     void InkWindow(int column, int row) {
         for (int v = 0; v < 16; ++v)
-            for (int u = 0; u < 32; ++u) (*font)[static_cast<std::uint16_t>((row + v) * 320 + column + u)] = 15;
+            for (int u = 0; u < 32; ++u) (*font)[PageIndex((row + v) * 320 + column + u)] = 15;
     }
     std::unique_ptr<Page> font = std::make_unique<Page>();
     std::unique_ptr<Page> dest = std::make_unique<Page>();
@@ -60,7 +61,7 @@ TEST_F(FontTest, EachCharacterIsCutFromItsCell) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.c);
         SetUp();
-        (*font)[static_cast<std::uint16_t>((c.row + 3) * 320 + c.column + 7)] = 15;
+        (*font)[PageIndex((c.row + 3) * 320 + c.column + 7)] = 15;
         const int jitter = Jitters(1)[0];
         DrawText(std::string(1, c.c), 100, 50, *font, *dest, 200);
         const auto written = NonZero(*dest);
@@ -71,7 +72,7 @@ TEST_F(FontTest, EachCharacterIsCutFromItsCell) {
 }
 
 TEST_F(FontTest, SpacesDrawNothingButTakeAJitterAndAnAdvance) {
-    (*font)[static_cast<std::uint16_t>(1 * 320 + 5)] = 15;  // 'A' at window (5, 1)
+    (*font)[PageIndex(1 * 320 + 5)] = 15;  // 'A' at window (5, 1)
     const auto jitters = Jitters(4);
     DrawText("   A", 10, 20, *font, *dest, 9);
     const auto written = NonZero(*dest);
@@ -99,7 +100,7 @@ TEST_F(FontTest, EmptyStringDrawsNothingAndTakesNoDraw) {
 }
 
 TEST_F(FontTest, LowerCaseDrawsTheUpperCaseGlyphs) {
-    for (int o = 0; o < 25600; ++o) (*font)[static_cast<std::uint16_t>(o)] = static_cast<std::uint8_t>((o * 7) % 3 == 0);
+    for (int o = 0; o < 25600; ++o) (*font)[PageIndex(o)] = static_cast<std::uint8_t>((o * 7) % 3 == 0);
     auto upper = std::make_unique<Page>();
     upper->bytes.fill(0);
     platform::RandSeed(Seed);
@@ -148,22 +149,22 @@ TEST_F(FontTest, ClipsPerPixelAndNeverTouchesTheLastRowAndColumn) {
 }
 
 TEST_F(FontTest, AddTextBrightensAndSaturatesAt127) {
-    (*font)[static_cast<std::uint16_t>(0 * 320 + 0)] = 15;
-    (*font)[static_cast<std::uint16_t>(0 * 320 + 1)] = 15;
-    (*font)[static_cast<std::uint16_t>(0 * 320 + 2)] = 15;
-    (*font)[static_cast<std::uint16_t>(0 * 320 + 3)] = 15;
+    (*font)[PageIndex(0 * 320 + 0)] = 15;
+    (*font)[PageIndex(0 * 320 + 1)] = 15;
+    (*font)[PageIndex(0 * 320 + 2)] = 15;
+    (*font)[PageIndex(0 * 320 + 3)] = 15;
     const int jitter = Jitters(1)[0];
     const int base = (10 + jitter) * 320 + 20;
     const std::uint8_t before[] = {0, 120, 127, 250};
     // 250 + 15 wraps to 9 in eight bits before the ceiling is tested.
     const std::uint8_t after[] = {15, 127, 127, 9};
-    for (int k = 0; k < 4; ++k) (*dest)[static_cast<std::uint16_t>(base + k)] = before[k];
+    for (int k = 0; k < 4; ++k) (*dest)[PageIndex(base + k)] = before[k];
     AddText("A", 20, 10, *font, *dest);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ((*dest)[static_cast<std::uint16_t>(base + k)], after[k]) << k;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ((*dest)[PageIndex(base + k)], after[k]) << k;
 }
 
 TEST_F(FontTest, SquareDestinationIs256Wide) {
-    (*font)[static_cast<std::uint16_t>(2 * 320 + 6)] = 15;
+    (*font)[PageIndex(2 * 320 + 6)] = 15;
     const int jitter = Jitters(1)[0];
     DrawTextSquare("A", 38, 117, *font, *dest, 255);
     const auto written = NonZero(*dest);

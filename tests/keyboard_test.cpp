@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "backend/terminal.h"
 #include "machine_fixture.h"
 #include "platform/keyboard.h"
 

@@ -7,10 +7,11 @@
 #include <chrono>
 #include <thread>
 
+#include "backend/module_mixer.h"
+#include "backend/sdl_audio_output.h"
 #include "kit_fixture.h"
+#include "platform/embedded_files.h"
 #include "sound/real_music_kit.h"
-#include "sound/sdl_audio_output.h"
-#include "startup/embedded_files.h"
 
 using kit_fixture::AudioDriverChoice;
 using kit_fixture::ScratchDir;
@@ -27,10 +28,12 @@ TEST(KitDevice, PlaysTheModuleThroughTheDeviceAndAnswersForTheHeardFrame) {
     AudioDriverChoice dummy("dummy");
     ScratchDir dir;
     dir.Write("gus.mse", EmbeddedData("gus.mse"));
-    RealMusicKit kit;
+    ModuleMixer mixer;
+    SdlAudioOutput sound;
+    RealMusicKit kit(mixer, sound);
     ASSERT_EQ(LoadDriver(kit, dir), 0);
     auto* device = dynamic_cast<SdlAudioOutput*>(kit.Output());
-    ASSERT_NE(device, nullptr) << "without a chosen output the kit opens the sound device";
+    ASSERT_EQ(device, &sound) << "the kit opens the output it was given";
     EXPECT_GT(device->Rate(), 0);
     EXPECT_EQ(device->BufferFrames(), 1024) << "4096 bytes of 16-bit stereo";
 
@@ -87,7 +90,9 @@ TEST(KitDevice, NoAudioDeviceIsCode6) {
     AudioDriverChoice none("nonexistent");
     ScratchDir dir;
     dir.Write("gus.mse", EmbeddedData("gus.mse"));
-    RealMusicKit kit;
+    ModuleMixer mixer;
+    SdlAudioOutput sound;
+    RealMusicKit kit(mixer, sound);
     EXPECT_EQ(LoadDriver(kit, dir), 6);
     EXPECT_EQ(kit.Output(), nullptr);
     EXPECT_EQ(kit.MusicOrderQuery(255), 0);

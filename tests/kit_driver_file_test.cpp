@@ -5,8 +5,9 @@
 #include <random>
 
 #include "kit_fixture.h"
+#include "platform/embedded_files.h"
+#include "platform/files.h"
 #include "sound/driver_file.h"
-#include "startup/embedded_files.h"
 
 using kit_fixture::ScratchDir;
 
@@ -135,13 +136,13 @@ TEST(KitDriverFile, ExactNameComesFirstThenTheFirstInByteOrder) {
     dir.Write("gus.mse", one);
     dir.Write("GUS.mse", one);
     dir.Write("Gus.MSE", one);
-    EXPECT_EQ(FindFileIgnoringCase(dir.Path("Gus.MSE")), dir.Path("Gus.MSE"));
-    EXPECT_EQ(FindFileIgnoringCase(dir.Path("GUS.MSE")), dir.Path("GUS.mse"));
-    EXPECT_EQ(FindFileIgnoringCase(dir.Path("none")), dir.Path("none"));
+    EXPECT_EQ(platform::FindFileIgnoringCase(dir.Path("Gus.MSE")), dir.Path("Gus.MSE"));
+    EXPECT_EQ(platform::FindFileIgnoringCase(dir.Path("GUS.MSE")), dir.Path("GUS.mse"));
+    EXPECT_EQ(platform::FindFileIgnoringCase(dir.Path("none")), dir.Path("none"));
 
     // A bare name is looked for in the current directory.
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(dir.Dir());
-    EXPECT_EQ(FindFileIgnoringCase("gUS.mSE"), "GUS.mse");
+    EXPECT_EQ(platform::FindFileIgnoringCase("gUS.mSE"), "GUS.mse");
     std::filesystem::current_path(here);
 }

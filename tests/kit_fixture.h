@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
 
 
 namespace kit_fixture {

@@ -11,12 +11,13 @@
 #include <cmath>
 #include <ostream>
 
+#include "backend/module_mixer.h"
 #include "kit_fixture.h"
 #include "machine_fixture.h"
 #include "platform/clock.h"
+#include "platform/embedded_files.h"
+#include "platform/virtual_audio_sink.h"
 #include "sound/real_music_kit.h"
-#include "sound/virtual_audio_sink.h"
-#include "startup/embedded_files.h"
 
 namespace {
 struct RowStart {
@@ -67,9 +68,9 @@ protected:
 // The kit's answers, asked every half millisecond of the virtual clock until the loop flag.
 Timeline KitAgainstLibxmp::KitTimeline(const std::vector<std::uint8_t>& module) {
     kit_fixture::ScratchDir dir;
+    ModuleMixer mixer;
     VirtualAudioSink sink;
-    RealMusicKit realKit;
-    realKit.SetOutput(&sink);
+    RealMusicKit realKit(mixer, sink);
     std::uint16_t port = 0xFFFF, ems = 0;
     std::uint8_t irq = 0xFF, dma = 0xFF;
     EXPECT_EQ(realKit.LoadSoundDriver(dir.Write("gus.mse", EmbeddedData("gus.mse")), 0, 45, 4096, port, irq, dma), 0);

@@ -7,12 +7,13 @@
 #include <cmath>
 #include <random>
 
+#include "backend/module_mixer.h"
 #include "kit_fixture.h"
 #include "machine_fixture.h"
 #include "platform/clock.h"
+#include "platform/embedded_files.h"
+#include "platform/virtual_audio_sink.h"
 #include "sound/real_music_kit.h"
-#include "sound/virtual_audio_sink.h"
-#include "startup/embedded_files.h"
 
 using kit_fixture::GdmSong;
 using kit_fixture::ScratchDir;
@@ -25,7 +26,6 @@ class KitOnVirtualSink : public MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        realKit.SetOutput(&sink);
         dir.Write("gus.mse", EmbeddedData("gus.mse"));
     }
     void TearDown() override {
@@ -59,8 +59,9 @@ protected:
         clock.Advance(static_cast<std::int64_t>(std::llround(seconds * 1e9)) - clock.Nanoseconds());
     }
 
+    ModuleMixer mixer;
     VirtualAudioSink sink;
-    RealMusicKit realKit;
+    RealMusicKit realKit{mixer, sink};
     ScratchDir dir;
     ModuleHeaderBytes header{};
     int fd = -1;

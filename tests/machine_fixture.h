@@ -1,35 +1,38 @@
 #pragma once
 // A fresh machine for each test: a virtual clock, a scripted keyboard and music kit, a headless
 // display, an XMS driver of the test's own, sound on, no console mirror, a blank text screen, the
-// part clock at 0 and no heap limit. Everything is put back afterwards, so tests of other units in
+// part clock at 0 and no heap limit. The machine is taken down afterwards, so tests of other units in
 // the same binary start from the program's defaults.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "gfx/partclock.h"
-#include "halt_code.h"
 #include "gfx/vga.h"
+#include "halt_code.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/display.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/music_kit.h"
 #include "platform/xms_driver.h"
 #include "sound/music.h"
-#include "sound/music_kit.h"
 #include "xms/xms.h"
 
 class MachineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousXmsDriver_ = platform::InstalledXmsDriver();
-        platform::SetClock(&clock);
-        platform::SetKeyboard(&keyboard);
-        platform::SetDisplay(&display);
-        SetKit(&kit);
-        platform::InstallXmsDriver(&xmsDriver);
+        parts = {};
+        parts.clock = &clock;
+        parts.keyboard = &keyboard;
+        parts.display = &display;
+        parts.kit = &kit;
+        parts.xms = &xmsDriver;
+        Reinstall();
         ResetXmsStore();
         NoSound = false;
-        platform::Console().SetMirror(platform::TextScreen::Mirror::None);
         platform::Console().Clear();
         SetHeapLimitBlocks(0);
         ResetPartClock();
@@ -41,15 +44,17 @@ protected:
         FreePageB();
         FreePageA();
         SetHeapLimitBlocks(0);
-        platform::InstallXmsDriver(previousXmsDriver_);
+        machine_.reset();
         ResetXmsStore();
-        SetKit(nullptr);
-        platform::SetDisplay(nullptr);
-        platform::SetKeyboard(nullptr);
-        platform::SetClock(nullptr);
         ResetPartClock();
         NoSound = false;
         platform::Console().Clear();
+    }
+
+    // Installs the machine again, after a test changed its parts.
+    void Reinstall() {
+        machine_.reset();
+        machine_ = std::make_unique<platform::Machine>(parts);
     }
 
     platform::VirtualClock clock;
@@ -57,7 +62,8 @@ protected:
     platform::HeadlessDisplay display;
     ScriptedMusicKit kit;
     platform::XmsDriver xmsDriver;
+    platform::MachineParts parts;  // the fixture's own parts until a test changes them
 
 private:
-    platform::XmsDriver* previousXmsDriver_ = nullptr;
+    std::unique_ptr<platform::Machine> machine_;
 };

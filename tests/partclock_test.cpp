@@ -3,6 +3,7 @@
 
 #include "gfx/partclock.h"
 #include "machine_fixture.h"
+#include "parts/part_end.h"
 
 namespace {
 

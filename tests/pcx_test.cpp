@@ -14,7 +14,7 @@
 
 #include "gfx/pcx.h"
 #include "platform/dac.h"
-#include "startup/embedded_files.h"
+#include "platform/embedded_files.h"
 #include "startup_support.h"
 
 namespace fs = std::filesystem;

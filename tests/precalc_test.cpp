@@ -4,15 +4,16 @@
 #include <cmath>
 #include <memory>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "machine_fixture.h"
 #include "platform/random.h"
+#include "showdata/tables.h"
 #include "startup/maps.h"
-#include "startup/tables.h"
 
 namespace {
-std::uint8_t At320(const Page& page, int x, int y) { return page[static_cast<std::uint16_t>(y * 320 + x)]; }
-std::uint8_t At256(const Page& page, int x, int y) { return page[static_cast<std::uint16_t>(y * 256 + x)]; }
+std::uint8_t At320(const Page& page, int x, int y) { return page[PageIndex(y * 320 + x)]; }
+std::uint8_t At256(const Page& page, int x, int y) { return page[PageIndex(y * 256 + x)]; }
 
 std::unique_ptr<Page> Filled(std::uint8_t value) {
     auto page = std::make_unique<Page>();

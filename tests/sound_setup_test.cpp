@@ -7,15 +7,17 @@
 #include <functional>
 #include <sstream>
 
+#include "backend/module_mixer.h"
+#include "backend/sdl_audio_output.h"
 #include "kit_fixture.h"
 #include "machine_fixture.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/embedded_files.h"
 #include "platform/keyboard.h"
+#include "platform/virtual_audio_sink.h"
 #include "sound/music.h"
 #include "sound/real_music_kit.h"
-#include "sound/virtual_audio_sink.h"
-#include "startup/embedded_files.h"
 #include "startup/options.h"
 
 using kit_fixture::ScratchDir;
@@ -110,11 +112,12 @@ protected:
         MachineTest::SetUp();
         mirror_ = open_memstream(&mirrorText_, &mirrorSize_);
         // The terminal mirror passes every character through, trailing blanks included.
-        platform::Console().SetMirror(platform::TextScreen::Mirror::Terminal, mirror_);
+        parts.mirror = platform::TextScreen::Mirror::Terminal;
+        parts.mirrorOut = mirror_;
         watchingKeyboard.transcript = [this] { return Transcript(); };
-        platform::SetKeyboard(&watchingKeyboard);
-        SetKit(&loggingKit);
-        realKit.SetOutput(&sink);
+        parts.keyboard = &watchingKeyboard;
+        parts.kit = &loggingKit;
+        Reinstall();
         AutoDetectSound = true;
         savedTempDir_ = TempDir;
         TempDir = dir.Dir();
@@ -125,7 +128,8 @@ protected:
         platform::RunExitHandlers();
         realKit.FreeSoundDriver();
         ModuleFile.Close();
-        platform::Console().SetMirror(platform::TextScreen::Mirror::None);
+        parts.mirror = platform::TextScreen::Mirror::None;
+        Reinstall();
         std::fclose(mirror_);
         std::free(mirrorText_);
         AutoDetectSound = true;
@@ -151,12 +155,16 @@ protected:
         return HaltCode(SetupSound);
     }
 
-    void UseRealKit() { SetKit(&realKit); }
+    void UseRealKit() {
+        parts.kit = &realKit;
+        Reinstall();
+    }
 
     WatchingKeyboard watchingKeyboard;
     LoggingKit loggingKit;
-    RealMusicKit realKit;
+    ModuleMixer mixer;
     VirtualAudioSink sink;
+    RealMusicKit realKit{mixer, sink};
     ScratchDir dir;
 
 private:
@@ -315,8 +323,10 @@ TEST_F(SoundSetup, MissingForeignAndDamagedDriversWithTheRealKit) {
 
 TEST_F(SoundSetup, NoAudioDeviceEndsWithItsMessage) {
     kit_fixture::AudioDriverChoice none("nonexistent");
-    UseRealKit();
-    realKit.SetOutput(nullptr);
+    SdlAudioOutput device;
+    RealMusicKit deviceKit(mixer, device);
+    parts.kit = &deviceKit;
+    Reinstall();
     EXPECT_EQ(RunDialogue("1"), 0);
     EXPECT_EQ(Transcript().back(), "Sound device does not respond");
 }

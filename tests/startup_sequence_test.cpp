@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
@@ -15,7 +16,7 @@
 #include "parts/shared_tables.h"
 #include "platform/dac.h"
 #include "platform/random.h"
-#include "startup/blocks.h"
+#include "showdata/blocks.h"
 #include "startup/options.h"
 #include "startup/program.h"
 #include "startup/sequence.h"
@@ -87,7 +88,7 @@ TEST_F(SequenceTest, LogoTunnelPreparation) {
     const std::pair<int, int> rows[] = {{0, 0}, {255, 0}, {128, 120}, {64, 85}};
     for (auto [y, c] : rows)
         for (int x = 0; x < 256; ++x) {
-            const int v = (*TextureBuffer)[static_cast<std::uint16_t>(y * 256 + x)];
+            const int v = (*TextureBuffer)[PageIndex(y * 256 + x)];
             ASSERT_GE(v, c + 3) << y;
             ASSERT_LE(v, c + 5) << y;
         }

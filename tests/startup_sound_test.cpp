@@ -12,11 +12,13 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
+#include "backend/module_mixer.h"
 #include "kit_fixture.h"
 #include "machine_fixture.h"
-#include "sound/audio_output.h"
-#include "sound/virtual_audio_sink.h"
-#include "startup/embedded_files.h"
+#include "platform/audio_output.h"
+#include "platform/embedded_files.h"
+#include "platform/virtual_audio_sink.h"
+#include "sound/real_music_kit.h"
 #include "startup/program.h"
 #include "startup_support.h"
 
@@ -51,13 +53,12 @@ class SoundRunTest : public MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        SetKit(nullptr);  // the real kit
-        UseAudioOutput(&sink);
-        platform::SetDisplay(&stepping);
+        parts.kit = &realKit;
+        parts.display = &stepping;
+        Reinstall();
         dir = startup_support::FreshTestDir("sound_run");
     }
     void TearDown() override {
-        UseAudioOutput(nullptr);
         fs::remove_all(dir);
         MachineTest::TearDown();
     }
@@ -75,7 +76,9 @@ protected:
         EXPECT_GE(stepping.frames, 11);
     }
 
+    ModuleMixer mixer;
     VirtualAudioSink sink;
+    RealMusicKit realKit{mixer, sink};
     SteppingDisplay stepping{clock, 250'000'000};
     fs::path dir;
 };

@@ -15,9 +15,9 @@
 
 #include "machine_fixture.h"
 #include "platform/console.h"
+#include "platform/embedded_files.h"
+#include "showdata/blocks.h"
 #include "sound/music.h"
-#include "startup/blocks.h"
-#include "startup/embedded_files.h"
 #include "startup/options.h"
 #include "startup/precalc.h"
 #include "startup/program.h"
@@ -188,12 +188,15 @@ TEST_F(StartupTest, DefaultTempDirStaysOnlyWhileFilesAreInIt) {
 
 // The terminal sees the bar get its first mark before the screen is cleared for the message.
 TEST_F(StartupTest, WithoutXmsTheFirstStoreEndsTheProgram) {
-    platform::InstallXmsDriver(nullptr);
     keyboard.Type("7");
     std::FILE* terminal = std::tmpfile();
-    platform::Console().SetMirror(platform::TextScreen::Mirror::Terminal, terminal);
+    parts.xms = nullptr;
+    parts.mirror = platform::TextScreen::Mirror::Terminal;
+    parts.mirrorOut = terminal;
+    Reinstall();
     EXPECT_EQ(RunProgram({"-d", (root / "dir").string()}, {.seed = 3}), 0);
-    platform::Console().SetMirror(platform::TextScreen::Mirror::None);
+    parts.mirror = platform::TextScreen::Mirror::None;
+    Reinstall();
     EXPECT_EQ(Screen(), (std::vector<std::string>{"Yo XmS isn't feeling very well (ai ai ai)", "..."}));
     EXPECT_EQ(Entries(root / "dir"), FileNames) << "the temporary files stay";
 
@@ -209,7 +212,8 @@ TEST_F(StartupTest, WithoutXmsTheFirstStoreEndsTheProgram) {
 
 TEST_F(StartupTest, RefusedAllocationEndsAtItsFirstStore) {
     platform::XmsDriver small(65 * 5);  // blocks 6 to 12 are refused
-    platform::InstallXmsDriver(&small);
+    parts.xms = &small;
+    Reinstall();
     keyboard.Type("7");
     EXPECT_EQ(RunProgram({"-d", (root / "dir").string()}, {.seed = 4}), 0);
     EXPECT_EQ(Screen().front(), "Yo XmS isn't feeling very well (ai ai ai)");

@@ -2,7 +2,7 @@
 # window shows it against demo-capture's frames, keys, close, full screen, no display; and the
 # probe's checkerboard for the size of every VGA pixel, through both of SDL's renderers.
 add_executable(window-probe ${CMAKE_CURRENT_SOURCE_DIR}/window/probe.cpp)
-target_link_libraries(window-probe PRIVATE democore)
+target_link_libraries(window-probe PRIVATE demo-sdl)
 
 set(WINDOW_E2E /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/window_e2e.py)
 set(WINDOW_WORK ${CMAKE_BINARY_DIR}/window-e2e)

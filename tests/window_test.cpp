@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/sdl_window.h"
 #include "platform/dac.h"
-#include "platform/sdl_window.h"
 
 namespace {
 

@@ -19,7 +19,8 @@ protected:
 };
 
 TEST_F(XmsTest, WithoutADriverEveryCallFailsWithoutAnErrorCode) {
-    platform::InstallXmsDriver(nullptr);
+    parts.xms = nullptr;
+    Reinstall();
     EXPECT_FALSE(DetectXms());
     EXPECT_EQ(XmsEntry, nullptr);
     EXPECT_EQ(AllocXms(65), 0);
@@ -32,7 +33,8 @@ TEST_F(XmsTest, WithoutADriverEveryCallFailsWithoutAnErrorCode) {
     EXPECT_EQ(XmsError, 0);
 
     // Detection is tried again on every call until a driver turns up.
-    platform::InstallXmsDriver(&xmsDriver);
+    parts.xms = &xmsDriver;
+    Reinstall();
     EXPECT_NE(AllocXms(65), 0);
     EXPECT_EQ(XmsEntry, &xmsDriver);
 }
@@ -90,7 +92,8 @@ TEST_F(XmsTest, RefusedAllocationGivesHandle0WhichNeverReachesTheDriver) {
     } cases[] = {{100, 32, platform::XmsOutOfMemory}, {1000, 1, platform::XmsOutOfHandles}};
     for (const Case& c : cases) {
         XmsDriver small(c.capacityKb, c.handles);
-        platform::InstallXmsDriver(&small);
+        parts.xms = &small;
+        Reinstall();
         ResetXmsStore();
         EXPECT_NE(AllocXms(65), 0);
         EXPECT_EQ(AllocXms(65), 0);
@@ -166,7 +169,8 @@ TEST_F(XmsTest, FatalMessageInTextModeEndsWithCode0) {
 }
 
 TEST_F(XmsTest, FreeWarningIsOneLineAndReturns) {
-    platform::InstallXmsDriver(nullptr);
+    parts.xms = nullptr;
+    Reinstall();
     for (int k = 0; k < 12; ++k)
         if (!FreeXms(0)) XmsFreeWarning();
     for (int row = 1; row <= 12; ++row) EXPECT_EQ(platform::Console().Row(row), "Yo XmS is out of BaLaNcE!!!");

@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/halt.h"
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
 
 std::array<float, 2049> SinTable{};
 

@@ -7,13 +7,12 @@
 #include <string>
 
 #include "engine3d/engine.h"
-#include "engine3d/rounding.h"
+#include "common/arithmetic.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 
 namespace {
 
-using engine3d::Round;
 
 [[noreturn]] void NormalsFailure(std::initializer_list<std::string> lines) {
     SetTextMode();

@@ -6,13 +6,12 @@
 
 #include "engine3d/engine.h"
 #include "engine3d/rasteriser.h"
-#include "engine3d/rounding.h"
+#include "common/arithmetic.h"
 #include "platform/console.h"
 #include "platform/halt.h"
 
 namespace {
 
-using engine3d::Round;
 
 [[noreturn]] void SceneFailure() {
     SetTextMode();
@@ -22,7 +21,7 @@ using engine3d::Round;
 
 long double S(std::uint16_t angle) { return SinTable[angle >> 5]; }
 // The sine a quarter turn back: -cos at table precision.
-long double C(std::uint16_t angle) { return SinTable[static_cast<std::uint16_t>(angle - 16384) >> 5]; }
+long double C(std::uint16_t angle) { return SinTable[PageIndex(angle - 16384) >> 5]; }
 
 struct Matrix {
     float x[3], y[3], d[3];

@@ -4,14 +4,12 @@
 #include <numbers>
 
 #include "engine3d/engine.h"
-#include "engine3d/rounding.h"
+#include "common/arithmetic.h"
 #include "platform/random.h"
 
 namespace {
 
-using engine3d::Round;
 
-constexpr long double Pi = std::numbers::pi_v<long double>;
 
 void Shift(EngineArray<std::int16_t>& axis, std::uint16_t lastPoint) {
     std::int16_t lo = axis[0], hi = axis[0];
@@ -26,7 +24,7 @@ void Shift(EngineArray<std::int16_t>& axis, std::uint16_t lastPoint) {
 // The quarter (i, j) in 0..128 and its three mirror images, written in this order.
 void WriteMirrored(Page& buffer, int i, int j, std::uint8_t p) {
     const auto at = [&buffer](int row, int column) -> std::uint8_t& {
-        return buffer[static_cast<std::uint16_t>(row * 256 + column)];
+        return buffer[PageIndex(row * 256 + column)];
     };
     at(255 - j, i) = p;
     at(j, 255 - i) = p;

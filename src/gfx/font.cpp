@@ -1,5 +1,6 @@
 #include "gfx/font.h"
 
+#include "common/arithmetic.h"
 #include "platform/random.h"
 
 namespace {
@@ -40,7 +41,7 @@ void DrawString(const std::string& s, std::int16_t x, std::int16_t y, const Page
                 if (row < 0 || row >= rows) continue;
                 for (int u = 0; u < WindowWidth; ++u) {
                     const std::uint8_t p =
-                        fontPage[static_cast<std::uint16_t>((cell.row + v) * FontPitch + cell.column + u)];
+                        fontPage[PageIndex((cell.row + v) * FontPitch + cell.column + u)];
                     if (p == 0) continue;
                     const int column = x + u;
                     if (column < 0 || column >= columns) continue;
@@ -56,20 +57,20 @@ void DrawString(const std::string& s, std::int16_t x, std::int16_t y, const Page
 void DrawText(std::string s, std::int16_t x, std::int16_t y, const Page& fontPage, Page& destPage,
               std::uint8_t colour) {
     DrawString(s, x, y, fontPage, 199, 319, [&](int row, int column, std::uint8_t) {
-        destPage[static_cast<std::uint16_t>(row * 320 + column)] = colour;
+        destPage[PageIndex(row * 320 + column)] = colour;
     });
 }
 
 void DrawTextSquare(std::string s, std::int16_t x, std::int16_t y, const Page& fontPage, Page& destSeg,
                     std::uint8_t colour) {
     DrawString(s, x, y, fontPage, 255, 255, [&](int row, int column, std::uint8_t) {
-        destSeg[static_cast<std::uint16_t>(row * 256 + column)] = colour;
+        destSeg[PageIndex(row * 256 + column)] = colour;
     });
 }
 
 void AddText(std::string s, std::int16_t x, std::int16_t y, const Page& fontPage, Page& destPage) {
     DrawString(s, x, y, fontPage, 199, 319, [&](int row, int column, std::uint8_t ink) {
-        std::uint8_t& d = destPage[static_cast<std::uint16_t>(row * 320 + column)];
+        std::uint8_t& d = destPage[PageIndex(row * 320 + column)];
         const auto sum = static_cast<std::uint8_t>(d + ink);
         d = sum > 127 ? 127 : sum;
     });

@@ -1,11 +1,6 @@
 #include "gfx/partclock.h"
 
-#include "gfx/vga.h"
 #include "platform/clock.h"
-#include "platform/dac.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "sound/music.h"
 
 namespace {
 constexpr std::int64_t TimerInputHz = 1193182;
@@ -44,17 +39,5 @@ void ResetPartClock() {
 }
 
 std::uint32_t PartTicks() { return gCarriedTicks + TicksSinceChange(); }
-
-bool ShowFrameAndTestKey() {
-    platform::TheDisplay().ShowFrame(Screen.data(), platform::TheDac());
-    return platform::KeyPressed();
-}
-
-bool PartEndTest(std::int16_t endOrder) {
-    if (ShowFrameAndTestKey()) return true;
-    const std::int32_t order = GetMusicOrder();
-    if (static_cast<std::int32_t>(endOrder) < order) return true;
-    return NoSound;
-}
 
 std::uint16_t TimerDivisor() { return static_cast<std::uint16_t>(gDivisor); }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/arithmetic.h"
 #include "platform/console.h"
 #include "platform/dac.h"
 #include "platform/display.h"
@@ -63,7 +64,7 @@ void CopyPage(const Page& source, Page& dest) {
 }
 
 void PutPixel(std::int16_t x, std::int16_t y, std::uint8_t colour, Page& page) {
-    page[static_cast<std::uint16_t>(y * 256 + y * 64 + x)] = colour;
+    page[PageIndex(y * 256 + y * 64 + x)] = colour;
 }
 
 std::int16_t Sign(double r) { return r > 0 ? 1 : (r < 0 ? -1 : 0); }
@@ -112,6 +113,25 @@ void BlurInto(const Page& source, Page& dest) {
         const unsigned sum = s[i - 1] + s[i + 1] + s[i - 320] + s[i + 320];
         d[i] = static_cast<std::uint8_t>(sum >> 2);
     }
+}
+
+void Blur256(Page& map) {
+    std::uint8_t* m = map.data();
+    auto blur = [m](std::uint16_t p) {
+        const unsigned sum = m[PageIndex(p - 256)] + m[PageIndex(p + 256)] +
+                             m[PageIndex(p - 1)] + m[PageIndex(p + 1)];
+        m[p] = static_cast<std::uint8_t>(sum / 4);
+    };
+    // The last row and the first reach across the ends of the map.
+    for (unsigned o = 65535; o >= 65280; --o) blur(PageIndex(o));
+    // Between them no offset wraps; the byte just written is the right-hand neighbour of the next,
+    // so it is carried in a register instead of being read back.
+    unsigned right = m[65280];
+    for (unsigned o = 65279; o >= 256; --o) {
+        right = (m[o - 256] + m[o + 256] + m[o - 1] + right) / 4;
+        m[o] = static_cast<std::uint8_t>(right);
+    }
+    for (unsigned o = 255; o >= 1; --o) blur(PageIndex(o));
 }
 
 void BlurInPlace(Page& page) {

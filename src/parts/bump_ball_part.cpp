@@ -2,18 +2,18 @@
 
 #include <cmath>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
-#include "parts/rounding.h"
+#include "platform/music_kit.h"
+#include "showdata/ball.h"
+#include "showdata/blocks.h"
 #include "sound/music.h"
-#include "sound/music_kit.h"
-#include "startup/ball.h"
-#include "startup/blocks.h"
-#include "startup/maps.h"
 #include "xms/xms.h"
 
 std::uint16_t LightOffset(std::int32_t t) {
@@ -30,7 +30,7 @@ void EmbossLogo(std::uint16_t lightOffset) {
         const auto o = static_cast<std::uint16_t>(i);
         const auto gx = static_cast<std::uint8_t>(height[o - 1] - height[o + 1]);
         const auto gy = static_cast<std::uint8_t>(height[o - 256] - height[o + 256]);
-        lit[o] = light[static_cast<std::uint16_t>(gy * 256 + gx + lightOffset + o)];
+        lit[o] = light[PageIndex(gy * 256 + gx + lightOffset + o)];
     }
 }
 

@@ -6,6 +6,7 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"

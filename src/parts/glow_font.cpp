@@ -1,12 +1,13 @@
 #include "parts/glow_font.h"
 
+#include "common/arithmetic.h"
 #include "gfx/pcx.h"
-#include "startup/options.h"
+#include "showdata/settings.h"
 
 void LoadGlowFont(Page& page) {
     LoadPcx(TempDir + "font2.pcx", page, false);
     for (int o = 1; o <= FrameBytes; ++o) {
-        if (page[static_cast<std::uint16_t>(o)] != 0) page[static_cast<std::uint16_t>(o)] = 127;
+        if (page[PageIndex(o)] != 0) page[PageIndex(o)] = 127;
     }
     BlurInPlace(page);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
@@ -10,13 +11,13 @@
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
 #include "parts/glow_font.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
-#include "parts/rounding.h"
 #include "platform/random.h"
+#include "showdata/blocks.h"
+#include "showdata/settings.h"
+#include "showdata/tables.h"
 #include "sound/music.h"
-#include "startup/blocks.h"
-#include "startup/precalc.h"
-#include "startup/tables.h"
 #include "xms/xms.h"
 
 std::array<std::uint16_t, 320> ColumnScale{};

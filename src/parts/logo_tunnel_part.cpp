@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"
+#include "showdata/tables.h"
 #include "sound/music.h"
-#include "startup/tables.h"
 
 void SetLogoPalette(std::int32_t t) {
     const auto flash = static_cast<std::int16_t>(63 - t);
@@ -44,8 +46,8 @@ void ZoomLogoMirrored(const Page& logo, Page& frame, std::uint16_t s) {
             const auto left = static_cast<std::uint16_t>(159 - i);
             frame[below + right] = logo[lower + xx];
             frame[below + left] = logo[lower + 319 - xx];
-            frame[static_cast<std::uint16_t>(above + right)] = logo[upper + xx];
-            frame[static_cast<std::uint16_t>(above + left)] = logo[upper + 319 - xx];
+            frame[PageIndex(above + right)] = logo[upper + xx];
+            frame[PageIndex(above + left)] = logo[upper + 319 - xx];
         }
     }
 }
@@ -67,7 +69,7 @@ void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, P
         const std::uint8_t a = angle.bytes[o];
         const std::uint8_t ripple = WaveTable[static_cast<std::uint8_t>(a + tl)];
         const auto r = static_cast<std::uint8_t>(depth.bytes[o] + ripple);
-        frame.bytes[o] = texture[static_cast<std::uint16_t>((r << 8 | a) + shift)];
+        frame.bytes[o] = texture[PageIndex((r << 8 | a) + shift)];
     }
 }
 

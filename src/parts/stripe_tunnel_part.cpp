@@ -4,11 +4,12 @@
 
 #include "engine3d/engine.h"
 #include "gfx/partclock.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"
 #include "platform/random.h"
-#include "startup/blocks.h"
+#include "showdata/blocks.h"
 #include "xms/xms.h"
 
 Palette PaletteBufferB{};

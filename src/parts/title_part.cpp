@@ -4,6 +4,7 @@
 
 #include "gfx/font.h"
 #include "gfx/partclock.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/tunnel_common.h"
 #include "platform/random.h"

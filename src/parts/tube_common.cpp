@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine3d/engine.h"
-#include "parts/rounding.h"
+#include "common/arithmetic.h"
 
 std::array<std::int16_t, 256> RingTable{};
 std::array<std::int16_t, 256> TubeWave{};
@@ -54,7 +54,7 @@ void SubtractFog(const std::uint8_t* __restrict tube, const std::uint8_t* __rest
 
 float Sine(std::uint16_t angle) { return SinTable[angle >> 5]; }
 // The sine a quarter turn back: -cos at table precision.
-float MinusCosine(std::uint16_t angle) { return SinTable[static_cast<std::uint16_t>(angle - 16384) >> 5]; }
+float MinusCosine(std::uint16_t angle) { return SinTable[PageIndex(angle - 16384) >> 5]; }
 }  // namespace
 
 RingTravel TubeRingTravel(std::int32_t t, std::int32_t spacing) {

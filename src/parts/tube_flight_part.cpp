@@ -2,16 +2,17 @@
 
 #include <cmath>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
 #include "gfx/vga.h"
 #include "parts/glow_font.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
-#include "parts/rounding.h"
+#include "showdata/blocks.h"
 #include "sound/music.h"
-#include "startup/blocks.h"
 #include "xms/xms.h"
 
 std::array<TubeSpoke, 8> TubeVertices{};

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <numbers>
 
-constexpr long double Pi = std::numbers::pi_v<long double>;
+#include "common/arithmetic.h"
+
 
 // Round(amplitude * sin(pi * x / divisor)) and the cosine alike, in extended precision, ties to even.
 inline int RoundSin(long double amplitude, long double x, long double divisor) {

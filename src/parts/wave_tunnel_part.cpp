@@ -3,15 +3,16 @@
 #include <array>
 #include <cmath>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
+#include "parts/part_end.h"
 #include "parts/parts.h"
-#include "parts/rounding.h"
 #include "parts/shared_tables.h"
-#include "startup/blocks.h"
+#include "showdata/blocks.h"
 #include "xms/xms.h"
 
 namespace {

@@ -28,7 +28,7 @@ private:
     std::int64_t now_ = 0;
 };
 
+// The installed machine's clock (platform/machine.h).
 Clock& TheClock();
-void SetClock(Clock* clock);
 
 }  // namespace platform

@@ -30,7 +30,7 @@ private:
     long frames_ = 0;
 };
 
+// The installed machine's display (platform/machine.h).
 Display& TheDisplay();
-void SetDisplay(Display* display);
 
 }  // namespace platform

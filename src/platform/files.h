@@ -3,7 +3,9 @@
 // (2 file not found, 3 path not found, 5 access denied, 100 disk read error, 101 disk write error).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -41,5 +43,27 @@ bool FileCanBeOpened(const std::string& name);
 
 // Deletes a file; 0 or the DOS error number.
 int EraseFile(const std::string& name);
+
+// Created (an existing file truncated, a symbolic link not followed), one write of the whole data,
+// closed: 0, or the DOS error of the failing step (3 for a missing directory, 101 when the disk
+// took fewer bytes).
+int WriteNewFile(const std::string& name, std::span<const std::uint8_t> data);
+// Creates fileName and deletes it again; true when both worked and the name is not empty. A file the
+// user keeps under that name is left alone: the probe then uses a fresh name of its own beside it.
+bool ProbeWritable(const std::string& fileName);
+// A fresh directory (mode 0700) named prefix + six random characters under the system's temporary
+// directory ($TMPDIR or /tmp): 0 and its path without the closing '/', or the DOS error.
+int MakePrivateDirectory(const std::string& prefix, std::string& path);
+// Removes the directory if it is empty; a directory with files left in it stays.
+void RemoveEmptyDirectory(const std::string& path);
+
+// The file of that name, or, when there is none, one in the same directory whose name differs only
+// in letter case; the name itself when neither exists.
+std::string FindFileIgnoringCase(const std::string& path);
+// Up to maxBytes from offset on; false when the file cannot be opened or read.
+bool ReadFileAt(const std::string& name, std::uint32_t offset, std::size_t maxBytes,
+                std::vector<std::uint8_t>& bytes);
+// Everything from offset to the end of an open file, which is left open.
+bool ReadAllFrom(int fd, std::uint32_t offset, std::vector<std::uint8_t>& bytes);
 
 }  // namespace platform

@@ -31,29 +31,8 @@ private:
     int tests_ = 0;
 };
 
-// Bytes from standard input. On a terminal it is put into raw mode without echo for as long as a
-// TerminalKeyboard lives, and put back on every exit path, signals included (the interrupt handlers
-// below are installed with the first one).
-class TerminalKeyboard : public Keyboard {
-public:
-    TerminalKeyboard();
-    ~TerminalKeyboard() override;
-    bool KeyWaiting() override;
-    int ReadKey() override;
-
-private:
-    int pending_ = -1;
-    bool endOfInput_ = false;
-    bool raw_ = false;  // this object holds raw mode
-};
-
-// SIGINT, SIGTERM and SIGHUP count as a key press, so a show ends through its normal shutdown; a
-// second signal puts the terminal back and ends the process at once.
-bool InterruptRequested();
-void InstallInterruptHandlers();
-
+// The installed machine's keyboard (platform/machine.h).
 Keyboard& TheKeyboard();
-void SetKeyboard(Keyboard* keyboard);
 
 // As the program's units use them.
 bool KeyPressed();

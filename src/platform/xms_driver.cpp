@@ -3,10 +3,6 @@
 #include <cstring>
 
 namespace platform {
-namespace {
-XmsDriver gDefaultDriver;
-XmsDriver* gDriver = &gDefaultDriver;
-}  // namespace
 
 XmsDriver::XmsDriver(std::uint32_t capacityKb, int handles)
     : capacityKb_(capacityKb), maxHandles_(handles) {}
@@ -73,8 +69,5 @@ bool XmsDriver::Move(const XmsMoveRecord& record, void* conventional, std::uint8
     std::memmove(dst, src, record.length);
     return true;
 }
-
-XmsDriver* InstalledXmsDriver() { return gDriver; }
-void InstallXmsDriver(XmsDriver* driver) { gDriver = driver; }
 
 }  // namespace platform

@@ -54,8 +54,7 @@ private:
     std::map<std::uint16_t, std::vector<std::uint8_t>> blocks_;
 };
 
-// The driver the machine has, or none.
+// The installed machine's driver (platform/machine.h); nullptr when it has none.
 XmsDriver* InstalledXmsDriver();
-void InstallXmsDriver(XmsDriver* driver);
 
 }  // namespace platform

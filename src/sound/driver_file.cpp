@@ -1,15 +1,11 @@
 #include "sound/driver_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
+#include "platform/files.h"
 
 namespace {
 using platform::GetLe16;
@@ -51,12 +47,6 @@ bool InRange(const DriverImage& d) {
     return d.masterGainMillibel >= -2400 && d.masterGainMillibel <= 2400;
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
 }  // namespace
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
@@ -131,39 +121,10 @@ int DecodeDriverImage(std::span<const std::uint8_t> b, DriverImage& d) {
     return 0;
 }
 
-std::string FindFileIgnoringCase(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(path, ec)) return path;
-    const fs::path p(path);
-    const std::string wanted = p.filename().string();
-    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-    std::string best;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        // Of several that match, the first in byte order, so the choice does not depend on the
-        // order the directory lists them in.
-        if (SameIgnoringCase(name, wanted) && (best.empty() || name < best)) best = name;
-    }
-    if (best.empty()) return path;
-    return p.has_parent_path() ? (p.parent_path() / best).string() : best;
-}
-
 int ReadDriverImage(const std::string& fileName, std::uint32_t fileOffset, DriverImage& image) {
     if (fileName.empty()) return 11;
-    const int fd = ::open(FindFileIgnoringCase(fileName).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 11;
     // A driver is at most 65535 bytes long (its length field is 16-bit).
-    std::vector<std::uint8_t> bytes(65535);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got,
-                                  static_cast<off_t>(fileOffset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
+    std::vector<std::uint8_t> bytes;
+    if (!platform::ReadFileAt(platform::FindFileIgnoringCase(fileName), fileOffset, 65535, bytes)) return 11;
     return DecodeDriverImage(bytes, image);
 }

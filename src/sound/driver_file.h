@@ -64,10 +64,6 @@ std::vector<std::uint8_t> EncodeDriverImage(const DriverImage& image);
 // 0, 10 (foreign) or 11 (short, damaged or out of range).
 int DecodeDriverImage(std::span<const std::uint8_t> bytes, DriverImage& image);
 
-// The file of that name, or, when there is none, one in the same directory whose name differs only
-// in letter case; the name itself when neither exists.
-std::string FindFileIgnoringCase(const std::string& path);
-
 // Reads the driver that starts at fileOffset in the named file (names match without regard to
 // case): 0, 10, or 11 when the file cannot be read.
 int ReadDriverImage(const std::string& fileName, std::uint32_t fileOffset, DriverImage& image);

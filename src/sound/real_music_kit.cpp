@@ -1,13 +1,11 @@
 #include "sound/real_music_kit.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/files.h"
 #include "sound/driver_file.h"
 
 namespace {
@@ -23,19 +21,6 @@ int BufferFrames(const DriverImage& driver, int bufferBytes) {
     int frames = driver.minBufferFrames;
     while (frames * 2 <= bufferBytes / 4 && frames * 2 <= driver.maxBufferFrames) frames *= 2;
     return frames;
-}
-
-bool ReadFrom(int fd, std::uint32_t offset, std::vector<std::uint8_t>& bytes) {
-    std::uint8_t chunk[65536];
-    off_t at = offset;
-    for (;;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        at += n;
-    }
 }
 
 // The GDM identification: "GDM" FEh at the start, "GMFS" at 71 (when the file reaches that far).
@@ -56,7 +41,7 @@ int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fil
     if (irq == DetectIrqDma) irq = driver.detectedIrq;
     if (dma == DetectIrqDma) dma = driver.detectedDma;
 
-    AudioOutput& output = chosen_ ? *chosen_ : device_;
+    AudioOutput& output = output_;
     mixer_.Configure({driver.interpolationTaps, driver.stereoSeparation, driver.volumeRamping,
                       driver.masterGainMillibel});
     if (!output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_)) return 6;
@@ -68,7 +53,7 @@ int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fil
 int RealMusicKit::LoadModule(int moduleFd, std::uint32_t fileOffset, std::uint16_t&,
                              ModuleHeaderBytes& header) {
     std::vector<std::uint8_t> file;
-    if (!ReadFrom(moduleFd, fileOffset, file)) return 1;
+    if (!platform::ReadAllFrom(moduleFd, fileOffset, file)) return 1;
     if (!IsGdm(file)) return 3;
     if (file.size() < header.size()) return 1;
     std::copy_n(file.begin(), header.size(), header.begin());
@@ -97,10 +82,3 @@ void RealMusicKit::FreeSoundDriver() {
     open_->Close();
     open_ = nullptr;
 }
-
-RealMusicKit& TheRealMusicKit() {
-    static RealMusicKit kit;
-    return kit;
-}
-
-void UseAudioOutput(AudioOutput* output) { TheRealMusicKit().SetOutput(output); }

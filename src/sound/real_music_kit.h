@@ -1,16 +1,15 @@
 #pragma once
-// Our music kit: the driver file says how to mix, libopenmpt renders the GDM module, and an audio
-// output (the SDL2 sound device, or a virtual sink) plays it. The music questions answer for the
+// Our music kit: the driver file says how to mix, a module player renders the GDM module, and an
+// audio output (the sound device, or a virtual sink) plays it. The music questions answer for the
 // frame being heard.
-#include "sound/audio_output.h"
-#include "sound/module_mixer.h"
-#include "sound/music_kit.h"
-#include "sound/sdl_audio_output.h"
+#include "platform/audio_output.h"
+#include "platform/module_player.h"
+#include "platform/music_kit.h"
 
 class RealMusicKit : public MusicKit {
 public:
-    // The output the next LoadSoundDriver opens; nullptr: the sound device.
-    void SetOutput(AudioOutput* output) { chosen_ = output; }
+    // The kit plays through these two, which outlive it; the output is opened by LoadSoundDriver.
+    RealMusicKit(ModulePlayer& player, AudioOutput& output) : mixer_(player), output_(output) {}
 
     // rate is in kHz (45 asks for 45 kHz) and is taken to the nearest rate the driver lists; the
     // device may then give its own. bufferSize is in bytes of 16-bit stereo.
@@ -37,11 +36,7 @@ public:
 private:
     MusicPosition Heard();
 
-    ModuleMixer mixer_;
-    SdlAudioOutput device_;  // after the mixer, so it is closed before the mixer goes
-    AudioOutput* chosen_ = nullptr;
+    ModulePlayer& mixer_;
+    AudioOutput& output_;
     AudioOutput* open_ = nullptr;
 };
-
-// The kit behind the kit operations unless a test sets another (SetKit).
-RealMusicKit& TheRealMusicKit();

@@ -8,8 +8,8 @@
 #include "platform/console.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
+#include "showdata/settings.h"
 #include "sound/music.h"
-#include "startup/options.h"
 
 std::string DriverFile;
 std::uint16_t BasePort = DetectPort;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "sound/music_kit.h"
+#include "platform/music_kit.h"
 
 // Hint line, device menu and (without autodetection) the port, IRQ and DMA menus; starts the
 // driver unless no sound was chosen.

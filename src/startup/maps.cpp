@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "platform/random.h"
-#include "startup/tables.h"
+#include "showdata/tables.h"
 
 namespace {
-constexpr long double Pi = std::numbers::pi_v<long double>;
 
 // Round(x) for a value that is cheap in double precision and dear in extended: the double decides
 // unless it lies too near a rounding boundary (n + 1/2) to be sure, and then exact() does.
@@ -49,7 +49,7 @@ template <typename Value>
 void FillMap320(Page& page, Value value) {
     for (int y = 0; y < ScreenHeight; ++y)
         for (int x = 0; x < ScreenWidth; ++x)
-            page[static_cast<std::uint16_t>(y * ScreenWidth + x)] = static_cast<std::uint8_t>(value(x, y));
+            page[PageIndex(y * ScreenWidth + x)] = static_cast<std::uint8_t>(value(x, y));
 }
 
 // The sine checker of the pattern texture: the cells where Round(w) > 0, that is w > 1/2 (a tie
@@ -65,7 +65,7 @@ void TurnPatternCells(Page& texture, Turn turn) {
     for (int x = 0; x <= 255; ++x)
         for (int y = 0; y <= 255; ++y)
             if (PatternCellTurned(x, y)) {
-                std::uint8_t& p = texture[static_cast<std::uint16_t>(y * 256 + x)];
+                std::uint8_t& p = texture[PageIndex(y * 256 + x)];
                 p = static_cast<std::uint8_t>(turn(p));
             }
 }
@@ -101,34 +101,15 @@ void MakeWavyDistanceMap(std::int16_t centreX, std::int16_t centreY, Page& page,
     });
 }
 
-void Blur256(Page& map) {
-    std::uint8_t* m = map.data();
-    auto blur = [m](std::uint16_t p) {
-        const unsigned sum = m[static_cast<std::uint16_t>(p - 256)] + m[static_cast<std::uint16_t>(p + 256)] +
-                             m[static_cast<std::uint16_t>(p - 1)] + m[static_cast<std::uint16_t>(p + 1)];
-        m[p] = static_cast<std::uint8_t>(sum / 4);
-    };
-    // The last row and the first reach across the ends of the map.
-    for (unsigned o = 65535; o >= 65280; --o) blur(static_cast<std::uint16_t>(o));
-    // Between them no offset wraps; the byte just written is the right-hand neighbour of the next,
-    // so it is carried in a register instead of being read back.
-    unsigned right = m[65280];
-    for (unsigned o = 65279; o >= 256; --o) {
-        right = (m[o - 256] + m[o + 256] + m[o - 1] + right) / 4;
-        m[o] = static_cast<std::uint8_t>(right);
-    }
-    for (unsigned o = 255; o >= 1; --o) blur(static_cast<std::uint16_t>(o));
-}
-
 void MakeDistanceMap(Page& page) {
     for (int y = 0; y <= 99; ++y)
         for (int x = 0; x <= 159; ++x) {
             const auto v = static_cast<std::uint8_t>(
                 DistanceTerm(static_cast<std::int16_t>(100 - y), static_cast<std::int16_t>(160 - x)));
-            page[static_cast<std::uint16_t>(RowOffset[y] + x)] = v;
-            page[static_cast<std::uint16_t>(RowOffset[199 - y] + 319 - x)] = v;
-            page[static_cast<std::uint16_t>(RowOffset[y] + 319 - x)] = v;
-            page[static_cast<std::uint16_t>(RowOffset[199 - y] + x)] = v;
+            page[PageIndex(RowOffset[y] + x)] = v;
+            page[PageIndex(RowOffset[199 - y] + 319 - x)] = v;
+            page[PageIndex(RowOffset[y] + 319 - x)] = v;
+            page[PageIndex(RowOffset[199 - y] + x)] = v;
         }
 }
 
@@ -143,8 +124,8 @@ void MakeLandscape(Page& height, Page& shade) {
             const long double e = waveI[i] + waveJ[j] + Random(36);
             const auto v = static_cast<std::uint8_t>(std::abs(static_cast<long>(std::nearbyint(e))) + 10);
             const auto o = static_cast<std::uint16_t>(2 * j * 256 + 2 * i);
-            height[o] = height[static_cast<std::uint16_t>(o + 1)] = v;
-            height[static_cast<std::uint16_t>(o + 256)] = height[static_cast<std::uint16_t>(o + 257)] = v;
+            height[o] = height[PageIndex(o + 1)] = v;
+            height[PageIndex(o + 256)] = height[PageIndex(o + 257)] = v;
         }
     for (int k = 0; k < 9; ++k) Blur256(height);
 
@@ -152,7 +133,7 @@ void MakeLandscape(Page& height, Page& shade) {
         for (int y = 0; y <= 255; ++y) {
             const auto o = static_cast<std::uint16_t>(y * 256 + x);
             const int r = Random(23);
-            const auto v = static_cast<std::int16_t>((height[o] - height[static_cast<std::uint16_t>(o + 1)]) * 20 + 63 + r);
+            const auto v = static_cast<std::int16_t>((height[o] - height[PageIndex(o + 1)]) * 20 + 63 + r);
             shade[o] = Clamp127(v);
             if (height[o] > 160) shade[o] = static_cast<std::uint8_t>(shade[o] + 10);
         }
@@ -160,9 +141,9 @@ void MakeLandscape(Page& height, Page& shade) {
 
     // The sea: flat at 15, its shade moved into the upper half of the palette.
     for (int o = 0; o <= 65535; ++o)
-        if (height[static_cast<std::uint16_t>(o)] < 15) {
-            shade[static_cast<std::uint16_t>(o)] = static_cast<std::uint8_t>(shade[static_cast<std::uint16_t>(o)] + 128);
-            height[static_cast<std::uint16_t>(o)] = 15;
+        if (height[PageIndex(o)] < 15) {
+            shade[PageIndex(o)] = static_cast<std::uint8_t>(shade[PageIndex(o)] + 128);
+            height[PageIndex(o)] = 15;
         }
 }
 
@@ -171,7 +152,7 @@ void FillNoiseTexture(Page& texture) {
         for (int y = 0; y <= 255; ++y) {
             const int r = Random(static_cast<std::uint16_t>(127 - std::abs(x - 128) / 2));
             // The remainder keeps the dividend's sign: -1 in the last row gives the byte 255.
-            texture[static_cast<std::uint16_t>(y * 256 + x)] = static_cast<std::uint8_t>((r + 127 - std::abs(y - 127)) % 127);
+            texture[PageIndex(y * 256 + x)] = static_cast<std::uint8_t>((r + 127 - std::abs(y - 127)) % 127);
         }
 }
 
@@ -181,7 +162,7 @@ void FillPatternTexture(Page& texture) {
     for (int x = 0; x <= 255; ++x)
         for (int y = 0; y <= 255; ++y) {
             const int v = stripe[x + y] + Random(128);
-            texture[static_cast<std::uint16_t>(y * 256 + x)] = Clamp127(v);
+            texture[PageIndex(y * 256 + x)] = Clamp127(v);
         }
     TurnPatternCells(texture, [](int p) { return 128 - p; });
 }
@@ -199,6 +180,6 @@ void MakeRadialRamp(Page& page) {
             const int v = RoundChecked(127 * std::sin(std::numbers::pi * std::sqrt(static_cast<double>(n)) / 512), [&] {
                 return 127 * std::sin(Pi * std::sqrt(static_cast<long double>(n)) / 512);
             });
-            page[static_cast<std::uint16_t>(y * 320 + x)] = static_cast<std::uint8_t>(v);
+            page[PageIndex(y * 320 + x)] = static_cast<std::uint8_t>(v);
         }
 }

@@ -12,10 +12,6 @@ void MakeMirroredAngleMap(std::int16_t centreX, std::int16_t centreY, Page& page
 void MakeDepthMap(std::int16_t centreX, std::int16_t centreY, Page& page, std::uint16_t numerator);
 void MakeWavyDistanceMap(std::int16_t centreX, std::int16_t centreY, Page& page, std::uint16_t ignored);
 
-// In place over the whole 64 KB, from offset 65535 down to 1: each byte becomes the mean of its four
-// neighbours, two of them already blurred.
-void Blur256(Page& map);
-
 // The distance from (160, 100), mirrored into the four quarters through RowOffset.
 void MakeDistanceMap(Page& page);
 // The landscape's height map and shade map (256x256 each), blurred.

@@ -1,18 +1,12 @@
 #include "startup/options.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <initializer_list>
 #include <string_view>
 
 #include "gfx/vga.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/halt.h"
-
-std::string TempDir;
-bool AutoDetectSound = true;
 
 namespace {
 bool IsOneOf(const std::string& arg, std::initializer_list<std::string_view> forms) {
@@ -40,21 +34,7 @@ void TakeTempDir(const std::vector<std::string>& args, std::size_t& i) {
 }
 }  // namespace
 
-bool DirectoryWritable(const std::string& fileName) {
-    if (fileName.empty()) return false;
-    // Created exclusively, so nothing that is already there is opened, truncated or followed.
-    std::string created = fileName;
-    int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno != EEXIST) return false;
-        // The name is the user's: judge the directory by a name nobody has.
-        created = fileName + ".XXXXXX";
-        fd = ::mkstemp(created.data());
-        if (fd < 0) return false;
-    }
-    const bool closed = ::close(fd) == 0;
-    return ::unlink(created.c_str()) == 0 && closed;
-}
+bool DirectoryWritable(const std::string& fileName) { return platform::ProbeWritable(fileName); }
 
 void StartBody(const std::vector<std::string>& args) {
     TempDir.clear();

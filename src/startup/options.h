@@ -3,10 +3,7 @@
 #include <string>
 #include <vector>
 
-// Always ends with '/' once the options have been read and the files written (empty after the
-// options when no directory option named one; the body then makes a private one).
-extern std::string TempDir;
-extern bool AutoDetectSound;
+#include "showdata/settings.h"
 
 // Creates fileName and deletes it again; true when both worked and the name is not empty. A file the
 // user keeps under that name is left alone: the probe then uses a fresh name of its own beside it.

@@ -1,24 +1,20 @@
 #include "startup/precalc.h"
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/font.h"
 #include "gfx/pcx.h"
 #include "gfx/vga.h"
 #include "platform/console.h"
 #include "platform/random.h"
-#include "startup/ball.h"
-#include "startup/blocks.h"
+#include "showdata/ball.h"
+#include "showdata/blocks.h"
+#include "showdata/tables.h"
 #include "startup/maps.h"
 #include "startup/options.h"
 #include "startup/progress_bar.h"
-#include "startup/tables.h"
 #include "startup/xms_reports.h"
 #include "xms/xms.h"
-
-const std::array<const char*, 11> MachineNames = {
-    "686 13Mhz", "386 21Mhz", "486 27Mhz", "486 34Mhz",  "486 65Mhz",  "586 62Mhz",
-    "586 79Mhz", "586 98Mhz", "286 117Mhz", "286 132Mhz", "586 14Mhz",
-};
 
 namespace {
 constexpr std::uint32_t WholeBlock = 65536;
@@ -34,7 +30,7 @@ void MakeLogoTexture() {
     LoadPcx(TempDir + "font2.pcx", *PageD, false);
     ClearPage(*PageC, 0);
     for (int o = 0; o <= 65535; ++o) {
-        std::uint8_t& p = (*PageC)[static_cast<std::uint16_t>(o)];
+        std::uint8_t& p = (*PageC)[PageIndex(o)];
         p = static_cast<std::uint8_t>(p + Random(260) % 256);
     }
     for (int k = 0; k < 5; ++k) {

@@ -1,9 +1,6 @@
 #pragma once
 // What the body does between the temporary files and the sound dialogue.
-#include <array>
-
-// The mock machine line picks one of these.
-extern const std::array<const char*, 11> MachineNames;
+#include "showdata/settings.h"
 
 // RowOffset, the twelve extended-memory blocks, pages D, C, B, A, TextureBuffer, the engine and
 // BallObject; then text mode and the machine line.

@@ -1,18 +1,13 @@
 #include "startup/program.h"
 
-#include <unistd.h>
-
 #include <cfenv>
-#include <cstdio>
 
 #include "engine3d/engine.h"
 #include "platform/console.h"
 #include "platform/halt.h"
-#include "platform/keyboard.h"
 #include "platform/random.h"
-#include "platform/sdl_window.h"
+#include "showdata/ball.h"
 #include "sound/music.h"
-#include "startup/ball.h"
 #include "startup/options.h"
 #include "startup/precalc.h"
 #include "startup/sequence.h"
@@ -46,23 +41,6 @@ void ReleaseProgramMemory() {
     FreeObject(BallObject);
 }
 
-bool HasArgument(const std::vector<std::string>& args, const char* wanted) {
-    for (const auto& arg : args)
-        if (arg == wanted) return true;
-    return false;
-}
-
-void PrintUsage() {
-    std::puts(
-        "usage: demo [options]\n"
-        "  -s, -S, /s, /S, -h, -H, -?, /?, ?   choose the sound card's port, IRQ and DMA by hand\n"
-        "  -d DIR, -D DIR, /d DIR, /D DIR      write the temporary files into DIR\n"
-        "  --fullscreen                        start full screen (Alt+Enter switches at any time)\n"
-        "  --uncapped                          present frames as fast as they come\n"
-        "  --help                              show this and end\n"
-        "  --version                           show the version and end\n"
-        "Any key ends the show.");
-}
 }  // namespace
 
 void InitialiseUnits() {
@@ -91,39 +69,5 @@ int RunProgram(const std::vector<std::string>& args, const ProgramSettings& sett
     ReleaseProgramMemory();
     RemovePrivateTempDir();
     platform::Console().RestoreTerminal();
-    return code;
-}
-
-int RunDemo(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    if (HasArgument(args, "--help")) {
-        PrintUsage();
-        return 0;
-    }
-    if (HasArgument(args, "--version")) {
-        std::puts("demo " DEMO_VERSION);
-        return 0;
-    }
-    platform::WindowSettings window;
-    window.fullscreen = HasArgument(args, "--fullscreen");
-    window.uncapped = HasArgument(args, "--uncapped");
-    // The window is opened (hidden) before anything is written, so that without a display the
-    // program ends at once and leaves nothing behind.
-    platform::SdlWindow display;
-    std::string error;
-    if (!display.Open(window, error)) {
-        std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
-        return 1;
-    }
-    platform::Console().SetMirror(isatty(STDOUT_FILENO) ? platform::TextScreen::Mirror::Terminal
-                                                        : platform::TextScreen::Mirror::Lines);
-    platform::TerminalKeyboard terminal;
-    platform::WindowKeyboard keyboard(display, terminal);
-    platform::SetKeyboard(&keyboard);
-    platform::SetDisplay(&display);
-    platform::InstallInterruptHandlers();
-    const int code = RunProgram(args);
-    platform::SetDisplay(nullptr);
-    platform::SetKeyboard(nullptr);
     return code;
 }

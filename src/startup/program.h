@@ -18,12 +18,7 @@ void SeedRandom(const ProgramSettings& settings);
 // temporary files, seed, start-up preparations and the twelve precalculations.
 void RunStartup(const std::vector<std::string>& args, const ProgramSettings& settings);
 
-// The whole program on whatever keyboard, clock, display, music kit and XMS driver are installed,
-// with the command-line arguments (without the program name). However it ends, the exit handlers
-// run, memory is given back, an empty private temporary directory is removed and the terminal is
-// put back. Returns the exit code.
+// The whole program on the installed machine (platform/machine.h), with the command-line arguments
+// (without the program name). However it ends, the exit handlers run, memory is given back, an
+// empty private temporary directory is removed and the terminal is put back. Returns the exit code.
 int RunProgram(const std::vector<std::string>& args, const ProgramSettings& settings = {});
-
-// The demo on this machine: the terminal as console and keyboard, interrupt handling, then
-// RunProgram. Takes the platform's own --help and --version first.
-int RunDemo(int argc, char** argv);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/font.h"
 #include "gfx/palette.h"
@@ -11,9 +12,9 @@
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "platform/random.h"
+#include "showdata/blocks.h"
 #include "sound/music.h"
 #include "sound/sound_setup.h"
-#include "startup/blocks.h"
 #include "startup/options.h"
 #include "xms/xms.h"
 
@@ -35,7 +36,7 @@ void PrepareLogoTunnel() {
     CopyFromXms(DepthMapBlock, 0, 64000, PageB->data());
     // The blurred tag into the upper half of the palette.
     for (int o = 60999; o >= 1; --o) {
-        std::uint8_t& p = pageC[static_cast<std::uint16_t>(o)];
+        std::uint8_t& p = pageC[PageIndex(o)];
         if (p != 0) p = static_cast<std::uint8_t>(p + 128);
     }
     Page& texture = *TextureBuffer;
@@ -43,7 +44,7 @@ void PrepareLogoTunnel() {
         const auto c = static_cast<std::uint8_t>(static_cast<int>(
             std::nearbyint(120 * std::sin(y * std::numbers::pi_v<long double> / 255))));
         for (int x = 0; x <= 255; ++x)
-            texture[static_cast<std::uint16_t>(y * 256 + x)] = static_cast<std::uint8_t>(c + Random(3) + 3);
+            texture[PageIndex(y * 256 + x)] = static_cast<std::uint8_t>(c + Random(3) + 3);
     }
     SetEmberRamp(0);
     SetBlueRamp(128);
@@ -54,8 +55,8 @@ void MakeRelief(const Page& source, Page& dest) {
     for (int x = 1; x <= 318; ++x)
         for (int y = 1; y <= 198; ++y) {
             const int o = y * 320 + x;
-            dest[static_cast<std::uint16_t>(o)] = static_cast<std::uint8_t>(
-                source[static_cast<std::uint16_t>(o - 1)] + 128 - source[static_cast<std::uint16_t>(o + 1)]);
+            dest[PageIndex(o)] = static_cast<std::uint8_t>(
+                source[PageIndex(o - 1)] + 128 - source[PageIndex(o + 1)]);
         }
 }
 
@@ -68,8 +69,8 @@ void PrepareCredits() {
         for (int y = 0; y <= 99; ++y) {
             const auto v = static_cast<std::uint8_t>(5 * Random(12));
             const auto o = static_cast<std::uint16_t>(640 * y + 2 * x);
-            pageD[o] = pageD[static_cast<std::uint16_t>(o + 1)] = v;
-            pageD[static_cast<std::uint16_t>(o + 320)] = pageD[static_cast<std::uint16_t>(o + 321)] = v;
+            pageD[o] = pageD[PageIndex(o + 1)] = v;
+            pageD[PageIndex(o + 320)] = pageD[PageIndex(o + 321)] = v;
         }
     SwapBytePairs(pageD, pageD);
     BlurInPlace(pageD);

@@ -1,55 +1,27 @@
 #include "startup/temp_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-
+#include "platform/embedded_files.h"
 #include "platform/files.h"
 #include "platform/halt.h"
-#include "startup/embedded_files.h"
-#include "startup/options.h"
+#include "showdata/settings.h"
 
 namespace {
 std::string gPrivateDir;  // the directory MakePrivateTempDir made, without the closing '/'
-
-// What DOS says when something cannot be created: a missing directory is "path not found".
-int CreateError(int err) { return err == ENOENT ? 3 : platform::DosErrorFromErrno(err); }
-
-[[noreturn]] void IoFailure(int dosError, int fd) {
-    if (fd >= 0) ::close(fd);  // as DOS closes the handles of a program that ends
-    platform::RunError(dosError);
-}
-
-void WriteTempFile(const std::string& name, std::span<const std::uint8_t> data) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) IoFailure(CreateError(errno), -1);
-    const ssize_t written = ::write(fd, data.data(), data.size());
-    if (written < 0) IoFailure(platform::DosErrorFromErrno(errno), fd);
-    // The disk took fewer bytes than were written.
-    if (static_cast<std::size_t>(written) < data.size()) IoFailure(101, fd);
-    if (::close(fd) != 0) IoFailure(platform::DosErrorFromErrno(errno), -1);
-}
 }  // namespace
 
 void MakePrivateTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string dir = (base && *base) ? base : "/tmp";
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    if (dir != "/") dir += '/';
-    dir += "zingos-XXXXXX";
-    if (!::mkdtemp(dir.data())) platform::RunError(CreateError(errno));
+    std::string dir;
+    platform::CheckIo(platform::MakePrivateDirectory("zingos-", dir));
     gPrivateDir = dir;
     TempDir = dir + '/';
 }
 
 void RemovePrivateTempDir() {
     if (gPrivateDir.empty()) return;
-    ::rmdir(gPrivateDir.c_str());  // fails, as it should, while files are left in it
+    platform::RemoveEmptyDirectory(gPrivateDir);  // stays, as it should, while files are left in it
     gPrivateDir.clear();
 }
 
 void WriteTempFiles() {
-    for (const auto& file : EmbeddedFiles()) WriteTempFile(TempDir + file.name, file.data);
+    for (const auto& file : EmbeddedFiles()) platform::CheckIo(platform::WriteNewFile(TempDir + file.name, file.data));
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "backend/sdl_window.h"
 #include "platform/dac.h"
-#include "platform/sdl_window.h"
 
 int main(int argc, char** argv) {
     platform::WindowSettings settings;

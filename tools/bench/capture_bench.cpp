@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "backend/png.h"
 #include "gfx/vga.h"
 #include "parts/bump_ball_part.h"
 #include "parts/tube_flight_part.h"
 #include "platform/dac.h"
-#include "platform/png.h"
 #include "show_stage.h"
 
 namespace {

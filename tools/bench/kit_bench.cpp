@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backend/module_mixer.h"
 #include "platform/clock.h"
+#include "platform/embedded_files.h"
+#include "platform/machine.h"
+#include "platform/virtual_audio_sink.h"
 #include "sound/real_music_kit.h"
-#include "sound/virtual_audio_sink.h"
-#include "startup/embedded_files.h"
 
 namespace {
 std::string WriteEmbedded(const std::string& dir, const char* name) {
@@ -27,10 +29,12 @@ void BM_KitRenderOneSecondOfTheModule(benchmark::State& state) {
     std::string pattern = (std::filesystem::temp_directory_path() / "kit-bench-XXXXXX").string();
     const std::string dir = mkdtemp(pattern.data());
     platform::VirtualClock clock;
-    platform::SetClock(&clock);
+    platform::MachineParts parts;
+    parts.clock = &clock;
+    const platform::Machine machine(parts);
+    ModuleMixer mixer;
     VirtualAudioSink sink;
-    RealMusicKit kit;
-    kit.SetOutput(&sink);
+    RealMusicKit kit(mixer, sink);
     std::uint16_t port = 0xFFFF, ems = 0;
     std::uint8_t irq = 0xFF, dma = 0xFF;
     const int fd = ::open(WriteEmbedded(dir, "module.tmp").c_str(), O_RDONLY);
@@ -56,7 +60,6 @@ void BM_KitRenderOneSecondOfTheModule(benchmark::State& state) {
     }
     kit.FreeSoundDriver();
     ::close(fd);
-    platform::SetClock(nullptr);
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_KitRenderOneSecondOfTheModule)->Unit(benchmark::kMillisecond);

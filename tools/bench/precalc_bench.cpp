@@ -8,9 +8,9 @@
 #include "engine3d/engine.h"
 #include "gfx/vga.h"
 #include "show_stage.h"
+#include "showdata/tables.h"
 #include "startup/maps.h"
 #include "startup/precalc.h"
-#include "startup/tables.h"
 
 namespace {
 void BM_Precalculate(benchmark::State& state) {

@@ -5,8 +5,9 @@
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
 #include "gfx/vga.h"
+#include "platform/embedded_files.h"
 #include "platform/files.h"
-#include "startup/embedded_files.h"
+#include "platform/machine.h"
 #include "startup/options.h"
 #include "startup/program.h"
 #include "startup/temp_files.h"
@@ -24,8 +25,10 @@ ShowStage& PreparedShow() {
     static bool prepared = false;
     if (!prepared) {
         prepared = true;
-        platform::SetClock(&stage.clock);
-        SetKit(&stage.kit);
+        platform::MachineParts parts;
+        parts.clock = &stage.clock;
+        parts.kit = &stage.kit;
+        static const platform::Machine machine(parts);
         InitialiseUnits();
         std::atexit(RemoveTempFiles);
         RunStartup({}, ProgramSettings{1});

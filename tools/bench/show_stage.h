@@ -4,7 +4,7 @@
 // pages, TextureBuffer, the engine and the ball, the twelve precalculations stored, graphics mode,
 // the font picture in PageD and the blue ramp.
 #include "platform/clock.h"
-#include "sound/music_kit.h"
+#include "platform/music_kit.h"
 
 struct ShowStage {
     platform::VirtualClock clock;

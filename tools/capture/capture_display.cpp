@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "backend/png.h"
 #include "gfx/partclock.h"
-#include "platform/png.h"
 #include "sound/music.h"
 
 namespace {

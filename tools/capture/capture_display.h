@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "backend/png.h"
 #include "capture_options.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/png.h"
 
 class CaptureDisplay : public platform::Display {
 public:

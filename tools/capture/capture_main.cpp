@@ -6,7 +6,6 @@
 
 #include "capture_options.h"
 #include "capture_run.h"
-#include "platform/console.h"
 
 int main(int argc, char** argv) {
     CaptureOptions options;
@@ -19,8 +18,6 @@ int main(int argc, char** argv) {
         std::fputs(CaptureUsage, stdout);
         return 0;
     }
-    // The text the program writes (start line, progress bar, sound menu, exit screen) as plain lines.
-    platform::Console().SetMirror(platform::TextScreen::Mirror::Lines);
     if (!options.dumpBlocksDir.empty()) return DumpBlocks(options);
     CaptureSummary summary;
     const int code = RunCapture(options, summary);

@@ -11,17 +11,19 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
+#include "backend/module_mixer.h"
+#include "backend/png.h"
 #include "capture_display.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/embedded_files.h"
 #include "platform/files.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
-#include "platform/png.h"
-#include "sound/audio_output.h"
-#include "sound/virtual_audio_sink.h"
-#include "startup/blocks.h"
-#include "startup/embedded_files.h"
+#include "platform/machine.h"
+#include "platform/virtual_audio_sink.h"
+#include "showdata/blocks.h"
+#include "sound/real_music_kit.h"
 #include "startup/options.h"
 #include "startup/program.h"
 #include "startup/sequence.h"
@@ -41,6 +43,14 @@ bool MakeDirectory(const std::string& dir, std::string& error) {
     if (!ec && std::filesystem::is_directory(dir, ec)) return true;
     error = "cannot make the directory " + dir + (ec ? ": " + ec.message() : std::string());
     return false;
+}
+
+// The text the program writes (start line, progress bar, sound menu, exit screen) goes out as
+// plain lines.
+platform::MachineParts CaptureMachine() {
+    platform::MachineParts parts;
+    parts.mirror = platform::TextScreen::Mirror::Lines;
+    return parts;
 }
 
 bool FfmpegInstalled() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
@@ -118,20 +128,21 @@ int RunCapture(const CaptureOptions& o, CaptureSummary& summary) {
     platform::VirtualClock clock;
     CaptureDisplay display(o, clock, [] { return CurrentPartName(); }, SongSeconds());
     if (!display.Open(error)) return Fail(error, 1);
-    platform::SetClock(&clock);
-    platform::SetDisplay(&display);
     CaptureKeyboard keyboard(display);
-    platform::SetKeyboard(&keyboard);
+    ModuleMixer mixer;
     VirtualAudioSink sink;
-    UseAudioOutput(&sink);
-
-    const int code = RunProgram({}, ProgramSettings{o.seed});
+    RealMusicKit kit(mixer, sink);
+    platform::MachineParts parts = CaptureMachine();
+    parts.clock = &clock;
+    parts.display = &display;
+    parts.keyboard = &keyboard;
+    parts.kit = &kit;
+    int code = 0;
+    {
+        const platform::Machine machine(parts);
+        code = RunProgram({}, ProgramSettings{o.seed});
+    }
     const bool timelineOk = display.Finish();
-
-    platform::SetKeyboard(nullptr);
-    platform::SetDisplay(nullptr);
-    platform::SetClock(nullptr);
-    UseAudioOutput(nullptr);
     if (code != 0 || display.Frames() == 0)
         return Fail("the show ended with exit code " + std::to_string(code) + " after " +
                         std::to_string(display.Frames()) + " frames",
@@ -149,6 +160,7 @@ int RunCapture(const CaptureOptions& o, CaptureSummary& summary) {
 int DumpBlocks(const CaptureOptions& o) {
     std::string error;
     if (!MakeDirectory(o.dumpBlocksDir, error)) return Fail(error, 1);
+    const platform::Machine machine(CaptureMachine());
     int code = 0;
     try {
         InitialiseUnits();

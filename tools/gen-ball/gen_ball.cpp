@@ -12,7 +12,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
 
 namespace {
 

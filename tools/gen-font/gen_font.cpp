@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "glyphs.h"
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
 
 namespace {
 

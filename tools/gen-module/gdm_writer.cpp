@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/little_endian.h"
+#include "common/little_endian.h"
 
 namespace gdm {
 namespace {

@@ -1,0 +1,131 @@
+#include "backend/png.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+
+// The 256 DAC entries widened to eight bits once, instead of three conversions a pixel; each entry
+// as four bytes red, green, blue, 0, so that a pixel is one four-byte store.
+using PixelTable = std::array<std::uint32_t, 256>;
+PixelTable WidenedDac(const Dac& dac) {
+    PixelTable table{};
+    for (int i = 0; i < 256; ++i) {
+        const std::uint8_t rgb0[4] = {Dac::To8Bit(dac.Component(i, 0)), Dac::To8Bit(dac.Component(i, 1)),
+                                      Dac::To8Bit(dac.Component(i, 2)), 0};
+        std::memcpy(&table[i], rgb0, 4);
+    }
+    return table;
+}
+
+// One source row through the palette, each pixel repeated scale times. Every store writes one
+// byte too many, which the next pixel overwrites; the row's last pixel ends with a three-byte store.
+// Unscaled rows, the common case, get a loop of their own without the repeats.
+void ExpandRow(const std::uint8_t* source, const PixelTable& table, int scale, std::uint8_t* out) {
+    if (scale == 1) {
+        for (int x = 0; x < kWidth - 1; ++x, out += 3) std::memcpy(out, &table[source[x]], 4);
+    } else {
+        for (int x = 0; x < kWidth; ++x) {
+            const int fullStores = x < kWidth - 1 ? scale : scale - 1;
+            for (int k = 0; k < fullStores; ++k, out += 3) std::memcpy(out, &table[source[x]], 4);
+        }
+    }
+    std::memcpy(out, &table[source[kWidth - 1]], 3);
+}
+
+void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+}  // namespace
+
+void FrameRgb(const std::uint8_t* screen, const Dac& dac, int scale, RgbImage& image) {
+    const int repeat = scale > 0 ? scale : 1;
+    image.width = kWidth * repeat;
+    image.height = scale > 0 ? 240 * scale : kHeight;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
+    image.pixels.resize(rowBytes * image.height);
+    const PixelTable table = WidenedDac(dac);
+    int lastSource = -1;
+    for (int y = 0; y < image.height; ++y) {
+        // 200 rows spread over 240K: each output row takes the source row under its centre.
+        const int sy = scale > 0 ? (2 * y + 1) * kHeight / (2 * image.height) : y;
+        std::uint8_t* out = image.pixels.data() + rowBytes * y;
+        if (sy == lastSource)
+            std::memcpy(out, out - rowBytes, rowBytes);
+        else
+            ExpandRow(screen + sy * kWidth, table, repeat, out);
+        lastSource = sy;
+    }
+}
+
+bool EncodePng(const RgbImage& image, std::vector<std::uint8_t>& out) {
+    out.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, AppendToVector, nullptr);
+    // Frames are many: the fastest deflate, and no filter search (trying every filter on every row
+    // costs more than the deflate itself and gains nothing on these pictures).
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
+    for (int y = 0; y < image.height; ++y) png_write_row(png, image.pixels.data() + rowBytes * y);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return close(fd) == 0 && done == bytes.size();
+}
+
+bool WriteFramePng(const std::string& path, const std::uint8_t* screen, const Dac& dac, int scale) {
+    RgbImage image;
+    std::vector<std::uint8_t> png;
+    FrameRgb(screen, dac, scale, image);
+    return EncodePng(image, png) && WriteBytes(path, png);
+}
+
+bool FrameWriter::SameAsLast(const std::uint8_t* screen, const Dac& dac, int scale) const {
+    return scale == lastScale_ && dac.Entries() == lastDac_.Entries() &&
+           std::memcmp(screen, lastScreen_.data(), lastScreen_.size()) == 0;
+}
+
+bool FrameWriter::Write(const std::string& path, const std::uint8_t* screen, const Dac& dac, int scale) {
+    if (!SameAsLast(screen, dac, scale)) {
+        FrameRgb(screen, dac, scale, image_);
+        if (!EncodePng(image_, png_)) {
+            lastScale_ = -1;
+            return false;
+        }
+        lastScreen_.assign(screen, screen + kWidth * kHeight);
+        lastDac_ = dac;
+        lastScale_ = scale;
+    }
+    return WriteBytes(path, png_);
+}
+
+}  // namespace platform

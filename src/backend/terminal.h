@@ -1,0 +1,27 @@
+#pragma once
+// The terminal the demo was started from, as its keyboard.
+#include "platform/keyboard.h"
+
+namespace platform {
+
+// Bytes from standard input. On a terminal it is put into raw mode without echo for as long as a
+// TerminalKeyboard lives, and put back on every exit path, signals included (the interrupt handlers
+// are installed with the first one).
+class TerminalKeyboard : public Keyboard {
+public:
+    TerminalKeyboard();
+    ~TerminalKeyboard() override;
+    bool KeyWaiting() override;
+    int ReadKey() override;
+
+private:
+    int pending_ = -1;
+    bool endOfInput_ = false;
+    bool raw_ = false;  // this object holds raw mode
+};
+
+// SIGINT, SIGTERM and SIGHUP count as a key press, so a show ends through its normal shutdown; a
+// second signal puts the terminal back and ends the process at once.
+void InstallInterruptHandlers();
+
+}  // namespace platform

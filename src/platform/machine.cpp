@@ -1,0 +1,55 @@
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+const MachineParts gNoMachine;
+const MachineParts* gInstalled = &gNoMachine;
+
+template <typename Part, typename Default>
+Part& OrDefault(Part* part, Default& fallback) {
+    return part ? *part : fallback;
+}
+
+void ApplyMirror(const MachineParts& parts) { Console().SetMirror(parts.mirror, parts.mirrorOut); }
+}  // namespace
+
+XmsDriver* BuiltInXmsDriver() {
+    static XmsDriver driver;
+    return &driver;
+}
+
+Machine::Machine(const MachineParts& parts) : parts_(parts), previous_(gInstalled) {
+    gInstalled = &parts_;
+    ApplyMirror(parts_);
+}
+
+Machine::~Machine() {
+    gInstalled = previous_;
+    ApplyMirror(*gInstalled);
+}
+
+const MachineParts& InstalledParts() { return *gInstalled; }
+
+Clock& TheClock() {
+    static RealClock real;
+    return OrDefault(gInstalled->clock, real);
+}
+
+Display& TheDisplay() {
+    static HeadlessDisplay headless;
+    return OrDefault(gInstalled->display, headless);
+}
+
+Keyboard& TheKeyboard() {
+    static ScriptedKeyboard none;
+    return OrDefault(gInstalled->keyboard, none);
+}
+
+XmsDriver* InstalledXmsDriver() { return gInstalled->xms; }
+
+}  // namespace platform
+
+MusicKit& Kit() {
+    static ScriptedMusicKit none;
+    return platform::OrDefault(platform::InstalledParts().kit, none);
+}

@@ -1,0 +1,3 @@
+#include "showdata/ball.h"
+
+Object3D BallObject;

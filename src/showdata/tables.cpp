@@ -1,0 +1,20 @@
+#include "showdata/tables.h"
+
+#include <cmath>
+
+#include "engine3d/engine.h"
+
+std::array<std::uint16_t, 256> RowOffset{};
+std::array<std::int16_t, 2048> ScaledSin{};
+std::array<std::int16_t, 2048> ScaledCos{};
+
+void MakeRowOffsets(std::array<std::uint16_t, 256>& table, std::uint16_t width) {
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint16_t>(i * width);
+}
+
+void FillScaledSines() {
+    for (std::size_t i = 0; i < 2048; ++i) {
+        ScaledSin[i] = static_cast<std::int16_t>(std::nearbyint(128.0L * SinTable[i]));
+        ScaledCos[i] = static_cast<std::int16_t>(std::nearbyint(128.0L * SinTable[(i + 512) % 2048]));
+    }
+}

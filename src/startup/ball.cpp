@@ -1,3 +1,0 @@
-#include "startup/ball.h"
-
-Object3D BallObject;
