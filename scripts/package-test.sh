@@ -3,7 +3,7 @@
 # see it: Debian's own tools on the package (dpkg-deb, lintian), then `apt-get install ./FILE.deb` on
 # a fresh Debian made with debootstrap from this machine's mirror, which must pull every library the
 # programs need; then the validators on the installed desktop entry and metainfo, both man pages, and
-# the installed programs themselves.
+# the installed programs themselves. Last, the README's run command on that Debian.
 #   scripts/package-test.sh BUILD_DIR
 # Without root (debootstrap and chroot need it) the package is only unpacked and checked there.
 set -euo pipefail
@@ -77,6 +77,7 @@ if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
     debootstrap --variant=minbase "$VERSION_CODENAME" "$root" "${mirror:-http://deb.debian.org/debian}" \
         >"$work/debootstrap.log" 2>&1 || { tail -20 "$work/debootstrap.log"; exit 1; }
     cp "$deb" "$root/tmp/"
+    in_chroot=1
     in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
     apt_install() {
         in_root apt-get update -q &&
@@ -132,6 +133,21 @@ check "man -l demo-capture.1" man_page_tells man1/demo-capture.1.gz "--out dir" 
 version_answers() { [ "$(in_root /usr/bin/demo --version)" = "demo $(dpkg-deb -f "$deb" Version)" ]; }
 check "installed demo --version" version_answers
 check "installed demo-capture --help" in_root /usr/bin/demo-capture --help
+
+# Last, as it installs the build tools into that Debian: the README's run command, on the
+# repository as committed, with nothing but the packages it installs itself.
+if [ -n "${in_chroot:-}" ]; then
+    source_tree=$(cd "$(dirname "$0")/.." && pwd)
+    mkdir "$root/src"
+    git -C "$source_tree" ls-files -z | (cd "$source_tree" && tar --null -T - -cf -) | tar -x -C "$root/src"
+    run_command_builds() {
+        in_root sh -c 'cd /src && ./scripts/demo.sh --version' >"$work/demo-sh.log" 2>&1 ||
+            { tail -30 "$work/demo-sh.log"; return 1; }
+        grep -E 'newly installed' "$work/demo-sh.log"
+        [ "$(tail -1 "$work/demo-sh.log")" = "demo $(dpkg-deb -f "$deb" Version)" ]
+    }
+    check "./scripts/demo.sh on a fresh $VERSION_CODENAME: installs its own packages, builds, runs" run_command_builds
+fi
 
 echo "package: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
