@@ -33,16 +33,16 @@ int ModuleMixer::Load(std::span<const std::uint8_t> file) {
         loaded->set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, settings_.volumeRamping);
         loaded->set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, settings_.masterGainMillibel);
     } catch (const std::bad_alloc&) {
-        return 4;
+        return ModuleNoMemory;
     } catch (const std::exception&) {
-        return 1;
+        return ModuleCorrupt;
     }
     std::lock_guard guard(lock_);
     module_ = std::move(loaded);
     playing_ = false;
     ended_ = false;
     current_ = {};
-    return 0;
+    return ModuleLoaded;
 }
 
 void ModuleMixer::Free() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "engine3d/rasteriser.h"
 
@@ -112,14 +113,14 @@ struct Rasteriser {
             const auto skipped = static_cast<std::uint32_t>(std::min(end, 0) - y);
             a.Step(skipped);
             l.Step(skipped);
-            rowOffset = static_cast<std::uint16_t>(rowOffset + 320 * skipped);
+            rowOffset = PageIndex(rowOffset + 320 * skipped);
             y += static_cast<std::int32_t>(skipped);
         }
         for (; y < end; ++y) {
             Span<kind>();
             a.Step();
             l.Step();
-            rowOffset = static_cast<std::uint16_t>(rowOffset + 320);
+            rowOffset = PageIndex(rowOffset + 320);
         }
     }
 
@@ -162,7 +163,7 @@ struct Rasteriser {
         gv = SignedQuotient(dv, 24, NonZero(w));
 
         const std::int32_t yMid = std::min<std::int32_t>(M.y, 200);
-        rowOffset = static_cast<std::uint16_t>(T.y * 320);
+        rowOffset = PageIndex(T.y * 320);
         std::int32_t y = T.y;
         if (dyTM == 0) {
             a.u += a.du;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/kit_results.h"
+
 struct MusicPosition {
     std::uint8_t order = 0;
     std::uint8_t row = 0;
@@ -28,7 +30,8 @@ public:
     // A new stream at this rate: frames count from 0 again.
     virtual void BeginStream(int rate) = 0;
 
-    // 0, 1 when the file is not a module the renderer can play, 4 when memory runs out.
+    // ModuleLoaded, ModuleCorrupt when the file is not a module the renderer can play, or
+    // ModuleNoMemory.
     virtual int Load(std::span<const std::uint8_t> file) = 0;
     virtual void Free() = 0;
     virtual void StartMusic() = 0;  // from order 0

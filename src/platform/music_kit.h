@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/kit_results.h"
+
 using ModuleHeaderBytes = std::array<std::uint8_t, 157>;
 
 // The port, IRQ and DMA values that ask LoadSoundDriver to detect the item itself.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/arithmetic.h"
 #include "engine3d/engine.h"
 
 std::array<std::uint16_t, 256> RowOffset{};
@@ -9,7 +10,7 @@ std::array<std::int16_t, 2048> ScaledSin{};
 std::array<std::int16_t, 2048> ScaledCos{};
 
 void MakeRowOffsets(std::array<std::uint16_t, 256>& table, std::uint16_t width) {
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint16_t>(i * width);
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = PageIndex(i * width);
 }
 
 void FillScaledSines() {

@@ -61,9 +61,10 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 // The file image of a driver, image.length bytes.
 std::vector<std::uint8_t> EncodeDriverImage(const DriverImage& image);
 
-// 0, 10 (foreign) or 11 (short, damaged or out of range).
+// DriverLoaded, DriverBadIdentification (foreign) or DriverReadFailure (short, damaged or out of
+// range).
 int DecodeDriverImage(std::span<const std::uint8_t> bytes, DriverImage& image);
 
 // Reads the driver that starts at fileOffset in the named file (names match without regard to
-// case): 0, 10, or 11 when the file cannot be read.
+// case): DriverLoaded, DriverBadIdentification, or DriverReadFailure when the file cannot be read.
 int ReadDriverImage(const std::string& fileName, std::uint32_t fileOffset, DriverImage& image);

@@ -44,18 +44,18 @@ int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fil
     AudioOutput& output = output_;
     mixer_.Configure({driver.interpolationTaps, driver.stereoSeparation, driver.volumeRamping,
                       driver.masterGainMillibel});
-    if (!output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_)) return 6;
+    if (!output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_)) return DriverDeviceSilent;
     mixer_.BeginStream(output.Rate());
     open_ = &output;
-    return 0;
+    return DriverLoaded;
 }
 
 int RealMusicKit::LoadModule(int moduleFd, std::uint32_t fileOffset, std::uint16_t&,
                              ModuleHeaderBytes& header) {
     std::vector<std::uint8_t> file;
-    if (!platform::ReadAllFrom(moduleFd, fileOffset, file)) return 1;
-    if (!IsGdm(file)) return 3;
-    if (file.size() < header.size()) return 1;
+    if (!platform::ReadAllFrom(moduleFd, fileOffset, file)) return ModuleCorrupt;
+    if (!IsGdm(file)) return ModuleBadFormatId;
+    if (file.size() < header.size()) return ModuleCorrupt;
     std::copy_n(file.begin(), header.size(), header.begin());
     return mixer_.Load(file);
 }

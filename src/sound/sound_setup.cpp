@@ -41,29 +41,29 @@ int MenuChoice(int key, std::size_t choices) {
 
 const char* DriverMessage(int code) {
     switch (code) {
-        case 1: return "Base I/O address autodetection failure";
-        case 2: return "IRQ level autodetection failure";
-        case 3: return "DMA channel autodetection failure";
-        case 4: return "DMA channel not supported";
-        case 6: return "Sound device does not respond";
-        case 7: return "Memory control blocks destroyed";
-        case 8: return "Insufficient memory for mixing buffers";
-        case 9: return "Insufficient memory for MSE file";
-        case 10: return "MSE has invalid identification string";
-        case 11: return "MSE disk read failure";
-        case 12: return "MVSOUND.SYS not loaded";
+        case DriverPortDetectionFailed: return "Base I/O address autodetection failure";
+        case DriverIrqDetectionFailed: return "IRQ level autodetection failure";
+        case DriverDmaDetectionFailed: return "DMA channel autodetection failure";
+        case DriverDmaNotSupported: return "DMA channel not supported";
+        case DriverDeviceSilent: return "Sound device does not respond";
+        case DriverMemoryBlocksDestroyed: return "Memory control blocks destroyed";
+        case DriverNoMixingMemory: return "Insufficient memory for mixing buffers";
+        case DriverNoFileMemory: return "Insufficient memory for MSE file";
+        case DriverBadIdentification: return "MSE has invalid identification string";
+        case DriverReadFailure: return "MSE disk read failure";
+        case DriverMvsoundMissing: return "MVSOUND.SYS not loaded";
         default: return nullptr;
     }
 }
 
 const char* ModuleMessage(int code) {
     switch (code) {
-        case 1: return "Module is corrupt";
-        case 2: return "Could not autodetect module type (N/A)";
-        case 3: return "Bad file format ID string";
-        case 4: return "Insufficient memory to load module";
-        case 5: return "Can not unpack samples";
-        case 6: return "AdLib instruments not supported";
+        case ModuleCorrupt: return "Module is corrupt";
+        case ModuleTypeUnknown: return "Could not autodetect module type (N/A)";
+        case ModuleBadFormatId: return "Bad file format ID string";
+        case ModuleNoMemory: return "Insufficient memory to load module";
+        case ModuleCannotUnpack: return "Can not unpack samples";
+        case ModuleAdlibUnsupported: return "AdLib instruments not supported";
         default: return nullptr;
     }
 }

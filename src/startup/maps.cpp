@@ -123,7 +123,7 @@ void MakeLandscape(Page& height, Page& shade) {
         for (int j = 0; j <= 127; ++j) {
             const long double e = waveI[i] + waveJ[j] + Random(36);
             const auto v = static_cast<std::uint8_t>(std::abs(static_cast<long>(std::nearbyint(e))) + 10);
-            const auto o = static_cast<std::uint16_t>(2 * j * 256 + 2 * i);
+            const auto o = PageIndex(2 * j * 256 + 2 * i);
             height[o] = height[PageIndex(o + 1)] = v;
             height[PageIndex(o + 256)] = height[PageIndex(o + 257)] = v;
         }
@@ -131,7 +131,7 @@ void MakeLandscape(Page& height, Page& shade) {
 
     for (int x = 0; x <= 255; ++x)
         for (int y = 0; y <= 255; ++y) {
-            const auto o = static_cast<std::uint16_t>(y * 256 + x);
+            const auto o = PageIndex(y * 256 + x);
             const int r = Random(23);
             const auto v = static_cast<std::int16_t>((height[o] - height[PageIndex(o + 1)]) * 20 + 63 + r);
             shade[o] = Clamp127(v);

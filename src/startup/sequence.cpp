@@ -68,7 +68,7 @@ void PrepareCredits() {
     for (int x = 0; x <= 159; ++x)
         for (int y = 0; y <= 99; ++y) {
             const auto v = static_cast<std::uint8_t>(5 * Random(12));
-            const auto o = static_cast<std::uint16_t>(640 * y + 2 * x);
+            const auto o = PageIndex(640 * y + 2 * x);
             pageD[o] = pageD[PageIndex(o + 1)] = v;
             pageD[PageIndex(o + 320)] = pageD[PageIndex(o + 321)] = v;
         }

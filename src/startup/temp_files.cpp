@@ -22,6 +22,11 @@ void RemovePrivateTempDir() {
     gPrivateDir.clear();
 }
 
+void RemoveTempFiles() {
+    for (const auto& file : EmbeddedFiles()) platform::EraseFile(TempDir + file.name);
+    RemovePrivateTempDir();
+}
+
 void WriteTempFiles() {
     for (const auto& file : EmbeddedFiles()) platform::CheckIo(platform::WriteNewFile(TempDir + file.name, file.data));
 }

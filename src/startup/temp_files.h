@@ -11,3 +11,7 @@ void RemovePrivateTempDir();
 // Each file: created (an existing one truncated, a symbolic link not followed), one write of its
 // whole length, closed. A failing step ends the program with its DOS error number.
 void WriteTempFiles();
+
+// The four files erased again and the private directory removed, for a run that stops before the
+// show (the block dump, the bench).
+void RemoveTempFiles();

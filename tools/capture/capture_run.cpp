@@ -179,8 +179,7 @@ int DumpBlocks(const CaptureOptions& o) {
         else if (!platform::WriteBytes(path, block))
             code = Fail("cannot write " + path, 1);
     }
-    for (const auto& file : EmbeddedFiles()) platform::EraseFile(TempDir + file.name);
-    RemovePrivateTempDir();
+    RemoveTempFiles();
     return code;
 }
 
