@@ -1,22 +1,34 @@
 // The show's music module as two foreign players see it: header and layout, libopenmpt and
 // libxmp agreeing on channels, orders and duration, and the rendered song: headroom, no silence,
-// sections of different energy, and drum hits on the rows where the pictures flash.
+// sections of different energy, and drum hits on the rows where the pictures flash. The
+// patterns as a tracker shows them hold no clashing notes but the score's named passing notes and
+// end on a minor chord, and both renders keep their headroom and loudness range by ffmpeg's EBU
+// R128 meter.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <xmp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <libopenmpt/libopenmpt.hpp>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "common/little_endian.h"
+#include "composition.h"
+#include "score.h"
+#include "song_loudness.h"
+#include "song_render.h"
 
 namespace {
 
@@ -207,6 +219,7 @@ struct FlashCase {
 const std::vector<int> kFourBeats = {4, 17, 40, 53};
 
 const FlashCase kFlashCases[] = {
+    {"logo tunnel", 2, 4, {0}},
     {"credits", 5, 7, {0}},
     {"tube flight", 10, 13, {0}},
     {"landscape", 14, 16, kFourBeats},
@@ -248,6 +261,206 @@ TEST_F(AssetsMusicRendered, KickOnEveryFourthRowUnderTheLogo) {
             if (row % 4 == 0) onBeat += strength / (kRows / 4);
         }
         EXPECT_GT(onBeat, 1.25 * all) << "order " << order;
+    }
+}
+
+// The patterns read back by libopenmpt, played in order: which pitched voice sounds on each row.
+// A voice sounds from its note until the next note or a cut on its channel, while its volume
+// (note volume, volume slides) stays audible and, for a sample without loop, until the sample has
+// played out at the note's rate.
+class AssetsMusicHarmony : public ::testing::Test {
+protected:
+    static constexpr int kAudible = 4;  // of 64
+
+    struct SampleInfo {
+        int volume;
+        double seconds;  // at C-4, when not looped
+        bool looped;
+    };
+
+    struct Voice {
+        int note = -1;       // semitones, C-4 = 48
+        double volume = 0;
+        double rowsLeft = 0;  // rows until a one-shot has played out
+        int order = 0, row = 0;
+    };
+
+    // A voice sounding on one row: where it started, its note.
+    struct Sounding {
+        int channel, note, order, row;
+    };
+
+    static std::vector<SampleInfo> Samples() {
+        const auto& m = Module();
+        std::vector<SampleInfo> samples;
+        const std::uint32_t headers = U32(128);
+        for (int i = 0; i <= m[136]; ++i) {
+            const std::size_t at = headers + 62 * static_cast<std::size_t>(i);
+            const double rate = platform::GetLe16(m, at + 58);
+            samples.push_back({m[at + 60], U32(at + 45) / rate, (m[at + 57] & 1) != 0});
+        }
+        return samples;
+    }
+
+    // Every row of the song in play order with the voices sounding on it.
+    static std::vector<std::vector<Sounding>> SoundingRows() {
+        openmpt::module module(Module());
+        const std::vector<SampleInfo> samples = Samples();
+        std::array<Voice, kChannels> voices{};
+        std::vector<std::vector<Sounding>> rows;
+        for (int order = 0; order < kOrders; ++order) {
+            const int pattern = module.get_order_pattern(order);
+            for (int row = 0; row < kRows; ++row) {
+                std::vector<Sounding> sounding;
+                for (int c = composition::kBassCh; c <= composition::kArpEchoCh; ++c) {
+                    Voice& v = voices[c];
+                    auto get = [&](int command) { return module.get_pattern_row_channel_command(pattern, row, c, command); };
+                    const int note = get(openmpt::module::command_note);
+                    const int instrument = get(openmpt::module::command_instrument);
+                    if (note > 0 && note <= 120 && instrument > 0) {
+                        const SampleInfo& s = samples.at(instrument - 1);
+                        v.note = note - 13;  // the tracker shows C-4 as C-5
+                        v.volume = s.volume;
+                        v.rowsLeft = s.looped ? 1e9 : s.seconds / std::exp2((v.note - 48) / 12.0) / kRowSeconds;
+                        v.order = order;
+                        v.row = row;
+                    }
+                    if (module.format_pattern_row_channel_command(pattern, row, c, openmpt::module::command_volumeffect) == "v")
+                        v.volume = get(openmpt::module::command_volume);
+                    if (v.note >= 0 && v.volume >= kAudible && v.rowsLeft > 0) sounding.push_back({c, v.note, v.order, v.row});
+                    // Slides act over the row; the voice counts as sounding where it began it.
+                    const std::string effect = module.format_pattern_row_channel_command(pattern, row, c, openmpt::module::command_effect);
+                    const int param = get(openmpt::module::command_parameter);
+                    if (effect == "D") {
+                        const int up = param >> 4, down = param & 15;
+                        if (up == 15 && down > 0) v.volume -= down;
+                        else if (down == 15 && up > 0) v.volume += up;
+                        else v.volume += 5 * (up - down);
+                        v.volume = std::clamp(v.volume, 0.0, 64.0);
+                    } else if (effect == "S" && (param >> 4) == 0xC) {
+                        v.volume = 0;
+                    }
+                    v.rowsLeft -= 1;
+                }
+                rows.push_back(std::move(sounding));
+            }
+        }
+        return rows;
+    }
+};
+
+TEST_F(AssetsMusicHarmony, NoHeldClashButTheNamedPassingNotes) {
+    openmpt::module module(Module());
+    const composition::Score score = composition::BuildSong();
+    std::set<std::tuple<int, int, int>> passing;  // pattern, row, channel
+    for (const composition::PassingNote& p : score.passingNotes) passing.insert({p.pattern, p.row, p.channel});
+    auto isPassing = [&](const Sounding& s) {
+        return passing.count({module.get_order_pattern(s.order), s.row, s.channel}) > 0;
+    };
+
+    // A clash between two voices that lasts two rows or more is held; each is reported once.
+    const auto rows = SoundingRows();
+    using Pair = std::tuple<int, int, int, int, int, int>;  // each voice: channel, order, row
+    std::map<Pair, int> runs;
+    std::set<Pair> reported;
+    int held = 0;
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        std::map<Pair, int> next;
+        for (const Sounding& a : rows[at]) {
+            for (const Sounding& b : rows[at]) {
+                if (a.channel >= b.channel || !score::Clashes(a.note, b.note) || isPassing(a) || isPassing(b)) continue;
+                const Pair key{a.channel, a.order, a.row, b.channel, b.order, b.row};
+                const int length = (runs.count(key) ? runs[key] : 0) + 1;
+                next[key] = length;
+                if (length == 2 && reported.insert(key).second) {
+                    ++held;
+                    ADD_FAILURE() << "order " << (at - 1) / kRows << " row " << (at - 1) % kRows << ": channel " << a.channel
+                                  << " note " << a.note << " against channel " << b.channel << " note " << b.note;
+                }
+            }
+        }
+        runs = std::move(next);
+    }
+    ::testing::Test::RecordProperty("held_clashes", held);
+}
+
+// The last bar resolves: from its first row on, every voice that sounds is a note of the minor
+// chord built on the bass.
+TEST_F(AssetsMusicHarmony, SongEndsOnTheMinorChordOverItsBass) {
+    const auto rows = SoundingRows();
+    constexpr int kLastBar = (kOrders - 1) * kRows + 48;
+    int bass = -1;
+    for (const Sounding& s : rows[kLastBar])
+        if (s.channel == composition::kBassCh) bass = s.note;
+    ASSERT_GE(bass, 0) << "the bass plays on the last bar's first row";
+    std::set<int> heard;
+    for (std::size_t at = kLastBar; at < rows.size(); ++at) {
+        for (const Sounding& s : rows[at]) {
+            const int degree = ((s.note - bass) % 12 + 12) % 12;
+            heard.insert(degree);
+            EXPECT_TRUE(degree == 0 || degree == 3 || degree == 7)
+                << "row " << at % kRows << ": channel " << s.channel << " note " << s.note << " over bass " << bass;
+        }
+    }
+    EXPECT_EQ(heard, (std::set<int>{0, 3, 7})) << "root, minor third and fifth all sound";
+}
+
+// The check itself: a fixture of two voices shows what counts as a held clash.
+TEST(AssetsMusicHarmonyRules, SemitonesAndTritonesClashOtherIntervalsDoNot) {
+    const struct {
+        int a, b;
+        bool clash;
+    } kCases[] = {{48, 49, true}, {48, 59, true}, {48, 54, true}, {48, 66, true}, {48, 61, true},
+                  {48, 50, false}, {48, 52, false}, {48, 55, false}, {48, 60, false}, {45, 52, false}};
+    for (const auto& c : kCases) EXPECT_EQ(score::Clashes(c.a, c.b), c.clash) << c.a << " against " << c.b;
+}
+
+// Both players' renders measured by ffmpeg's ebur128 filter, a meter nobody here wrote.
+class AssetsMusicLoudness : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "assets-music-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch_ = new std::filesystem::path(pattern);
+        renders_ = new std::vector<std::pair<const char*, song_check::Render>>;
+        renders_->emplace_back("libopenmpt", song_check::RenderWithLibopenmpt(Module()));
+        renders_->emplace_back("libxmp", song_check::RenderWithLibxmp(Module()));
+    }
+    static void TearDownTestSuite() {
+        std::filesystem::remove_all(*scratch_);
+        delete scratch_;
+        delete renders_;
+    }
+
+    static song_check::Loudness Orders(const song_check::Render& r, int first, int last) {
+        return song_check::MeasureLoudness(r, r.orderStart.at(first), r.orderStart.at(last + 1), *scratch_);
+    }
+
+    static inline std::filesystem::path* scratch_ = nullptr;
+    static inline std::vector<std::pair<const char*, song_check::Render>>* renders_ = nullptr;
+};
+
+TEST_F(AssetsMusicLoudness, HeadroomAndRangeInBothPlayers) {
+    for (const auto& [player, render] : *renders_) {
+        SCOPED_TRACE(player);
+        EXPECT_EQ(render.clipped, 0u) << "clipped samples";
+        ASSERT_EQ(render.orderStart.size(), static_cast<std::size_t>(kOrders + 1));
+        const song_check::Loudness song = Orders(render, 0, kOrders - 1);
+        EXPECT_LE(song.truePeak, -1.0) << "true peak, dBFS";
+        EXPECT_GE(song.range, 8.0) << "loudness range, LU";
+    }
+}
+
+// The full-band sections: tube flight, landscape, the groove's return, two-colour tunnel, finale.
+TEST_F(AssetsMusicLoudness, SectionsOfOneEnergyWithinTwoDecibels) {
+    const std::pair<int, int> kFull[] = {{10, 13}, {14, 16}, {19, 20}, {21, 23}, {24, 29}};
+    for (const auto& [player, render] : *renders_) {
+        std::vector<double> levels;
+        for (const auto& [first, last] : kFull) levels.push_back(Orders(render, first, last).integrated);
+        const auto [quietest, loudest] = std::minmax_element(levels.begin(), levels.end());
+        EXPECT_LE(*loudest - *quietest, 2.0) << player << ": orders " << kFull[quietest - levels.begin()].first << " at "
+                                             << *quietest << " LUFS, orders " << kFull[loudest - levels.begin()].first
+                                             << " at " << *loudest << " LUFS";
     }
 }
 

@@ -16,11 +16,14 @@ constexpr std::uint8_t kUnusedChannel = 0xFF;
 
 // Effect commands as GDM numbers them.
 enum Command : std::uint8_t {
+    kPortamentoDown = 0x02,
+    kTonePortamento = 0x03,
     kVibrato = 0x04,
     kVolumeSlide = 0x0A,
     kSetVolume = 0x0C,
     kExtended = 0x0E,
     kArpeggio = 0x10,
+    kRetrigger = 0x12,
 };
 
 struct Effect {

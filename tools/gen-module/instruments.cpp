@@ -120,6 +120,8 @@ double Pulse(double phase, double duty, int count) {
     return sum;
 }
 
+// Kick: a sine that drops from 180 Hz to 48 Hz, a click for the attack and a knock an octave up
+// that small speakers can still play.
 gdm::Sample MakeKick() {
     constexpr int rate = 8363;
     Noise noise(0x4b1c);
@@ -127,35 +129,41 @@ gdm::Sample MakeKick() {
     double phase = 0;
     for (int n = 0; n < rate * 22 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
-        const double freq = 46 + 120 * std::exp(-t / 0.03);
+        const double freq = 48 + 132 * std::exp(-t / 0.025);
         phase += freq / rate;
-        const double body = std::sin(kTwoPi * phase) * std::exp(-t / 0.1);
-        const double click = noise.Next() * std::exp(-t / 0.002) * 0.4;
-        s.push_back(std::tanh(1.8 * (body + click)));
+        const double body = std::sin(kTwoPi * phase) * std::exp(-t / 0.11);
+        const double knock = 0.3 * std::sin(2 * kTwoPi * phase) * std::exp(-t / 0.035);
+        const double click = noise.Next() * std::exp(-t / 0.0025) * 0.5;
+        s.push_back(std::tanh(1.8 * (body + knock + click)));
     }
     Normalise(s, 1.0);
-    return OneShot("kick", "kick.smp", rate, 64, s);
+    return OneShot("kick", "kick.smp", rate, 51, s);
 }
 
+// Snare: a short drum tone, a rattle of noise above 800 Hz and a bright crack above 4 kHz.
 gdm::Sample MakeSnare() {
-    constexpr int rate = 11025;
+    constexpr int rate = 16000;
     Noise noise(0x5a4e);
-    std::vector<double> tone, rattle;
-    for (int n = 0; n < rate * 15 / 100; ++n) {
+    std::vector<double> tone, rattle, crack;
+    for (int n = 0; n < rate * 16 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
-        tone.push_back(0.6 * std::sin(kTwoPi * 180 * t) * std::exp(-t / 0.035) +
-                       0.3 * std::sin(kTwoPi * 330 * t) * std::exp(-t / 0.02));
-        rattle.push_back(noise.Next() * std::exp(-t / 0.05));
+        tone.push_back(0.5 * std::sin(kTwoPi * 185 * t) * std::exp(-t / 0.03) +
+                       0.25 * std::sin(kTwoPi * 330 * t) * std::exp(-t / 0.018));
+        const double white = noise.Next();
+        rattle.push_back(white * std::exp(-t / 0.055));
+        crack.push_back(white * std::exp(-t / 0.006));
     }
-    HighPass(rattle, rate, 1500);
+    HighPass(rattle, rate, 800);
+    HighPass(crack, rate, 4000);
+    HighPass(crack, rate, 4000);
     std::vector<double> s;
-    for (std::size_t i = 0; i < tone.size(); ++i) s.push_back(std::tanh(1.5 * (tone[i] + 1.2 * rattle[i])));
+    for (std::size_t i = 0; i < tone.size(); ++i) s.push_back(std::tanh(1.4 * (tone[i] + 1.1 * rattle[i] + 1.6 * crack[i])));
     Normalise(s, 1.0);
-    return OneShot("snare", "snare.smp", rate, 64, s);
+    return OneShot("snare", "snare.smp", rate, 56, s);
 }
 
 // Cymbals: high-passed noise with a few inharmonic square waves for a metallic ring.
-std::vector<double> Metal(int rate, double seconds, double decay, std::uint32_t seed) {
+std::vector<double> Metal(int rate, double seconds, double decay, std::uint32_t seed, double lowCut) {
     static constexpr double kPartials[] = {205.3, 304.4, 369.6, 522.7, 540.0, 800.0};
     Noise noise(seed);
     std::vector<double> s;
@@ -165,60 +173,65 @@ std::vector<double> Metal(int rate, double seconds, double decay, std::uint32_t 
         for (double f : kPartials) metal += std::sin(kTwoPi * f * 2.5 * t) > 0 ? 1 : -1;
         s.push_back((noise.Next() + 0.08 * metal) * std::exp(-t / decay));
     }
-    HighPass(s, rate, 5000);
-    HighPass(s, rate, 3000);
+    HighPass(s, rate, lowCut);
+    HighPass(s, rate, lowCut * 0.6);
     Normalise(s, 1.0);
     return s;
 }
 
 gdm::Sample MakeClosedHat() {
-    return OneShot("closed hat", "chat.smp", 22050, 56, Metal(22050, 0.045, 0.016, 0x1a7));
+    return OneShot("closed hat", "chat.smp", 22050, 48, Metal(22050, 0.045, 0.015, 0x1a7, 5000));
 }
 
 gdm::Sample MakeOpenHat() {
-    return OneShot("open hat", "ohat.smp", 16000, 64, Metal(16000, 0.12, 0.05, 0x2b9));
+    return OneShot("open hat", "ohat.smp", 16000, 40, Metal(16000, 0.12, 0.05, 0x2b9, 4000));
 }
 
+// Crash: 0.4 s of wash at a lower rate than the hats, so cut lower.
 gdm::Sample MakeCrash() {
-    return OneShot("crash", "crash.smp", 12000, 64, Metal(12000, 0.3, 0.11, 0x3c5));
+    return OneShot("crash", "crash.smp", 11025, 50, Metal(11025, 0.42, 0.15, 0x3c5, 2000));
 }
 
-// Bass: a saw whose low-pass closes during the attack, then a mellow loop.
+// Bass: a saw whose low-pass closes during the attack and stays open enough for its upper
+// harmonics to carry on small speakers, over a sine at the root.
 gdm::Sample MakeBass() {
     constexpr int period = 64;
     constexpr int attack = 8 * period;
-    return Looped("bass", "bass.smp", period, attack, 8, 40, [&](int n) {
+    return Looped("bass", "bass.smp", period, attack, 8, 22, [&](int n) {
         const double closing = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
-        const double cutoff = 3.0 + 9.0 * closing * closing;
+        const double cutoff = 10.0 + 12.0 * closing * closing;
         const double phase = static_cast<double>(n) / period;
-        return Saw(phase, cutoff, 24) + 0.4 * std::sin(kTwoPi * phase);
+        return Saw(phase, cutoff, 24) + 0.5 * std::sin(kTwoPi * phase);
     });
 }
 
-// Pad: three detuned saws in one loop (128, 127 and 129 cycles), which beat slowly against each
-// other; the attack fades the same wave in.
+// Pad: three detuned saws in one loop (64, 63 and 65 cycles), which beat against each other;
+// the attack fades the same wave in.
 gdm::Sample MakePad() {
     constexpr int period = 32;
-    constexpr int cycles = 128;
+    constexpr int cycles = 64;
     constexpr int loopLength = period * cycles;
     constexpr int attack = 512;
-    return Looped("pad", "pad.smp", period, attack, cycles, 40, [&](int n) {
+    return Looped("pad", "pad.smp", period, attack, cycles, 22, [&](int n) {
         const double pos = static_cast<double>((n - attack + 4 * loopLength) % loopLength) / loopLength;
         const double fadeIn = std::min(1.0, static_cast<double>(n) / attack);
-        const double voices = Saw(pos * cycles, 4, 12) + 0.8 * Saw(pos * (cycles - 1), 4, 12) +
-                              0.8 * Saw(pos * (cycles + 1), 4, 12);
+        const double voices = Saw(pos * cycles, 9, 15) + 0.8 * Saw(pos * (cycles - 1), 9, 15) +
+                              0.8 * Saw(pos * (cycles + 1), 9, 15);
         return voices * fadeIn;
     });
 }
 
-// Lead: a pulse with some saw, brighter during the attack.
+// Lead: a pulse whose width sweeps once over the loop, with some saw, brighter during the attack.
 gdm::Sample MakeLead() {
     constexpr int period = 32;
+    constexpr int cycles = 32;
     constexpr int attack = 6 * period;
-    return Looped("lead", "lead.smp", period, attack, 16, 40, [&](int n) {
+    return Looped("lead", "lead.smp", period, attack, cycles, 32, [&](int n) {
         const double phase = static_cast<double>(n) / period;
+        const double sweep = static_cast<double>(n - attack) / (period * cycles);
+        const double duty = 0.3 + 0.15 * std::sin(kTwoPi * sweep);
         const double bright = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
-        return Pulse(phase, 0.3, 12) + 0.7 * Saw(phase, 5 + 6 * bright, 14);
+        return Pulse(phase, duty, 15) + 0.7 * Saw(phase, 7 + 6 * bright, 15);
     });
 }
 
@@ -226,14 +239,14 @@ gdm::Sample MakeLead() {
 gdm::Sample MakePluck() {
     constexpr int rate = static_cast<int>(32 * kMiddleC + 0.5);
     std::vector<double> s;
-    for (int n = 0; n < rate * 15 / 100; ++n) {
+    for (int n = 0; n < rate * 18 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
         double sum = 0;
-        for (int h = 1; h <= 6; ++h) sum += std::sin(kTwoPi * h * kMiddleC * t) * std::exp(-t * (10.0 + 12.0 * h)) / h;
-        s.push_back(sum * std::exp(-t / 0.05));
+        for (int h = 1; h <= 10; ++h) sum += std::sin(kTwoPi * h * kMiddleC * t) * std::exp(-t * (8.0 + 9.0 * h)) / std::pow(h, 0.7);
+        s.push_back(sum * std::exp(-t / 0.07));
     }
     Normalise(s, 0.95);
-    return OneShot("pluck", "pluck.smp", static_cast<std::uint16_t>(rate), 48, s);
+    return OneShot("pluck", "pluck.smp", static_cast<std::uint16_t>(rate), 64, s);
 }
 
 }  // namespace

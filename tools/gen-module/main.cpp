@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::vector<std::uint8_t> bytes = gdm::WriteModule(composition::BuildSong(), kModuleSize);
+        const std::vector<std::uint8_t> bytes = gdm::WriteModule(composition::BuildSong().module, kModuleSize);
         std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         if (!out) {

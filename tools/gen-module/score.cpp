@@ -1,5 +1,6 @@
 #include "score.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -8,7 +9,11 @@ namespace score {
 namespace {
 
 constexpr int kEchoDelay = 3;
+constexpr int kEchoRows = 2;             // rows an echo takes to die away
+constexpr int kTicksPerRowSliding = 5;   // a volume slide acts on the five ticks after the first
 constexpr std::uint8_t kVibratoParam = 0x53;
+constexpr std::uint8_t kGlideSpeed = 0x30;
+constexpr std::uint8_t kRetrigTwiceARow = 0x03;  // every third tick, same volume
 
 // Removes the separators a grid is written with.
 std::string Steps(std::string_view grid, std::size_t expected) {
@@ -32,9 +37,20 @@ int Semitone(std::string_view name) {
     return semitone;
 }
 
+// Semitones between two notes folded into one octave and its inversion, 0..6.
+int IntervalClass(int a, int b) {
+    const int d = ((a - b) % 12 + 12) % 12;
+    return d > 6 ? 12 - d : d;
+}
+
 }  // namespace
 
-std::vector<MelodyNote> ParseMelody(std::string_view text) {
+bool Clashes(int a, int b) {
+    const int c = IntervalClass(a, b);
+    return c == 1 || c == 6;
+}
+
+std::vector<MelodyNote> ParseMelody(std::string_view text, int transpose) {
     std::vector<MelodyNote> notes;
     int row = 0;
     std::size_t pos = 0;
@@ -51,12 +67,15 @@ std::vector<MelodyNote> ParseMelody(std::string_view text) {
         if (colon == std::string_view::npos || colon == 0) throw std::invalid_argument("melody token");
         const int length = std::stoi(std::string(token.substr(colon + 1)));
         std::string_view pitch = token.substr(0, colon);
+        const bool passing = pitch.starts_with('~');
+        const bool glide = pitch.starts_with('^');
+        if (passing || glide) pitch.remove_prefix(1);
         int note = -1;
         if (pitch != "r") {
             const int octave = pitch.back() - '0';
-            note = octave * 12 + Semitone(pitch.substr(0, pitch.size() - 1));
+            note = octave * 12 + Semitone(pitch.substr(0, pitch.size() - 1)) + transpose;
         }
-        notes.push_back({row, note, length});
+        notes.push_back({row, note, length, passing, glide});
         row += length;
     }
     if (row != gdm::kRowsPerPattern) throw std::invalid_argument("melody of " + std::to_string(row) + " rows");
@@ -98,6 +117,10 @@ void PatternWriter::Bass(int channel, int sample, const Progression& chords,
         for (int step = 0; step < kRowsPerBar; ++step) {
             const int row = bar * kRowsPerBar + step;
             const int root = chords[bar].root;
+            if (step == 0 && steps[0] == '.') {
+                Cut(row, channel);
+                continue;
+            }
             switch (steps[step]) {
                 case 'R': Note(row, channel, sample, root, LevelVolume(sample, level)); break;
                 case 'O': Note(row, channel, sample, root + 12, LevelVolume(sample, level)); break;
@@ -141,24 +164,66 @@ void PatternWriter::Arpeggio(int channel, int sample, const Progression& chords,
 }
 
 void PatternWriter::Melody(int channel, int sample, std::string_view melody, int level, int vibratoFrom,
-                           int echoChannel, int echoLevel) {
-    for (const MelodyNote& n : ParseMelody(melody)) {
-        const bool echo = echoChannel >= 0 && n.row + kEchoDelay < gdm::kRowsPerPattern;
+                           int echoChannel, int echoLevel, int transpose) {
+    const std::vector<MelodyNote> notes = ParseMelody(melody, transpose);
+    // The melody's note at each row (-1 in rests).
+    std::array<int, gdm::kRowsPerPattern> sounding{};
+    for (const MelodyNote& n : notes) {
+        for (int row = n.row; row < n.row + n.length; ++row) sounding[row] = n.note;
+    }
+    struct Echo {
+        int note, from, to;
+    };
+    std::vector<Echo> echoes;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const MelodyNote& n = notes[i];
         if (n.note < 0) {
             Cut(n.row, channel);
-            if (echo) Cut(n.row + kEchoDelay, echoChannel);
-            continue;
+        } else {
+            Note(n.row, channel, sample, n.note, LevelVolume(sample, level));
+            if (n.glide) Effect(n.row, channel, gdm::kTonePortamento, kGlideSpeed);
         }
-        Note(n.row, channel, sample, n.note, LevelVolume(sample, level));
-        if (echo) Note(n.row + kEchoDelay, echoChannel, sample, n.note, LevelVolume(sample, echoLevel));
-        if (vibratoFrom > 0 && n.length >= vibratoFrom) {
+        if (n.passing) passing_.push_back({n.row, channel});
+        if (n.note >= 0 && vibratoFrom > 0 && n.length >= vibratoFrom) {
             for (int row = n.row + 2; row < n.row + n.length; ++row) Effect(row, channel, gdm::kVibrato, kVibratoParam);
+        }
+        if (echoChannel < 0 || n.note < 0 || n.passing) continue;
+        // The echo sounds until it has died away, the next note's echo begins, a new chord comes
+        // in or the melody moves to a note it would clash with; the last row stays free for the
+        // cut that keeps it out of the next pattern.
+        const int from = n.row + kEchoDelay;
+        const int nextEcho = i + 1 < notes.size() ? notes[i + 1].row + kEchoDelay : gdm::kRowsPerPattern;
+        const int nextBar = (from / kRowsPerBar + 1) * kRowsPerBar;
+        int to = std::min({from + kEchoRows, nextEcho, nextBar, gdm::kRowsPerPattern - 1});
+        for (int row = from; row < to; ++row) {
+            if (sounding[row] >= 0 && Clashes(sounding[row], n.note)) to = row;
+        }
+        if (to > from) echoes.push_back({n.note, from, to});
+    }
+    // Over its second row the echo slides to silence; one stopped after its first row is cut.
+    const int volume = LevelVolume(sample, echoLevel);
+    const auto fade = static_cast<std::uint8_t>((volume + kTicksPerRowSliding - 1) / kTicksPerRowSliding);
+    for (std::size_t i = 0; i < echoes.size(); ++i) {
+        const Echo& e = echoes[i];
+        Note(e.from, echoChannel, sample, e.note, volume);
+        if (e.to == e.from + kEchoRows) {
+            Effect(e.from + 1, echoChannel, gdm::kVolumeSlide, fade);
+        } else if (i + 1 == echoes.size() || echoes[i + 1].from != e.to) {
+            Cut(e.to, echoChannel);
         }
     }
 }
 
-void PatternWriter::FadeOut(int channel, int from, int to, std::uint8_t perTick) {
-    for (int row = from; row < to; ++row) Effect(row, channel, gdm::kVolumeSlide, perTick);
+void PatternWriter::Roll(int channel, int sample, int note, int from, int to, int fromLevel, int toLevel) {
+    for (int row = from; row < to; ++row) {
+        const int level = fromLevel + (toLevel - fromLevel) * (row - from) / std::max(1, to - from - 1);
+        Note(row, channel, sample, note, LevelVolume(sample, level));
+        Effect(row, channel, gdm::kRetrigger, kRetrigTwiceARow);
+    }
+}
+
+void PatternWriter::FadeOut(int channel, int from, int to, std::uint8_t perTick, int everyRows) {
+    for (int row = from; row < to; row += everyRows) Effect(row, channel, gdm::kVolumeSlide, perTick);
 }
 
 }  // namespace score

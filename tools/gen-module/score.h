@@ -25,11 +25,23 @@ struct MelodyNote {
     int row;
     int note;
     int length;
+    bool passing = false;  // a deliberate passing note against the chord
+    bool glide = false;    // slides from the note before instead of striking anew
 };
 
-// "a4:3 c#5:2 r:4 ...": note name, octave, colon, length in rows; r is a rest. The lengths must add
-// up to the 64 rows of a pattern.
-std::vector<MelodyNote> ParseMelody(std::string_view text);
+// "a4:3 c#5:2 r:4 ...": note name, octave, colon, length in rows; r is a rest. A leading '~' marks
+// a passing note, a leading '^' a glide from the note before. The lengths must add up to the 64
+// rows of a pattern; `transpose` moves every note by that many semitones.
+std::vector<MelodyNote> ParseMelody(std::string_view text, int transpose = 0);
+
+// A note the generator means to pass over the chord: where it starts.
+struct PassingNote {
+    int row;
+    int channel;
+};
+
+// Whether two notes clash: a semitone, a major seventh or a tritone apart, in any octave.
+bool Clashes(int a, int b);
 
 class PatternWriter {
 public:
@@ -47,7 +59,8 @@ public:
     void Drums(int channel, int sample, int note, std::string_view grid);
 
     // Bass from one 16-step rhythm per bar: 'R' root, 'O' octave above, 'F' fifth above,
-    // '-' silence, '.' hold.
+    // '-' silence, '.' hold. A bar that opens with '.' cuts the note before, which belongs to
+    // another chord.
     void Bass(int channel, int sample, const Progression& chords, const std::array<std::string_view, 4>& bars,
               int level = 9);
     void Bass(int channel, int sample, const Progression& chords, std::string_view rhythm, int level = 9);
@@ -61,20 +74,29 @@ public:
                   int echoChannel = -1, int echoLevel = 0);
 
     // A melody; notes of `vibratoFrom` rows or longer get vibrato after their first two rows
-    // (0: none). `echoChannel` (or -1) plays it again three rows later at `echoLevel`.
+    // (0: none). `echoChannel` (or -1) repeats each note three rows later at `echoLevel`, dying
+    // away over two rows and stopped at the next bar, where the chord changes, or where it would
+    // clash with the melody. `transpose` moves the melody by that many semitones.
     void Melody(int channel, int sample, std::string_view melody, int level, int vibratoFrom = 0,
-                int echoChannel = -1, int echoLevel = 0);
+                int echoChannel = -1, int echoLevel = 0, int transpose = 0);
 
-    // Volume slides down on `channel` over rows [from, to).
-    void FadeOut(int channel, int from, int to, std::uint8_t perTick);
+    // A roll on one note from row `from` to `to` (exclusive): two strokes a row (retriggered),
+    // rising from `fromLevel` to `toLevel`.
+    void Roll(int channel, int sample, int note, int from, int to, int fromLevel, int toLevel);
 
-    const gdm::Pattern& Result() const { return pattern_; }
+    // Volume slides down on `channel` on every `everyRows`th row of [from, to).
+    void FadeOut(int channel, int from, int to, std::uint8_t perTick, int everyRows = 1);
 
-private:
+    // Sample `sample`'s own volume scaled by level 0..9.
     int LevelVolume(int sample, int level) const;
 
+    const gdm::Pattern& Result() const { return pattern_; }
+    const std::vector<PassingNote>& Passing() const { return passing_; }
+
+private:
     const std::vector<int>& defaultVolumes_;
     gdm::Pattern pattern_{};
+    std::vector<PassingNote> passing_;
 };
 
 }  // namespace score
