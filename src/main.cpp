@@ -10,6 +10,7 @@
 #include "backend/sdl_audio_output.h"
 #include "backend/sdl_window.h"
 #include "backend/terminal.h"
+#include "platform/endings.h"
 #include "platform/machine.h"
 #include "sound/real_music_kit.h"
 #include "startup/program.h"
@@ -35,6 +36,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::OpenStandardDescriptors();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (HasArgument(args, "--help")) {
         PrintUsage();
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
         std::puts("demo " DEMO_VERSION);
         return 0;
     }
+    platform::InstallEndingHandlers();
     platform::WindowSettings window;
     window.fullscreen = HasArgument(args, "--fullscreen");
     window.uncapped = HasArgument(args, "--uncapped");
@@ -67,6 +70,5 @@ int main(int argc, char** argv) {
     parts.kit = &kit;
     parts.mirror = isatty(STDOUT_FILENO) ? platform::TextScreen::Mirror::Terminal : platform::TextScreen::Mirror::Lines;
     const platform::Machine machine(parts);
-    platform::InstallInterruptHandlers();
     return RunProgram(args);
 }

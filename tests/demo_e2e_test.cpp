@@ -9,9 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -32,11 +33,17 @@ struct Launch {
     std::string input = "7";
     std::map<std::string, std::string> env{};
     rlim_t fileSizeLimit = RLIM_INFINITY;
+    rlim_t addressSpaceLimit = RLIM_INFINITY;
+    enum class Stdin { Pipe, DevNull, Closed } stdinIs = Stdin::Pipe;
+    bool stdoutClosed = false;
+    // Runs when the sound menu has been written, before the input goes in.
+    std::function<void()> atMenu{};
 };
 
 struct Outcome {
     int code = -1;
     std::vector<std::string> lines;
+    std::string errors;  // what went to standard error
 };
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -53,12 +60,16 @@ Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
     if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(in[0], STDIN_FILENO);
+        if (launch.stdinIs == Launch::Stdin::Pipe) ::dup2(in[0], STDIN_FILENO);
+        if (launch.stdinIs == Launch::Stdin::DevNull) ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         const int err = ::open((cwd / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         ::dup2(err, STDERR_FILENO);
         ::close(in[1]);
+        ::close(in[0]);
         ::close(out[0]);
+        if (launch.stdinIs == Launch::Stdin::Closed) ::close(STDIN_FILENO);
+        if (launch.stdoutClosed) ::close(STDOUT_FILENO);
         if (::chdir(cwd.c_str()) != 0) ::_exit(127);
         for (const auto& [name, value] : launch.env) ::setenv(name.c_str(), value.c_str(), 1);
         // The window and the sound device exist but show and play nothing.
@@ -67,7 +78,10 @@ Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
         if (launch.fileSizeLimit != RLIM_INFINITY) {
             const rlimit limit{launch.fileSizeLimit, launch.fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit is short instead of fatal
+        }
+        if (launch.addressSpaceLimit != RLIM_INFINITY) {
+            const rlimit limit{launch.addressSpaceLimit, launch.addressSpaceLimit};
+            ::setrlimit(RLIMIT_AS, &limit);
         }
         ::alarm(120);
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
@@ -78,11 +92,22 @@ Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
     }
     ::close(in[0]);
     ::close(out[1]);
-    if (!launch.input.empty()) (void)!::write(in[1], launch.input.data(), launch.input.size());
-    ::close(in[1]);
     std::string text;
     char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    auto readSome = [&] {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+        return n > 0;
+    };
+    if (launch.atMenu) {
+        while (text.find("7. Nosound\n") == std::string::npos && readSome()) {
+        }
+        launch.atMenu();
+    }
+    if (!launch.input.empty()) (void)!::write(in[1], launch.input.data(), launch.input.size());
+    ::close(in[1]);
+    while (readSome()) {
+    }
     ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -110,6 +135,8 @@ protected:
     Outcome Run(Launch launch) {
         launch.env.emplace("TMPDIR", (root / "tmp").string());
         Outcome outcome = RunDemo(launch, root / "cwd");
+        std::ifstream errors(root / "cwd" / "stderr.txt");
+        outcome.errors.assign(std::istreambuf_iterator<char>(errors), {});
         fs::remove(root / "cwd" / "stderr.txt");
         return outcome;
     }
@@ -149,17 +176,12 @@ TEST_F(DemoBinary, RunWithoutSoundShowsEveryText) {
     EXPECT_EQ(Entries(root / "tmp"), std::vector<std::string>{});
 }
 
-TEST_F(DemoBinary, DefaultTempDirIsPrivateAndKeepsOnlyTheModule) {
+// The private directory goes with the unplayed module in it.
+TEST_F(DemoBinary, DefaultTempDirGoesWithTheRun) {
     const auto run = Run({});
     ASSERT_EQ(run.code, 0);
     EXPECT_EQ(run.lines[1], "0");
-    const auto made = Entries(root / "tmp");
-    ASSERT_EQ(made.size(), 1u);
-    const fs::path dir = root / "tmp" / made[0];
-    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(Entries(dir), std::vector<std::string>{"module.tmp"});
-    EXPECT_EQ(fs::file_size(dir / "module.tmp"), 35012u);
-    EXPECT_EQ(Entries(root / "cwd"), std::vector<std::string>{});
+    ExpectNothingWritten();
 }
 
 // Every ending of the option loop, from the command line.
@@ -249,16 +271,104 @@ TEST_F(DemoBinary, FuzzedCommandLines) {
         SCOPED_TRACE(testing::PrintToString(args));
         const auto outcome = Run({.args = args});
         ASSERT_TRUE(outcome.code == 0 || outcome.code == 100 || outcome.code == 200) << outcome.code;
-        // A full run leaves its unplayed module, in -d's directory or a private one; nothing else.
+        // A full run leaves its unplayed module in -d's directory; nothing else.
         for (const fs::path& d : {root / "dir", root / "cwd" / "-s", root / "cwd"}) {
             for (const auto& name : Entries(d)) EXPECT_TRUE(name == "-s" || name == "module.tmp") << d / name;
             fs::remove(d / "module.tmp");
         }
-        for (const auto& name : Entries(root / "tmp")) {
-            EXPECT_EQ(Entries(root / "tmp" / name), std::vector<std::string>{"module.tmp"});
-            fs::remove_all(root / "tmp" / name);
-        }
+        EXPECT_EQ(Entries(root / "tmp"), std::vector<std::string>{}) << "the private directory went";
     }
 }
 
 }  // namespace
+
+// Ends that come from outside the program: each says what happened in one line, ends with its code
+// and leaves nothing behind.
+TEST_F(DemoBinary, EndingsFromOutside) {
+    const std::string noKeyboard = "demo: no keyboard: standard input ended and there is no window to read keys from\n";
+    struct Case {
+        std::string name;
+        Launch launch;
+        int code;
+        std::string lastLine;  // empty: nothing is written
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"empty input", {.input = ""}, 1, "   7. Nosound", noKeyboard},
+        {"input from /dev/null", {.input = "", .stdinIs = Launch::Stdin::DevNull}, 1, "   7. Nosound", noKeyboard},
+        {"input closed", {.input = "", .stdinIs = Launch::Stdin::Closed}, 1, "   7. Nosound", noKeyboard},
+        {"no byte may be written", {.fileSizeLimit = 0}, 101, "Runtime error 101: Disk write error", ""},
+        {"output closed", {.stdoutClosed = true}, 0, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = Run(c.launch);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.lines.empty() ? "" : run.lines.back(), c.lastLine);
+        EXPECT_EQ(run.errors, c.errors);
+        ExpectNothingWritten();
+    }
+}
+
+// A FIFO under one of the names never blocks the program: it is refused when the file is written
+// (access denied) and when it is read back after the menu (the reader's own failure).
+TEST_F(DemoBinary, FifoAtEachName) {
+    const fs::path dir = root / "dir";
+    for (const char* name : {"module.tmp", "gus.mse", "font2.pcx", "kule.fen"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+        const auto run = Run({.args = {"-d", dir.string()}});
+        EXPECT_EQ(run.code, 5);
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines.back(), "Runtime error 5: File access denied");
+        EXPECT_TRUE(fs::is_fifo(dir / name));
+    }
+    struct ReadBack {
+        const char* name;
+        std::string key;
+        std::string lastLine;
+    };
+    const ReadBack readBack[] = {
+        {"module.tmp", "1", "Module does not exist"},
+        {"gus.mse", "1", "MSE disk read failure"},
+        {"font2.pcx", "7", ExitScreen.back()},  // as a missing font picture: the show goes on without it
+    };
+    for (const auto& r : readBack) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        const auto run = Run({.args = {"-d", dir.string()}, .input = r.key, .atMenu = [&] {
+                                  fs::remove(dir / r.name);
+                                  ::mkfifo((dir / r.name).c_str(), 0600);
+                              }});
+        EXPECT_EQ(run.code, 0);
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines.back(), r.lastLine);
+        EXPECT_EQ(Entries(root / "tmp"), std::vector<std::string>{});
+    }
+}
+
+// Less and less address space: wherever memory runs out (the block store first), the run ends with
+// the heap overflow error, never an abort, and the private directory goes.
+TEST_F(DemoBinary, OutOfMemoryEndsWith203) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
+#endif
+    int overflows = 0;
+    for (rlim_t mb = 48; mb >= 16; mb -= 2) {
+        SCOPED_TRACE(std::to_string(mb) + " MB");
+        const auto run = Run({.addressSpaceLimit = mb << 20});
+        // 127: the loader could not map the program's libraries, before it ran at all; 1: the window
+        // could not be opened, before anything was written.
+        const bool noWindow = run.code == 1 && run.errors.rfind("demo: cannot open a window", 0) == 0;
+        ASSERT_TRUE(run.code == 0 || run.code == 203 || run.code == 127 || noWindow) << run.code << "\n" << run.errors;
+        if (run.code == 203) {
+            ++overflows;
+            EXPECT_EQ(run.lines.back(), "Runtime error 203: Heap overflow error");
+        }
+        ExpectNothingWritten();
+    }
+    EXPECT_GT(overflows, 0);
+}

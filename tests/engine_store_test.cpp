@@ -1,5 +1,8 @@
 // The engine unit's start-up, capacity and memory figures, and the object file loader.
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "engine_fixtures.h"
@@ -197,11 +200,16 @@ struct MissingCase {
     std::string line;
 };
 
+// What is no regular file counts as missing, and is never waited on (a FIFO without a writer).
 TEST_F(EngineStoreTest, AMissingFileIsReportedAndUninstallsTheEngine) {
     const std::string missing = TempFile("no_such_file.fen");
+    const std::string fifo = TempFile("fifo.fen");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const MissingCase& c : {MissingCase{"missing", missing, "File not found " + missing},
                                  MissingCase{"empty name", "", "File not found"},
-                                 MissingCase{"directory", ::testing::TempDir(), "File not found " + ::testing::TempDir()}}) {
+                                 MissingCase{"directory", ::testing::TempDir(), "File not found " + ::testing::TempDir()},
+                                 MissingCase{"FIFO", fifo, "File not found " + fifo},
+                                 MissingCase{"device", "/dev/zero", "File not found /dev/zero"}}) {
         SCOPED_TRACE(c.what);
         InstallEngine(450, 240);
         platform::TheDisplay().SetMode(platform::VideoMode::Graphics);
@@ -210,7 +218,7 @@ TEST_F(EngineStoreTest, AMissingFileIsReportedAndUninstallsTheEngine) {
         EXPECT_FALSE(EngineInstalled);
         EXPECT_EQ(static_cast<platform::HeadlessDisplay&>(platform::TheDisplay()).Mode(), platform::VideoMode::Text);
         EXPECT_EQ(Rows(1, 2), (std::vector<std::string>{c.line, ""}));
-    }
+    }    std::remove(fifo.c_str());
 }
 
 TEST_F(EngineStoreTest, AFileShorterThanItsHeaderAnnouncesIsADiskReadError) {

@@ -150,6 +150,7 @@ TEST(TerminalKeyboard, SigtermIsAKeyPressAndTheShowEndsNormally) {
     EXPECT_EQ(pty.ExitStatus(), 0);
 }
 
+// The second signal ends the process as the signal itself would have, once the terminal is back.
 TEST(TerminalKeyboard, SecondSigtermEndsAtOnceAndPutsTheTerminalBack) {
     PseudoTerminal pty(PseudoTerminal::Child::WaitForKeyTestThenStay);
     ASSERT_TRUE(pty.Started());
@@ -158,7 +159,7 @@ TEST(TerminalKeyboard, SecondSigtermEndsAtOnceAndPutsTheTerminalBack) {
     ASSERT_EQ(pty.Report(), 'K');
     EXPECT_TRUE(pty.Raw());
     pty.Signal(SIGTERM);
-    EXPECT_EQ(pty.ExitStatus(), 128 + SIGTERM);
+    EXPECT_EQ(pty.ExitStatus(), 1000 + SIGTERM);
     EXPECT_TRUE(pty.AsFound());
 }
 

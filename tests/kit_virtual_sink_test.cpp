@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
 
 #include "backend/module_mixer.h"
@@ -209,6 +210,23 @@ TEST_F(KitOnVirtualSink, ForeignAndDamagedModulesGiveTheirCodes) {
     cases.push_back({"another identification", mod, 3});
     cases.push_back({"cut inside the patterns", std::vector<std::uint8_t>(good.begin(), good.begin() + 300), 1});
     for (const auto& c : cases) EXPECT_EQ(LoadModuleBytes(c.bytes), c.code) << c.what;
+}
+
+// A module past the largest the kit takes (32 MB) is refused as too big for its memory, after no
+// more than that has been read; up to that size the kit loads it.
+TEST_F(KitOnVirtualSink, ModuleLargerThanTheKitTakesIsRefused) {
+    ASSERT_EQ(LoadDriver(), 0);
+    const auto good = kit_fixture::BuildGdm({});
+    const std::string path = dir.Write("big.gdm", good);
+    std::uint16_t ems = 0;
+    for (const auto& [size, code] : {std::pair{std::uintmax_t{32} << 20, 0}, std::pair{(std::uintmax_t{32} << 20) + 1, 4}}) {
+        SCOPED_TRACE(size);
+        std::filesystem::resize_file(path, size);  // the module, then zeros
+        const int big = ::open(path.c_str(), O_RDONLY);
+        EXPECT_EQ(realKit.LoadModule(big, 0, ems, header), code);
+        realKit.FreeModule();
+        ::close(big);
+    }
 }
 
 // Whatever the bytes, the kit answers a code and, having loaded something, plays it without fault.

@@ -139,7 +139,7 @@ TEST_F(StartupTest, TempFileFailuresEndWithTheirDosNumbers) {
     EXPECT_EQ(fs::file_size(root / "dir" / "module.tmp"), 35012u);
 }
 
-TEST_F(StartupTest, PrivateTempDirIsFreshAndRemovedWhenEmpty) {
+TEST_F(StartupTest, PrivateTempDirIsFreshAndRemovedWithItsFiles) {
     UseTmpDir(root.string() + "//");
     MakePrivateTempDir();
     const fs::path made = TempDir.substr(0, TempDir.size() - 1);
@@ -151,9 +151,11 @@ TEST_F(StartupTest, PrivateTempDirIsFreshAndRemovedWhenEmpty) {
 
     MakePrivateTempDir();
     const fs::path second = TempDir.substr(0, TempDir.size() - 1);
-    std::ofstream(second / "module.tmp") << "stays";
+    std::ofstream(second / "module.tmp") << "goes";
+    std::ofstream(second / "a") << "goes too";
     RemovePrivateTempDir();
-    EXPECT_TRUE(fs::exists(second / "module.tmp"));
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_EQ(Entries(root), (std::vector<std::string>{"dir", "outside"}));
 
     UseTmpDir(root / "missing");
     EXPECT_EQ(HaltCode(MakePrivateTempDir), 3);
@@ -171,14 +173,12 @@ TEST_F(StartupTest, RunWithoutSoundEndsOnTheExitScreen) {
     EXPECT_EQ(kit.queries, 0) << "without sound nothing calls the kit";
 }
 
-TEST_F(StartupTest, DefaultTempDirStaysOnlyWhileFilesAreInIt) {
+// The unplayed module of a silent run goes with the private directory.
+TEST_F(StartupTest, DefaultTempDirGoesWithTheRun) {
     UseTmpDir(root / "dir");
     keyboard.Type("7");
     EXPECT_EQ(RunProgram({}, {.seed = 2}), 0);
-    const auto made = Entries(root / "dir");
-    ASSERT_EQ(made.size(), 1u);
-    EXPECT_EQ(made[0].rfind("zingos-", 0), 0u);
-    EXPECT_EQ(Entries(root / "dir" / made[0]), std::vector<std::string>{"module.tmp"});
+    EXPECT_EQ(Entries(root / "dir"), std::vector<std::string>{});
 
     fs::remove_all(root / "dir");
     fs::create_directory(root / "dir");

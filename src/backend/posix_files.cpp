@@ -28,6 +28,23 @@ int DosErrorFromErrno(int err) {
     }
 }
 
+namespace {
+// Without waiting for the other end of a FIFO, and only a regular file: anything else (a FIFO, a
+// device, a directory) is refused as access denied. The descriptor, blocking again, or -1 and errno.
+int OpenRegular(const std::string& name, int flags, int mode = 0) {
+    const int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+}  // namespace
+
 InputFile::~InputFile() {
     if (fd_ >= 0) ::close(fd_);
 }
@@ -35,14 +52,8 @@ InputFile::~InputFile() {
 int InputFile::Open(const std::string& name) {
     if (fd_ >= 0) Close();
     if (name.empty()) return 2;
-    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return DosErrorFromErrno(errno);
-    struct stat st;
-    if (fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        Close();
-        return 5;
-    }
-    return 0;
+    fd_ = OpenRegular(name, O_RDONLY);
+    return fd_ < 0 ? DosErrorFromErrno(errno) : 0;
 }
 
 int InputFile::Read(void* buffer, std::size_t length, std::size_t& got) {
@@ -113,7 +124,7 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 int WriteNewFile(const std::string& name, std::span<const std::uint8_t> data) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = OpenRegular(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     if (fd < 0) return CreateError(errno);
     const ssize_t written = ::write(fd, data.data(), data.size());
     int error = 0;
@@ -152,8 +163,6 @@ int MakePrivateDirectory(const std::string& prefix, std::string& path) {
     return 0;
 }
 
-void RemoveEmptyDirectory(const std::string& path) { ::rmdir(path.c_str()); }
-
 std::string FindFileIgnoringCase(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -174,7 +183,7 @@ std::string FindFileIgnoringCase(const std::string& path) {
 
 bool ReadFileAt(const std::string& name, std::uint32_t offset, std::size_t maxBytes,
                 std::vector<std::uint8_t>& bytes) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegular(name, O_RDONLY);
     if (fd < 0) return false;
     bytes.resize(maxBytes);
     std::size_t got = 0;
@@ -189,17 +198,18 @@ bool ReadFileAt(const std::string& name, std::uint32_t offset, std::size_t maxBy
     return true;
 }
 
-bool ReadAllFrom(int fd, std::uint32_t offset, std::vector<std::uint8_t>& bytes) {
+bool ReadAllFrom(int fd, std::uint32_t offset, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
     std::uint8_t chunk[65536];
     off_t at = offset;
-    for (;;) {
-        const ssize_t n = ::pread(fd, chunk, sizeof chunk, at);
+    while (bytes.size() < maxBytes) {
+        const ssize_t n = ::pread(fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()), at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
         bytes.insert(bytes.end(), chunk, chunk + n);
         at += n;
     }
+    return true;
 }
 
 }  // namespace platform

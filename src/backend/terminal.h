@@ -5,8 +5,9 @@
 namespace platform {
 
 // Bytes from standard input. On a terminal it is put into raw mode without echo for as long as a
-// TerminalKeyboard lives, and put back on every exit path, signals included (the interrupt handlers
-// are installed with the first one).
+// TerminalKeyboard lives, and put back on every exit path, signals included (the ending handlers
+// are installed with the first one). A key read after the input has ended says so in one line and
+// ends the program with NoKeyboardExitCode.
 class TerminalKeyboard : public Keyboard {
 public:
     TerminalKeyboard();
@@ -19,9 +20,5 @@ private:
     bool endOfInput_ = false;
     bool raw_ = false;  // this object holds raw mode
 };
-
-// SIGINT, SIGTERM and SIGHUP count as a key press, so a show ends through its normal shutdown; a
-// second signal puts the terminal back and ends the process at once.
-void InstallInterruptHandlers();
 
 }  // namespace platform

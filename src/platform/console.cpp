@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include "platform/endings.h"
+
 namespace platform {
 namespace {
 // Unicode code points of CP437 bytes 80h..FFh.
@@ -65,8 +67,23 @@ void TextScreen::Clear() {
     if (mirror_ == Mirror::Terminal) {
         // Keep the terminal's scrolling to the 25 rows the screen has, so positions agree.
         Emit("\x1b[1;25r\x1b[H\x1b[2J");
-        terminalTouched_ = true;
+        TouchTerminal();
     }
+    if (out_) std::fflush(out_);
+}
+
+void TextScreen::TouchTerminal() {
+    terminalTouched_ = true;
+    // A fatal signal cannot reach this object; the ending handlers put the scrolling back instead.
+    if (out_ == stdout) NoteScrollRegion(true);
+}
+
+void TextScreen::Redraw() {
+    if (mirror_ != Mirror::Terminal) return;
+    Emit("\x1b[1;25r\x1b[H\x1b[2J");
+    TouchTerminal();
+    for (int r = 1; r <= Rows; ++r) Emit("\x1b[" + std::to_string(r) + ";1H" + Cp437ToUtf8(Row(r)));
+    Emit("\x1b[" + std::to_string(row_) + ";" + std::to_string(column_) + "H");
     if (out_) std::fflush(out_);
 }
 
@@ -158,6 +175,7 @@ void TextScreen::RestoreTerminal() {
         // Full-screen scrolling again; the cursor stays where the text left it.
         Emit("\x1b" "7\x1b[r\x1b" "8");
         terminalTouched_ = false;
+        if (out_ == stdout) NoteScrollRegion(false);
     }
     Flush();
 }

@@ -30,6 +30,7 @@ public:
     std::string Row(int row) const;        // the row's cells as CP437 bytes, trailing blanks removed
     void Flush();                          // a partly written row goes out too (plain-line mirror)
     void RestoreTerminal();                // leave the terminal as it was found
+    void Redraw();                         // the terminal shows the screen again, after a stop
 
 private:
     void PutChar(unsigned char c);
@@ -38,6 +39,7 @@ private:
     void EmitRowAsLine(int row);
     void EmitPendingRow();  // plain-line mirror: the cursor's row, if written since it last went out
     void Emit(std::string_view bytes);
+    void TouchTerminal();   // the terminal's scrolling is narrowed to the screen's rows
 
     std::array<std::array<unsigned char, Columns>, Rows> cells_{};
     int column_ = 1;

@@ -19,7 +19,7 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
 
-    int Open(const std::string& name);
+    int Open(const std::string& name);  // regular files only; anything else is access denied
     int Read(void* buffer, std::size_t length, std::size_t& got);
     std::int64_t Size() const;
     int Seek(std::int64_t position);
@@ -44,6 +44,9 @@ bool FileCanBeOpened(const std::string& name);
 // Deletes a file; 0 or the DOS error number.
 int EraseFile(const std::string& name);
 
+// Every file is opened without waiting for the other end of a FIFO and refused as access denied when
+// it is not a regular file (a FIFO, a device, a directory).
+
 // Created (an existing file truncated, a symbolic link not followed), one write of the whole data,
 // closed: 0, or the DOS error of the failing step (3 for a missing directory, 101 when the disk
 // took fewer bytes).
@@ -54,8 +57,6 @@ bool ProbeWritable(const std::string& fileName);
 // A fresh directory (mode 0700) named prefix + six random characters under the system's temporary
 // directory ($TMPDIR or /tmp): 0 and its path without the closing '/', or the DOS error.
 int MakePrivateDirectory(const std::string& prefix, std::string& path);
-// Removes the directory if it is empty; a directory with files left in it stays.
-void RemoveEmptyDirectory(const std::string& path);
 
 // The file of that name, or, when there is none, one in the same directory whose name differs only
 // in letter case; the name itself when neither exists.
@@ -63,7 +64,7 @@ std::string FindFileIgnoringCase(const std::string& path);
 // Up to maxBytes from offset on; false when the file cannot be opened or read.
 bool ReadFileAt(const std::string& name, std::uint32_t offset, std::size_t maxBytes,
                 std::vector<std::uint8_t>& bytes);
-// Everything from offset to the end of an open file, which is left open.
-bool ReadAllFrom(int fd, std::uint32_t offset, std::vector<std::uint8_t>& bytes);
+// From offset to the end of an open file, which is left open, but never more than maxBytes.
+bool ReadAllFrom(int fd, std::uint32_t offset, std::size_t maxBytes, std::vector<std::uint8_t>& bytes);
 
 }  // namespace platform

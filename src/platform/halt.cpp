@@ -31,8 +31,10 @@ const char* RunErrorText(int code) {
 
 void Halt(int code) { throw ProgramHalt{code}; }
 
+void ReportRunError(int code) { WriteLn("Runtime error " + std::to_string(code) + ": " + RunErrorText(code)); }
+
 void RunError(int code) {
-    WriteLn("Runtime error " + std::to_string(code) + ": " + RunErrorText(code));
+    ReportRunError(code);
     Halt(code);
 }
 

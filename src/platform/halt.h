@@ -13,6 +13,10 @@ struct ProgramHalt {
 
 // The run time's one-line error report ("Runtime error N: ..."), then Halt(code).
 [[noreturn]] void RunError(int code);
+void ReportRunError(int code);  // the report alone
+
+// Run-time error for an allocation that failed: the heap is exhausted.
+constexpr int HeapOverflow = 203;
 
 // The exit-handler chain: handlers run once, newest first, however the program ends.
 using ExitHandler = void (*)();

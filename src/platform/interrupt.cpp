@@ -11,5 +11,6 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 bool InterruptRequested() { return gInterrupted.load(); }
 void RequestInterrupt() { gInterrupted.store(true); }
+void ForgetInterrupt() { gInterrupted.store(false); }
 
 }  // namespace platform

@@ -5,5 +5,7 @@ namespace platform {
 
 bool InterruptRequested();
 void RequestInterrupt();
+// A host that runs the program more than once in one process (the tests) has answered it.
+void ForgetInterrupt();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 
 #include "platform/halt.h"
+#include "platform/interrupt.h"
 
 namespace platform {
 
@@ -21,7 +22,11 @@ int ScriptedKeyboard::ReadKey() {
     return key;
 }
 
-bool KeyPressed() { return TheKeyboard().KeyWaiting(); }
-int ReadKey() { return TheKeyboard().ReadKey(); }
+bool KeyPressed() { return InterruptRequested() || TheKeyboard().KeyWaiting(); }
+
+int ReadKey() {
+    if (InterruptRequested()) Halt(InterruptExitCode);
+    return TheKeyboard().ReadKey();
+}
 
 }  // namespace platform

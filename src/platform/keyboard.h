@@ -31,10 +31,17 @@ private:
     int tests_ = 0;
 };
 
+// What a run ends with when an interrupt comes where a key is asked for, and when a key is asked for
+// after standard input has ended and nothing else can give one.
+constexpr int InterruptExitCode = 130;
+constexpr int NoKeyboardExitCode = 1;
+
 // The installed machine's keyboard (platform/machine.h).
 Keyboard& TheKeyboard();
 
-// As the program's units use them.
+// As the program's units use them. An interrupt (platform/interrupt.h) counts as a key press
+// whatever keyboard is installed, so a show ends through its normal shutdown; a key read after an
+// interrupt ends the program with InterruptExitCode.
 bool KeyPressed();
 int ReadKey();
 

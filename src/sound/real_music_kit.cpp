@@ -23,6 +23,9 @@ int BufferFrames(const DriverImage& driver, int bufferBytes) {
     return frames;
 }
 
+// The largest module the kit takes: what a DOS machine's expanded memory (32 MB) could hold.
+constexpr std::size_t LargestModule = std::size_t{32} << 20;
+
 // The GDM identification: "GDM" FEh at the start, "GMFS" at 71 (when the file reaches that far).
 bool IsGdm(const std::vector<std::uint8_t>& file) {
     if (file.size() < 4 || std::memcmp(file.data(), "GDM\xFE", 4) != 0) return false;
@@ -53,7 +56,8 @@ int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fil
 int RealMusicKit::LoadModule(int moduleFd, std::uint32_t fileOffset, std::uint16_t&,
                              ModuleHeaderBytes& header) {
     std::vector<std::uint8_t> file;
-    if (!platform::ReadAllFrom(moduleFd, fileOffset, file)) return ModuleCorrupt;
+    if (!platform::ReadAllFrom(moduleFd, fileOffset, LargestModule + 1, file)) return ModuleCorrupt;
+    if (file.size() > LargestModule) return ModuleNoMemory;
     if (!IsGdm(file)) return ModuleBadFormatId;
     if (file.size() < header.size()) return ModuleCorrupt;
     std::copy_n(file.begin(), header.size(), header.begin());

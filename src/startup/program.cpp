@@ -1,6 +1,7 @@
 #include "startup/program.h"
 
 #include <cfenv>
+#include <new>
 
 #include "engine3d/engine.h"
 #include "platform/console.h"
@@ -64,6 +65,10 @@ int RunProgram(const std::vector<std::string>& args, const ProgramSettings& sett
         RunBody(args, settings);
     } catch (const platform::ProgramHalt& halt) {
         code = halt.code;
+    } catch (const std::bad_alloc&) {
+        // Wherever memory ran out (the block store, a page, the kit), as the run time ends then.
+        platform::ReportRunError(platform::HeapOverflow);
+        code = platform::HeapOverflow;
     }
     platform::RunExitHandlers();
     ReleaseProgramMemory();
