@@ -1,6 +1,7 @@
 // The light-embossed logo on the turning ball.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "common/arithmetic.h"
@@ -87,6 +88,25 @@ TEST_F(BumpBallTest, SlopesShiftTheSampleByTheirGradientAsBytes) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ((*PageD)[Wrap(c.i)], (*TextureBuffer)[Wrap(c.i + c.shift + off)]) << c.i;
+    }
+}
+
+TEST_F(BumpBallTest, EveryPixelSamplesTheLightAtItsSlopes) {
+    // Random bytes in the height field and the light, every pixel against the sample as defined,
+    // with the neighbours of the first and last rows wrapping round the page.
+    std::mt19937 random(17);
+    for (auto& b : PageC->bytes) b = static_cast<std::uint8_t>(random());
+    for (auto& b : TextureBuffer->bytes) b = static_cast<std::uint8_t>(random());
+    (*PageD)[0] = 9;
+    for (const std::uint16_t off : {0, 1, 62592, 65535}) {
+        EmbossLogo(off);
+        const Page& h = *PageC;
+        EXPECT_EQ((*PageD)[0], 9);
+        for (long i = 1; i < 65536; ++i) {
+            const auto gx = static_cast<std::uint8_t>(h[Wrap(i - 1)] - h[Wrap(i + 1)]);
+            const auto gy = static_cast<std::uint8_t>(h[Wrap(i - 256)] - h[Wrap(i + 256)]);
+            ASSERT_EQ((*PageD)[Wrap(i)], (*TextureBuffer)[Wrap(gy * 256 + gx + off + i)]) << i << " at " << off;
+        }
     }
 }
 

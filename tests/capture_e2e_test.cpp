@@ -1,21 +1,28 @@
 // demo-capture from the outside: the whole show on its virtual clock, the pictures, the sound, the
 // timeline, the block dump, and the command line's refusals. The song's content is not assumed:
 // the checks read the timeline and hold it to the sequence and the end test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <libopenmpt/libopenmpt.hpp>
@@ -174,7 +181,14 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         work_ = fs::path(DEMO_BINARY_DIR) / "capture-e2e" / (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(work_);
-        fs::create_directories(work_);
+        fs::create_directories(work_ / "tmp");
+    }
+
+    // However a capture ended, the program's private directory is gone.
+    void TearDown() override {
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(work_ / "tmp")) left.push_back(entry.path().filename());
+        EXPECT_TRUE(left.empty()) << "left in TMPDIR: " << left.front();
     }
 
     fs::path Dir(const std::string& name) const { return work_ / name; }
@@ -194,7 +208,47 @@ protected:
 
     // demo-capture with the arguments; prefix goes before the command (an environment setting).
     Outcome Run(const std::string& args, const std::string& prefix = "") {
-        return Shell(prefix + " " + kCapture + " " + args);
+        return Shell("TMPDIR=" + (work_ / "tmp").string() + " " + prefix + " " + kCapture + " " + args);
+    }
+
+    // demo-capture started in the background with its output in files; PATH may be replaced.
+    pid_t Start(const std::vector<std::string>& args, const std::string& path = "") {
+        std::vector<std::string> argv = {kCapture};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<std::string> env = {"TMPDIR=" + (work_ / "tmp").string(),
+                                        "PATH=" + (path.empty() ? std::string(std::getenv("PATH")) : path)};
+        std::vector<char*> a, e;
+        for (auto& s : argv) a.push_back(s.data());
+        for (auto& s : env) e.push_back(s.data());
+        a.push_back(nullptr);
+        e.push_back(nullptr);
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, (work_ / "bg-stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, (work_ / "bg-stderr").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, kCapture.c_str(), &files, nullptr, a.data(), e.data()), 0);
+        posix_spawn_file_actions_destroy(&files);
+        return pid;
+    }
+
+    // Waits up to 60 s for the file to appear; false if the process ended or time ran out first.
+    static bool AwaitFile(const fs::path& file, pid_t pid) {
+        for (int i = 0; i < 6000; ++i) {
+            if (fs::exists(file)) return true;
+            int status;
+            if (waitpid(pid, &status, WNOHANG) == pid) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    static int WaitStatus(pid_t pid) {
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        return status;
     }
 
     std::vector<Row> ReadTimeline(const fs::path& dir) {
@@ -432,6 +486,8 @@ TEST_F(CaptureE2e, BadCommandLinesEndWithCodeTwo) {
         {out + " --seed -1", "--seed"},
         {out + " --every 0", "--every"},
         {out + " --scale 9", "--scale"},
+        {out + " --threads 0", "--threads"},
+        {out + " --threads many", "--threads"},
         {out + " --to 1 --from 2", "--to"},
         {out + " --to 0", "--to"},
         {out + " --from -1", "--from"},
@@ -487,6 +543,174 @@ TEST_F(CaptureE2e, ProgressBarOnlyOnATerminal) {
     EXPECT_NE(tty.out.find("\r["), std::string::npos) << tty.out;
     EXPECT_NE(tty.out.find("100%"), std::string::npos) << tty.out;
     EXPECT_NE(tty.out.find("0:02 of 0:02 show time, 0:00 left"), std::string::npos) << tty.out;
+}
+
+TEST_F(CaptureE2e, ThreadsChangeNoByte) {
+    const std::string args = " --fps 20 --to 24 --seed 5";
+    ASSERT_EQ(Run("--out " + Dir("one").string() + " --threads 1" + args).code, 0);
+    ASSERT_EQ(Run("--out " + Dir("many").string() + " --threads 5" + args).code, 0);
+    std::set<std::string> one, many;
+    for (const auto& entry : fs::directory_iterator(Dir("one"))) one.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(Dir("many"))) many.insert(entry.path().filename().string());
+    EXPECT_EQ(one, many);
+    EXPECT_EQ(one.size(), 24u * 20 + 2);
+    for (const std::string& name : one) EXPECT_TRUE(SameFile(Dir("one") / name, Dir("many") / name)) << name;
+}
+
+// Whatever stands at a name in --out beforehand: a link is not followed (its target keeps its
+// bytes), a FIFO is not waited on, a directory is not written into; the pictures before the name
+// that failed are all written, none after it, and the message names the file.
+TEST_F(CaptureE2e, PlantedNamesAreRefusedNotFollowed) {
+    const struct {
+        const char* name;
+        const char* plant;  // "link", "fifo" or "dir"
+        const char* says;
+        long picturesBefore;  // -1: the name is not a picture, none is written
+    } cases[] = {
+        {"audio.wav", "link", "a symbolic link is in the way", -1},
+        {"timeline.csv", "link", "a symbolic link is in the way", -1},
+        {"frame-000003.png", "link", "a symbolic link is in the way", 3},
+        {"frame-000002.png", "fifo", "something other than a regular file", 2},
+        {"frame-000005.png", "dir", "Is a directory", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " as a " + c.plant);
+        const fs::path out = Dir(std::string(c.plant) + "-" + c.name);
+        const fs::path target = Dir(std::string("kept-") + c.name);
+        fs::create_directories(out);
+        { std::ofstream(target) << "the user's own"; }
+        const fs::path at = out / c.name;
+        if (std::string(c.plant) == "link") fs::create_symlink(target, at);
+        if (std::string(c.plant) == "fifo") {
+            ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+        }
+        if (std::string(c.plant) == "dir") fs::create_directories(at);
+        const Outcome o = Run("--out " + out.string() + " --fps 10 --to 2");
+        EXPECT_EQ(o.code, 1);
+        EXPECT_NE(o.err.find("cannot write " + at.string() + ": " + c.says), std::string::npos) << o.err;
+        EXPECT_EQ(ReadFile(target), "the user's own");
+        std::set<long> expected;
+        for (long f = 0; f < c.picturesBefore; ++f) expected.insert(f);
+        if (c.picturesBefore >= 0) expected.insert(c.picturesBefore);  // the name planted
+        EXPECT_EQ(WrittenFrames(out), expected);
+    }
+}
+
+// A file size limit (ulimit -f) that audio.wav or a picture reaches is a message and exit code 1,
+// not death by SIGXFSZ.
+TEST_F(CaptureE2e, FileSizeLimitIsAMessage) {
+    if (std::system("command -v prlimit >/dev/null") != 0) GTEST_SKIP() << "no prlimit";
+    // Two seconds of sound are 352844 bytes; the pictures of the title and the program's own
+    // files stay below the limit.
+    const Outcome audio = Run("--out " + Dir("audio").string() + " --fps 10 --to 2", "prlimit --fsize=200000");
+    EXPECT_EQ(audio.code, 1) << audio.err;
+    EXPECT_NE(audio.err.find("cannot write " + (Dir("audio") / "audio.wav").string() +
+                             ": the file size limit was reached"),
+              std::string::npos)
+        << audio.err;
+    // A limit below the first picture stops at it; the program's files are the first to fail at
+    // a limit below 35012 bytes, so this limit lies between.
+    const Outcome pictures =
+        Run("--out " + Dir("pictures").string() + " --fps 10 --to 2 --scale 8", "prlimit --fsize=40000");
+    EXPECT_EQ(pictures.code, 1) << pictures.err;
+    EXPECT_NE(pictures.err.find("frame-000000.png: the file size limit was reached"), std::string::npos)
+        << pictures.err;
+}
+
+// SIGINT and SIGTERM during the show: the capture ends through the show's own shutdown, keeps the
+// pictures, the timeline and the sound up to there, says so, and then ends by the signal. A signal
+// sent twice (as timeout(1) sends it, to the process and to its group) ends it the same way.
+TEST_F(CaptureE2e, SignalsEndTheCaptureCleanly) {
+    const struct {
+        int sig;
+        int times;
+    } cases[] = {{SIGINT, 1}, {SIGTERM, 1}, {SIGTERM, 2}};
+    for (const auto [sig, times] : cases) {
+        SCOPED_TRACE(std::string(strsignal(sig)) + " x" + std::to_string(times));
+        const fs::path out = Dir("show-" + std::to_string(sig) + "-" + std::to_string(times));
+        const pid_t pid = Start({"--out", out.string(), "--fps", "70"});
+        ASSERT_TRUE(AwaitFile(out / "frame-000100.png", pid));
+        ASSERT_EQ(kill(pid, sig), 0);
+        // The second once the first has been taken, while the capture is ending (or already gone).
+        if (times == 2) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            kill(pid, sig);
+        }
+        const int status = WaitStatus(pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        const std::string err = ReadFile(work_ / "bg-stderr");
+        EXPECT_NE(err.find("demo-capture: interrupted after "), std::string::npos) << err;
+        EXPECT_NE(err.find(out.string()), std::string::npos) << err;
+
+        // Every frame of the timeline is a picture, the sound is as long as the frames, and the
+        // show's own end has run (the exit screen is written).
+        const auto rows = ReadTimeline(out);
+        ASSERT_GT(rows.size(), 100u);
+        EXPECT_LT(rows.size(), 16000u);
+        std::set<long> all;
+        for (const Row& r : rows) all.insert(r.frame);
+        EXPECT_EQ(WrittenFrames(out), all);
+        const Wav wav = ReadWav(out / "audio.wav");
+        EXPECT_NEAR(static_cast<double>(wav.samples.size() / 2), std::floor(rows.size() / 70.0 * wav.rate), 1.0);
+        EXPECT_NE(ReadFile(work_ / "bg-stdout").find("GuBo says"), std::string::npos);
+    }
+}
+
+// An interrupt while ffmpeg muxes leaves no MP4, neither under its name nor under the temporary
+// one; the ffmpeg here is a stand-in that begins an output file and then reads its input slowly.
+TEST_F(CaptureE2e, InterruptDuringTheMuxLeavesNoMp4) {
+    const fs::path bin = Dir("bin");
+    fs::create_directories(bin);
+    {
+        std::ofstream script(bin / "ffmpeg");
+        script << "#!/bin/sh\n"
+                  "for last; do :; done\n"
+                  "echo half > \"${last#file:}\"\n"
+                  ": > " << (work_ / "muxing").string() << "\n"
+                  "while read -r line; do sleep 0.01; done\n";
+    }
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    const fs::path mp4 = Dir("videos") / "show.mp4";
+    fs::create_directories(mp4.parent_path());
+    const pid_t pid = Start({"--out", Dir("show").string(), "--fps", "10", "--to", "3", "--mp4", mp4.string()},
+                            bin.string() + ":/usr/bin:/bin");
+    ASSERT_TRUE(AwaitFile(work_ / "muxing", pid));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const int status = WaitStatus(pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(fs::is_empty(mp4.parent_path())) << fs::directory_iterator(mp4.parent_path())->path();
+    const std::string err = ReadFile(work_ / "bg-stderr");
+    EXPECT_NE(err.find("interrupted while making " + mp4.string() + ", which is not kept"), std::string::npos)
+        << err;
+    EXPECT_EQ(WrittenFrames(Dir("show")).size(), 30u);
+}
+
+// The MP4's name goes to ffmpeg as a file whatever it looks like, and a link planted at it is
+// replaced, not written through.
+TEST_F(CaptureE2e, Mp4NameIsNeverAnOption) {
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    { std::ofstream(Dir("kept.txt")) << "the user's own"; }
+    fs::create_symlink(Dir("kept.txt"), Dir("linked.mp4"));
+    const std::string capture = kCapture + " --out show --fps 10 --to 1 --mp4 ";
+    const Outcome o = Shell("cd " + work_.string() + " && export TMPDIR=" + (work_ / "tmp").string() + " && " +
+                            capture + "-y.mp4 && " + capture + "linked.mp4");
+    ASSERT_EQ(o.code, 0) << o.err;
+    for (const char* name : {"-y.mp4", "linked.mp4"}) {
+        const Outcome probe = Shell("ffprobe -v error -show_entries format=format_name -of csv=p=0 file:" +
+                                    (work_ / name).string());
+        EXPECT_EQ(probe.code, 0) << name << ": " << probe.err;
+        EXPECT_NE(probe.out.find("mp4"), std::string::npos) << name << ": " << probe.out;
+    }
+    EXPECT_FALSE(fs::is_symlink(Dir("linked.mp4")));
+    // The mode a new file gets, not that of a private temporary one.
+    { std::ofstream(Dir("plain")) << ""; }
+    EXPECT_EQ(fs::status(work_ / "-y.mp4").permissions(), fs::status(Dir("plain")).permissions());
+    EXPECT_EQ(ReadFile(Dir("kept.txt")), "the user's own");
+    for (const auto& entry : fs::directory_iterator(work_))
+        EXPECT_NE(entry.path().filename().string().rfind(".demo-capture-", 0), 0u) << entry.path();
 }
 
 }  // namespace

@@ -351,24 +351,36 @@ TEST_F(DemoBinary, FifoAtEachName) {
 }
 
 // Less and less address space: wherever memory runs out (the block store first), the run ends with
-// the heap overflow error, never an abort, and the private directory goes.
+// the heap overflow error, never an abort, and the private directory goes. Where the limit lets
+// the program start but not finish is a band of about a megabyte that moves with the build and the
+// libraries, so it is found first: the least limit that still plays through, to 64 KB, and then the
+// limits just under it.
 TEST_F(DemoBinary, OutOfMemoryEndsWith203) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit leaves";
 #endif
+    constexpr rlim_t Step = 64 << 10;
     int overflows = 0;
-    for (rlim_t mb = 48; mb >= 16; mb -= 2) {
-        SCOPED_TRACE(std::to_string(mb) + " MB");
-        const auto run = Run({.addressSpaceLimit = mb << 20});
+    auto runAt = [&](rlim_t limit) {
+        SCOPED_TRACE(std::to_string(limit >> 10) + " KB");
+        const auto run = Run({.addressSpaceLimit = limit});
         // 127: the loader could not map the program's libraries, before it ran at all; 1: the window
         // could not be opened, before anything was written.
         const bool noWindow = run.code == 1 && run.errors.rfind("demo: cannot open a window", 0) == 0;
-        ASSERT_TRUE(run.code == 0 || run.code == 203 || run.code == 127 || noWindow) << run.code << "\n" << run.errors;
+        EXPECT_TRUE(run.code == 0 || run.code == 203 || run.code == 127 || noWindow) << run.code << "\n" << run.errors;
         if (run.code == 203) {
             ++overflows;
             EXPECT_EQ(run.lines.back(), "Runtime error 203: Heap overflow error");
         }
         ExpectNothingWritten();
+        return run.code;
+    };
+    rlim_t fails = 16 << 20, plays = 64 << 20;
+    ASSERT_EQ(runAt(plays), 0);
+    while (plays - fails > Step) {
+        const rlim_t mid = (fails + plays) / 2 / Step * Step;
+        (runAt(mid) == 0 ? plays : fails) = mid;
     }
+    for (rlim_t limit = plays - Step; limit + (2 << 20) > plays; limit -= Step) runAt(limit);
     EXPECT_GT(overflows, 0);
 }

@@ -187,6 +187,50 @@ TEST_F(KitOnVirtualSink, SameSongRendersToTheSameSamples) {
     EXPECT_EQ(sink.Samples(), first);
 }
 
+// A streaming sink hands over, block by block and in order, exactly what a keeping sink keeps, and
+// keeps none of it; the frame count and the music questions do not change.
+TEST_F(KitOnVirtualSink, StreamedSamplesAreTheKeptOnes) {
+    struct Collected : SampleStream {
+        std::vector<std::int16_t> samples;
+        int blocks = 0;
+        void Write(std::span<const std::int16_t> interleaved) override {
+            samples.insert(samples.end(), interleaved.begin(), interleaved.end());
+            ++blocks;
+        }
+    };
+    struct Run {
+        std::vector<std::int16_t> kept;
+        std::vector<int> rows;
+        std::uint64_t frames = 0;
+    };
+    const double steps[] = {0.001, 0.0137, 0.5, 0.02, 1.25, 0.3};
+    const auto play = [&](SampleStream* stream) {
+        Run run;
+        sink.StreamTo(stream);
+        clock.Advance(-clock.Nanoseconds());
+        Play({});
+        double at = 0;
+        for (double step : steps) {
+            AdvanceTo(at += step);
+            run.rows.push_back(realKit.MusicRowQuery());
+        }
+        realKit.FreeSoundDriver();
+        run.kept = sink.Samples();
+        run.frames = sink.Frames();
+        return run;
+    };
+    const Run kept = play(nullptr);
+    Collected stream;
+    const Run streamed = play(&stream);
+    sink.StreamTo(nullptr);
+    EXPECT_TRUE(streamed.kept.empty());
+    EXPECT_EQ(streamed.frames, kept.frames);
+    EXPECT_EQ(streamed.rows, kept.rows);
+    EXPECT_EQ(stream.blocks, static_cast<int>(std::size(steps)));
+    EXPECT_EQ(kept.kept.size(), 2 * kept.frames);
+    EXPECT_TRUE(stream.samples == kept.kept);
+}
+
 TEST_F(KitOnVirtualSink, ForeignAndDamagedModulesGiveTheirCodes) {
     ASSERT_EQ(LoadDriver(), 0);
     const auto good = kit_fixture::BuildGdm({});

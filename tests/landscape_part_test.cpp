@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "common/arithmetic.h"
@@ -32,13 +34,15 @@ TEST(LandscapeFog, TheLastStepsFadeEachPaletteHalfToItsDarkEnd) {
     }
 }
 
-TEST(LandscapeMarch, TheVisibilityTestAgreesWithTheTruncatedQuotient) {
-    // Every numerator and divisor a march can produce, against rows around the painted range.
+TEST(LandscapeMarch, TheQuotientIsTheTruncatedIntegerQuotient) {
+    // Every numerator and divisor a march over the show's camera heights can produce, and the
+    // extremes of any 16-bit camera height.
     for (int den = 10; den <= 94; ++den) {
-        for (int num = -4320; num <= 16576; num += 7) {
-            for (int k : {-21, -20, -1, 0, 1, 5, 32, 178, 199}) {
-                ASSERT_EQ(RisesAbove(num, den, k), num / den > k) << num << " / " << den << " > " << k;
-            }
+        for (int num = -4320; num <= 18976; ++num) {
+            ASSERT_EQ(MarchQuotient(num, den), num / den) << num << " / " << den;
+        }
+        for (int num : {-1070000, -1069999, 1070000, 1069999}) {
+            ASSERT_EQ(MarchQuotient(num, den), num / den) << num << " / " << den;
         }
     }
 }
@@ -129,6 +133,43 @@ TEST_F(LandscapeTest, ASampleThatReachesTheBottomRowFillsTheColumnToRowOne) {
         ASSERT_NE(colour, 0) << x;
         for (int y = 1; y < 199; ++y) ASSERT_EQ(At(*PageD, x, y), colour) << x << "," << y;
         ASSERT_EQ(At(*PageD, x, 0), 0) << x;
+    }
+}
+
+// The march as defined, one sample at a time: a step paints from the highest row so far up to its
+// row (at most 199) when it rises above it.
+void MarchAsDefined(int x, const LandscapeCamera& camera, Page& frame) {
+    const std::uint16_t k = static_cast<std::uint16_t>((2 * (x - 159) + camera.heading) & 2047);
+    auto px = static_cast<std::uint16_t>(camera.x + 8 * ScaledSin[k]);
+    auto py = static_cast<std::uint16_t>(camera.y + 8 * ScaledCos[k]);
+    int z = 1, top = 0;
+    for (int s = 1; s <= 169; ++s) {
+        z += ColumnScale[x];
+        px = static_cast<std::uint16_t>(px + ScaledSin[k]);
+        py = static_cast<std::uint16_t>(py + ScaledCos[k]);
+        const auto cell = static_cast<std::uint16_t>(((py >> 7) & 255) * 256 + ((px >> 7) & 255));
+        const int num = ((*TextureBuffer)[cell] - camera.height + 2 * (z >> 6)) * 32;
+        const int y = std::min(num / ((z >> 7) + 10) + ColumnTilt[x], 199);
+        for (; top < y; ++top) frame[PageIndex((199 - top) * 320 + x)] = LandscapeFog((*PageC)[cell], s);
+    }
+}
+
+TEST_F(LandscapeTest, FramesAndColumnsMatchTheMarchAsDefinedOnRandomMaps) {
+    std::mt19937 random(5);
+    for (auto& b : TextureBuffer->bytes) b = static_cast<std::uint8_t>(random() % 200);
+    for (auto& b : PageC->bytes) b = static_cast<std::uint8_t>(random());
+    auto expected = std::make_unique<Page>();
+    for (const std::int32_t t : {0, 40, 64, 300, 1111}) {
+        const LandscapeCamera camera = LandscapeCameraAt(t);
+        BuildColumnTilt(t);
+        expected->bytes.fill(0);
+        for (int x = 0; x < 320; ++x) MarchAsDefined(x, camera, *expected);
+        PageD->bytes.fill(0);
+        DrawLandscape(camera);
+        ASSERT_EQ(PageD->bytes, expected->bytes) << "frame at " << t;
+        PageD->bytes.fill(0);
+        for (int x = 0; x < 320; ++x) MarchColumn(x, camera);
+        ASSERT_EQ(PageD->bytes, expected->bytes) << "columns at " << t;
     }
 }
 

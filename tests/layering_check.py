@@ -28,6 +28,8 @@ regex scoped_allocator set shared_mutex source_location span sstream stack stdex
 streambuf string string_view system_error thread tuple type_traits typeindex typeinfo
 unordered_map unordered_set utility valarray variant vector version
 """.split())
+# The compiler's own vector instructions, which need neither a library nor the operating system.
+STANDARD |= {"emmintrin.h", "immintrin.h"}
 # Standard headers that are really the operating system's.
 SYSTEM_IN_STANDARD = {"csignal", "thread", "filesystem", "fstream", "iostream", "mutex",
                       "condition_variable", "future", "stop_token", "shared_mutex"}

@@ -109,6 +109,11 @@ std::uint64_t ModuleMixer::FramesRendered() const {
     return rendered_;
 }
 
+double ModuleMixer::SongSeconds() const {
+    std::lock_guard guard(lock_);
+    return module_ ? module_->get_duration_seconds() : 0;
+}
+
 MusicPosition ModuleMixer::PositionAt(std::uint64_t frame) const {
     std::lock_guard guard(lock_);
     if (rendered_ == 0) return current_;

@@ -35,6 +35,7 @@ public:
     void Render(std::int16_t* out, std::size_t frames) override;
 
     std::uint64_t FramesRendered() const override;
+    double SongSeconds() const override;
     MusicPosition PositionAt(std::uint64_t frame) const override;
 
 private:

@@ -47,27 +47,12 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
 }
 }  // namespace
 
-void FrameRgb(const std::uint8_t* screen, const Dac& dac, int scale, RgbImage& image) {
+bool EncodeFramePng(const std::uint8_t* screen, const Dac& dac, int scale, std::vector<std::uint8_t>& out) {
     const int repeat = scale > 0 ? scale : 1;
-    image.width = kWidth * repeat;
-    image.height = scale > 0 ? 240 * scale : kHeight;
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
-    image.pixels.resize(rowBytes * image.height);
+    const int width = kWidth * repeat;
+    const int height = scale > 0 ? 240 * scale : kHeight;
     const PixelTable table = WidenedDac(dac);
-    int lastSource = -1;
-    for (int y = 0; y < image.height; ++y) {
-        // 200 rows spread over 240K: each output row takes the source row under its centre.
-        const int sy = scale > 0 ? (2 * y + 1) * kHeight / (2 * image.height) : y;
-        std::uint8_t* out = image.pixels.data() + rowBytes * y;
-        if (sy == lastSource)
-            std::memcpy(out, out - rowBytes, rowBytes);
-        else
-            ExpandRow(screen + sy * kWidth, table, repeat, out);
-        lastSource = sy;
-    }
-}
-
-bool EncodePng(const RgbImage& image, std::vector<std::uint8_t>& out) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     out.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -80,11 +65,18 @@ bool EncodePng(const RgbImage& image, std::vector<std::uint8_t>& out) {
     // costs more than the deflate itself and gains nothing on these pictures).
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
-    for (int y = 0; y < image.height; ++y) png_write_row(png, image.pixels.data() + rowBytes * y);
+    int lastSource = -1;
+    for (int y = 0; y < height; ++y) {
+        // 200 rows spread over 240K: each output row takes the source row under its centre; a row
+        // that repeats the one before goes out again from the same buffer.
+        const int sy = scale > 0 ? (2 * y + 1) * kHeight / (2 * height) : y;
+        if (sy != lastSource) ExpandRow(screen + sy * kWidth, table, repeat, row.data());
+        lastSource = sy;
+        png_write_row(png, row.data());
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -103,29 +95,8 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 bool WriteFramePng(const std::string& path, const std::uint8_t* screen, const Dac& dac, int scale) {
-    RgbImage image;
     std::vector<std::uint8_t> png;
-    FrameRgb(screen, dac, scale, image);
-    return EncodePng(image, png) && WriteBytes(path, png);
-}
-
-bool FrameWriter::SameAsLast(const std::uint8_t* screen, const Dac& dac, int scale) const {
-    return scale == lastScale_ && dac.Entries() == lastDac_.Entries() &&
-           std::memcmp(screen, lastScreen_.data(), lastScreen_.size()) == 0;
-}
-
-bool FrameWriter::Write(const std::string& path, const std::uint8_t* screen, const Dac& dac, int scale) {
-    if (!SameAsLast(screen, dac, scale)) {
-        FrameRgb(screen, dac, scale, image_);
-        if (!EncodePng(image_, png_)) {
-            lastScale_ = -1;
-            return false;
-        }
-        lastScreen_.assign(screen, screen + kWidth * kHeight);
-        lastDac_ = dac;
-        lastScale_ = scale;
-    }
-    return WriteBytes(path, png_);
+    return EncodeFramePng(screen, dac, scale, png) && WriteBytes(path, png);
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "gfx/vga.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -106,14 +107,33 @@ void SetDacColour(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8
     dac.WriteData(b);
 }
 
-void BlurInto(const Page& source, Page& dest) {
-    const std::uint8_t* s = source.data();
-    std::uint8_t* d = dest.data();
-    for (int i = 63680; i >= 321; --i) {
+namespace {
+// Source and destination are different pages, so every output byte depends on input bytes only
+// and the loop runs sixteen pixels at a time.
+void BlurPixels(const std::uint8_t* __restrict s, std::uint8_t* __restrict d) {
+    for (int i = 321; i <= 63680; ++i) {
         const unsigned sum = s[i - 1] + s[i + 1] + s[i - 320] + s[i + 320];
         d[i] = static_cast<std::uint8_t>(sum >> 2);
     }
 }
+}  // namespace
+
+void BlurInto(const Page& source, Page& dest) { BlurPixels(source.data(), dest.data()); }
+
+namespace {
+// BlurInPlace works down the frame in blocks of at most 319 pixels, so that every pixel's
+// neighbours from the row below (i + 319, i + 320) are final before its block starts, and those
+// to the left and above (i - 1, i - 2, i - 319, i - 320) are still the old ones.
+constexpr int kInPlaceBlock = 318;
+
+// The six neighbours of pixels lo..hi that do not depend on the block's own results.
+void SumOtherNeighbours(const std::uint8_t* p, int lo, int hi, std::uint16_t* others) {
+    for (int i = lo; i <= hi; ++i) {
+        others[i - lo] = static_cast<std::uint16_t>(p[i - 1] + p[i - 320] + p[i + 320] + p[i - 2] + p[i + 319] +
+                                                    p[i - 319]);
+    }
+}
+}  // namespace
 
 void Blur256(Page& map) {
     std::uint8_t* m = map.data();
@@ -136,15 +156,37 @@ void Blur256(Page& map) {
 
 void BlurInPlace(Page& page) {
     std::uint8_t* p = page.data();
-    // Each pixel needs the one computed just before it (i + 1), so the loop is one serial chain.
-    // The two right-hand neighbours stay in registers and are added last, which keeps the chain
-    // to one add and one shift per pixel instead of a store, a reload and eight adds.
+    // Each pixel needs the two computed just before it (i + 1, i + 2): one serial chain,
+    // n[i] = (o[i] + n[i + 2] + n[i + 1]) >> 3 with o the other six neighbours. Two pixels are
+    // taken at once: with floor((a + floor(b / 8)) / 8) = floor((8a + b) / 64),
+    // n[i - 1] = (8 o[i - 1] + o[i] + 9 n[i + 1] + n[i + 2]) >> 6 needs no n[i], which halves the
+    // chain.
     unsigned right1 = p[63681], right2 = p[63682];
-    for (int i = 63680; i >= 321; --i) {
-        const unsigned others = p[i - 1] + p[i - 320] + p[i + 320] + p[i - 2] + p[i + 319] + p[i - 319];
-        const unsigned sum = others + right2 + right1;
-        right2 = right1;
-        right1 = sum >> 3;
-        p[i] = static_cast<std::uint8_t>(right1);
+    std::uint16_t others[kInPlaceBlock];
+    for (int hi = 63680; hi >= 321; hi -= kInPlaceBlock) {
+        const int lo = std::max(321, hi - kInPlaceBlock + 1);
+        SumOtherNeighbours(p, lo, hi, others);
+        int i = hi;
+        for (; i - 1 >= lo; i -= 2) {
+            const unsigned o0 = others[i - lo], o1 = others[i - 1 - lo];
+            // Grouped so that each new value is two adds and a shift from the last two: the empty
+            // statements keep the compiler from regrouping the sums along the chain.
+            unsigned c1 = 8 * o1 + o0;
+            asm("" : "+r"(c1));
+            unsigned s0 = o0 + right2, s1 = c1 + right2;
+            asm("" : "+r"(s0), "+r"(s1));
+            const unsigned n0 = (s0 + right1) >> 3;
+            const unsigned n1 = (s1 + 9 * right1) >> 6;
+            p[i] = static_cast<std::uint8_t>(n0);
+            p[i - 1] = static_cast<std::uint8_t>(n1);
+            right2 = n0;
+            right1 = n1;
+        }
+        if (i == lo) {
+            const unsigned n0 = (others[0] + right2 + right1) >> 3;
+            p[i] = static_cast<std::uint8_t>(n0);
+            right2 = right1;
+            right1 = n0;
+        }
     }
 }

@@ -53,6 +53,7 @@ void DrawLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
               Page& page);
 std::int16_t Sign(double r);
 void SetDacColour(std::uint8_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b);
+// The mean of the four neighbours of each pixel of offsets 321..63680; source and dest are different pages.
 void BlurInto(const Page& source, Page& dest);
 // In place over the whole 64 KB, from offset 65535 down to 1: each byte becomes the mean of its four
 // neighbours, two of them already blurred.

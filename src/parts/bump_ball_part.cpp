@@ -19,19 +19,49 @@
 std::uint16_t LightOffset(std::int32_t t) {
     const std::int32_t lu = 128 - Round(140 * std::sin(Pi * t / 428));
     const std::int32_t lv = 128 - Round(140 * std::cos(Pi * t / 400));
-    return static_cast<std::uint16_t>(lv * 256 + lu);
+    return PageIndex(lv * 256 + lu);
 }
 
-void EmbossLogo(std::uint16_t lightOffset) {
-    const Page& height = *PageC;
-    const Page& light = *TextureBuffer;
-    Page& lit = *PageD;
-    for (int i = 65535; i >= 1; --i) {
-        const auto o = static_cast<std::uint16_t>(i);
-        const auto gx = static_cast<std::uint8_t>(height[o - 1] - height[o + 1]);
-        const auto gy = static_cast<std::uint8_t>(height[o - 256] - height[o + 256]);
-        lit[o] = light[PageIndex(gy * 256 + gx + lightOffset + o)];
+namespace {
+constexpr int kEmbossBlock = 64;
+
+// The light's address for pixel o: its slopes to the left and right and up and down, as bytes,
+// make the row and column shift.
+std::uint16_t EmbossAddress(const std::uint8_t* height, int o, std::uint16_t lightOffset) {
+    const auto gx = static_cast<std::uint8_t>(height[PageIndex(o - 1)] - height[PageIndex(o + 1)]);
+    const auto gy = static_cast<std::uint8_t>(height[PageIndex(o - 256)] - height[PageIndex(o + 256)]);
+    return PageIndex(gy * 256 + gx + lightOffset + o);
+}
+
+// Pixels first..first + 63, whose neighbours all lie inside the page: the addresses a block at a
+// time with whole vectors, then the light fetched byte by byte. The three pages are different.
+__attribute__((target_clones("avx2", "default"))) void EmbossBlocks(
+    const std::uint8_t* __restrict height, const std::uint8_t* __restrict light, std::uint8_t* __restrict lit,
+    int first, int last, std::uint16_t lightOffset) {
+    for (int o = first; o + kEmbossBlock <= last + 1; o += kEmbossBlock) {
+        std::uint16_t address[kEmbossBlock];
+        const auto base = PageIndex(lightOffset + o);
+        for (int k = 0; k < kEmbossBlock; ++k) {
+            const auto gx = static_cast<std::uint8_t>(height[o + k - 1] - height[o + k + 1]);
+            const auto gy = static_cast<std::uint8_t>(height[o + k - 256] - height[o + k + 256]);
+            address[k] = PageIndex((gy << 8 | gx) + base + k);
+        }
+        for (int k = 0; k < kEmbossBlock; ++k) lit[o + k] = light[address[k]];
     }
+}
+}  // namespace
+
+void EmbossLogo(std::uint16_t lightOffset) {
+    const std::uint8_t* height = PageC->data();
+    const std::uint8_t* light = TextureBuffer->data();
+    std::uint8_t* lit = PageD->data();
+    // Rows 1..254 in whole blocks; the first and last rows, where the neighbours wrap round the
+    // page, one pixel at a time. Offset 0 is not written.
+    constexpr int kFirst = 256, kLast = 65279;
+    constexpr int kBlocksEnd = kFirst + (kLast - kFirst + 1) / kEmbossBlock * kEmbossBlock;
+    EmbossBlocks(height, light, lit, kFirst, kLast, lightOffset);
+    for (int o = 1; o < kFirst; ++o) lit[o] = light[EmbossAddress(height, o, lightOffset)];
+    for (int o = kBlocksEnd; o <= 65535; ++o) lit[o] = light[EmbossAddress(height, o, lightOffset)];
 }
 
 BallPose BallPoseAt(std::int32_t t) {

@@ -1,6 +1,11 @@
 #include "parts/landscape_part.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "common/arithmetic.h"
@@ -26,17 +31,124 @@ std::array<std::int16_t, 320> ColumnTilt{};
 namespace {
 constexpr int kMarchSteps = 169;
 constexpr int kLowestRow = 199;
-
-std::int32_t FloorDiv(std::int32_t a, std::int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+// Rows are painted with fixed 16-byte stores, rarely more: a column's rows from the bottom (row 0
+// is screen row 199) and room above the last row for one such store.
+constexpr int kRunBytes = 16;
+using ColumnRows = std::array<std::uint8_t, kLowestRow + kRunBytes>;
+constexpr int kGroup = 16;  // columns marched side by side, then turned into screen rows
 
 // The ray directions span 640 of 2048 units across the screen; taken round the turn.
 std::uint16_t ColumnDirection(int x, std::uint16_t heading) {
     return static_cast<std::uint16_t>((2 * (x - 159) + heading) & 2047);
 }
 
-void PaintRun(int x, int top, int y, std::uint8_t colour) {
-    std::uint8_t* pixel = PageD->data() + (kLowestRow - top) * ScreenWidth + x;
-    for (int n = top; n < y; ++n, pixel -= ScreenWidth) *pixel = colour;
+// max(a, b) in each 32-bit lane.
+__m128i Max32(__m128i a, __m128i b) {
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+}
+
+// Marches column x: rows[n] for the rows painted, n below the returned count, bottom up; what lies
+// above them is left undefined. Each step's sample rises to y = num / den + tilt, and paints from
+// the highest row so far up to min(y, 199) when that is higher, in the step's fogged shade. The
+// terrain decides at every step whether it paints, so the march avoids branching on it: the cells
+// and rows of all 169 steps first, four at a time where they do not depend on the map, then the
+// steps that rise gathered into a list, then only those painted.
+__attribute__((target_clones("avx2", "default"))) int MarchRows(int x, const LandscapeCamera& camera, const std::uint8_t* __restrict height,
+              const std::uint8_t* __restrict shade, std::uint8_t* __restrict rows) {
+    constexpr int kPadded = 176;  // whole vectors for steps 0..168 and for reach[0..169]
+    const std::uint16_t k = ColumnDirection(x, camera.heading);
+    const int dx = ScaledSin[k];
+    const int dy = ScaledCos[k];
+    // Only bits 7..14 of the 16-bit map position pick the cell, so 32-bit sums give the same cells.
+    const auto px = static_cast<unsigned>(camera.x + 8 * dx);
+    const auto py = static_cast<unsigned>(camera.y + 8 * dy);
+    alignas(16) std::int32_t cell[kPadded];
+    unsigned u = px, v = py;
+    for (int i = 0; i < kPadded; ++i) {
+        u += static_cast<unsigned>(dx);
+        v += static_cast<unsigned>(dy);
+        cell[i] = static_cast<std::int32_t>(((v << 1) & 0xFF00) | ((u >> 7) & 0xFF));
+    }
+    alignas(16) std::int32_t sample[kPadded];
+    for (int i = 0; i < kPadded; ++i) sample[i] = height[cell[i]];
+    const int scale = ColumnScale[x];
+    const int tilt = ColumnTilt[x];
+    const int ground = camera.height;
+    // reach[i + 1]: the row step i rises to; reach[0] = 0, the bottom; past the last step, rows
+    // below everything, which never rise.
+    alignas(16) std::int32_t reach[kPadded];
+    reach[0] = 0;
+    int z = 1;
+    for (int i = 0; i < kPadded - 1; ++i) {
+        z += scale;
+        const int num = (sample[i] - ground + 2 * (z >> 6)) * 32;
+        const int den = (z >> 7) + 10;
+        reach[i + 1] = std::min(MarchQuotient(num, den) + tilt, kLowestRow);
+    }
+    for (int j = kMarchSteps + 1; j < kPadded; ++j) reach[j] = std::numeric_limits<std::int32_t>::min();
+    // The highest row after each step, a running maximum four steps at a time, and the steps that
+    // raise it listed in order: step j - 1 rises when reach[j] passes reach[j - 1].
+    static constexpr std::array<std::array<std::int32_t, 4>, 16> kRisingLanes = [] {
+        std::array<std::array<std::int32_t, 4>, 16> lanes{};
+        for (int m = 0; m < 16; ++m) {
+            int n = 0;
+            for (int l = 0; l < 4; ++l) {
+                if (m & (1 << l)) lanes[m][n++] = l;
+            }
+        }
+        return lanes;
+    }();
+    int rising[kPadded + 4];
+    int count = 0;
+    __m128i highest = _mm_setzero_si128();
+    for (int j = 0; j < kPadded; j += 4) {
+        __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(reach + j));
+        v = Max32(v, _mm_slli_si128(v, 4));
+        v = Max32(v, _mm_slli_si128(v, 8));
+        v = Max32(v, highest);
+        _mm_store_si128(reinterpret_cast<__m128i*>(reach + j), v);
+        const __m128i before = _mm_or_si128(_mm_slli_si128(v, 4), _mm_srli_si128(highest, 12));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, before)));
+        const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRisingLanes[mask].data()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rising + count), _mm_add_epi32(lanes, _mm_set1_epi32(j - 1)));
+        count += __builtin_popcount(static_cast<unsigned>(mask));
+        highest = _mm_shuffle_epi32(v, 0xFF);
+    }
+    for (int e = 0; e < count; ++e) {
+        const int i = rising[e];
+        const int top = reach[i];
+        const std::uint8_t colour = LandscapeFog(shade[cell[i]], i + 1);
+        const std::uint64_t run = colour * 0x0101010101010101ull;
+        std::memcpy(rows + top, &run, 8);
+        std::memcpy(rows + top + 8, &run, 8);
+        const int rise = reach[i + 1] - top;
+        if (rise > kRunBytes) std::memset(rows + top, colour, static_cast<std::size_t>(rise));
+    }
+    return reach[kMarchSteps];
+}
+
+// Sixteen marched columns (rows 0..198 each) into frame rows 199..1 at columns x0..x0+15.
+void StoreColumns(const ColumnRows* columns, int x0, std::uint8_t* frame) {
+    constexpr int kBlocks = kLowestRow / 16;  // 16 rows at a time, turned by four interleaves
+    for (int b = 0; b < kBlocks; ++b) {
+        __m128i m[16];
+        for (int j = 0; j < 16; ++j) m[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns[j].data() + 16 * b));
+        for (int pass = 0; pass < 4; ++pass) {
+            __m128i t[16];
+            for (int i = 0; i < 8; ++i) {
+                t[2 * i] = _mm_unpacklo_epi8(m[i], m[i + 8]);
+                t[2 * i + 1] = _mm_unpackhi_epi8(m[i], m[i + 8]);
+            }
+            for (int j = 0; j < 16; ++j) m[j] = t[j];
+        }
+        for (int n = 0; n < 16; ++n) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + (kLowestRow - 16 * b - n) * ScreenWidth + x0), m[n]);
+        }
+    }
+    for (int n = 16 * kBlocks; n < kLowestRow; ++n) {
+        for (int j = 0; j < 16; ++j) frame[(kLowestRow - n) * ScreenWidth + x0 + j] = columns[j][n];
+    }
 }
 }  // namespace
 
@@ -65,41 +177,28 @@ void BuildColumnTilt(std::int32_t t) {
 }
 
 std::uint8_t LandscapeFog(std::uint8_t colour, int step) {
-    const int f = 170 - step;
-    if (f >= 64) return colour;
-    if (colour < 128) return static_cast<std::uint8_t>((colour * f) >> 6);
-    return static_cast<std::uint8_t>((((colour - 128) * f) >> 6) + 128);
+    // The shade within the palette half scaled by f / 64, the half kept; f = 64 leaves it as it is.
+    const int f = std::min(170 - step, 64);
+    return static_cast<std::uint8_t>((((colour & 127) * f) >> 6) | (colour & 128));
 }
 
 void MarchColumn(int x, const LandscapeCamera& camera) {
-    const std::uint16_t k = ColumnDirection(x, camera.heading);
-    const std::int16_t dx = ScaledSin[k];
-    const std::int16_t dy = ScaledCos[k];
-    auto px = static_cast<std::uint16_t>(camera.x + 8 * dx);
-    auto py = static_cast<std::uint16_t>(camera.y + 8 * dy);
-    const int scale = ColumnScale[x];
-    const int tilt = ColumnTilt[x];
-    int z = 1;
-    int top = 0;
-    for (int s = 1; s <= kMarchSteps && top < kLowestRow; ++s) {
-        z += scale;
-        px = static_cast<std::uint16_t>(px + dx);
-        py = static_cast<std::uint16_t>(py + dy);
-        const auto cell = static_cast<std::uint16_t>(((py >> 7) & 255) * 256 + ((px >> 7) & 255));
-        const int num = ((*TextureBuffer)[cell] - camera.height + 2 * (z >> 6)) * 32;
-        const int den = (z >> 7) + 10;
-        if (!RisesAbove(num, den, top - tilt)) continue;
-        int y = num / den + tilt;
-        if (y >= kLowestRow) y = kLowestRow;
-        PaintRun(x, top, y, LandscapeFog((*PageC)[cell], s));
-        top = y;
-    }
+    ColumnRows rows;
+    const int painted = MarchRows(x, camera, TextureBuffer->data(), PageC->data(), rows.data());
+    for (int n = 0; n < painted; ++n) (*PageD)[PageIndex((kLowestRow - n) * ScreenWidth + x)] = rows[n];
 }
 
-bool RisesAbove(int num, int den, int k) {
-    // For den > 0: num / den truncated exceeds k exactly when num reaches (k + 1) den (k >= 0), or
-    // passes k den (k < 0, where the quotient rounds up).
-    return k >= 0 ? num >= (k + 1) * den : num > k * den;
+void DrawLandscape(const LandscapeCamera& camera) {
+    const std::uint8_t* height = TextureBuffer->data();
+    const std::uint8_t* shade = PageC->data();
+    for (int x0 = 0; x0 < ScreenWidth; x0 += kGroup) {
+        ColumnRows columns[kGroup];
+        for (int j = 0; j < kGroup; ++j) {
+            const int painted = MarchRows(x0 + j, camera, height, shade, columns[j].data());
+            std::memset(columns[j].data() + painted, 0, static_cast<std::size_t>(kRunBytes + kLowestRow - painted));
+        }
+        StoreColumns(columns, x0, PageD->data());
+    }
 }
 
 void AddBeatText() {
@@ -114,7 +213,7 @@ void LandscapeFrame(std::int32_t t) {
     const LandscapeCamera camera = LandscapeCameraAt(t);
     BuildColumnTilt(t);
     ClearPage(*PageD, 0);
-    for (int x = 0; x < 320; ++x) MarchColumn(x, camera);
+    DrawLandscape(camera);
     AddBeatText();
     CopyPage(*PageD, Screen);
 }

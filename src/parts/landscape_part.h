@@ -19,12 +19,18 @@ LandscapeCamera LandscapeCameraAt(std::int32_t t);
 void BuildColumnTilt(std::int32_t t);
 // A map colour at march step s (1..169): the last 63 steps fade each palette half to its dark end.
 std::uint8_t LandscapeFog(std::uint8_t colour, int step);
+// num / den truncated toward zero, for |num| < 2^24 and 0 < den < 2^24, as a single-precision
+// quotient that many steps share: an integer quotient is exact, and any other lies at least
+// 1 / den from an integer while its rounding error stays below |num / den| 2^-24 < 1 / den.
+inline int MarchQuotient(int num, int den) {
+    return static_cast<int>(static_cast<float>(num) / static_cast<float>(den));
+}
 // Marches the ray of screen column x over the height map (TextureBuffer) and paints what rises
 // above everything nearer, coloured from the shade map (PageC), into PageD.
 void MarchColumn(int x, const LandscapeCamera& camera);
-// Whether num / den (den > 0, the quotient truncated toward zero) exceeds k, without dividing:
-// most samples lie behind nearer terrain.
-bool RisesAbove(int num, int den, int k);
+// All 320 columns marched into frame rows 1..199 of PageD, black above the terrain; row 0 is not
+// written.
+void DrawLandscape(const LandscapeCamera& camera);
 // A random machine name in the top left corner, on rows whose bit 3 is clear.
 void AddBeatText();
 // The entry steps: clock, pages, palette and tables as the frames expect them.

@@ -6,6 +6,7 @@
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
+#include "parts/byte_lookup.h"
 #include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
@@ -37,13 +38,13 @@ void ZoomLogoMirrored(const Page& logo, Page& frame, std::uint16_t s) {
         const std::uint16_t lower = RowOffset[yy];
         const std::uint16_t upper = RowOffset[200 - yy];
         // The upper mirror row of j = 99 is row -1: it wraps into the page tail.
-        const auto below = static_cast<std::uint16_t>((99 + j) * 320);
-        const auto above = static_cast<std::uint16_t>((98 - j) * 320);
+        const auto below = PageIndex((99 + j) * 320);
+        const auto above = PageIndex((98 - j) * 320);
         for (int i = 0; i <= 159; ++i) {
             const int xx = (10240 + (i + 1) * s) >> 6;
             if (!(0 < xx && xx < 320)) continue;
-            const auto right = static_cast<std::uint16_t>(160 + i);
-            const auto left = static_cast<std::uint16_t>(159 - i);
+            const auto right = PageIndex(160 + i);
+            const auto left = PageIndex(159 - i);
             frame[below + right] = logo[lower + xx];
             frame[below + left] = logo[lower + 319 - xx];
             frame[PageIndex(above + right)] = logo[upper + xx];
@@ -57,13 +58,36 @@ void MakeLogoWave(std::int32_t t) {
                    static_cast<std::uint8_t>(3 + RoundSin(2, t, 63)));
 }
 
+namespace {
+// The pass 32 pixels at a time, every texel fetched and the logo's pixels kept where they are
+// not 0. The pages are different.
+__attribute__((target("avx2"))) void DrawLogoTunnelAvx2(const Page& angle, const Page& depth, const Page& texture,
+                                                        Page& frame, std::uint8_t tl, std::uint16_t shift) {
+    const ByteTable ripple = LoadByteTable(WaveTable, tl);
+    const std::uint8_t first = frame.bytes[0];
+    for (int block = 0; block < FrameBytes; block += kLookupBlock) {
+        std::uint16_t address[kLookupBlock];
+        TunnelAddresses(angle.data(), depth.data(), ripple, shift, block, address);
+        std::uint8_t texel[kLookupBlock];
+        FetchBytes(texture.data(), address, texel);
+        for (int k = 0; k < kLookupBlock; k += 32) {
+            const __m256i logo = Load32(frame.data() + block + k);
+            const __m256i hole = _mm256_cmpeq_epi8(logo, _mm256_setzero_si256());
+            Store32(frame.data() + block + k, _mm256_blendv_epi8(logo, Load32(texel + k), hole));
+        }
+    }
+    frame.bytes[0] = first;
+}
+}  // namespace
+
 void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame,
                     std::int32_t t) {
     const auto u = static_cast<std::uint8_t>(RoundCos(6, t, 63));
     const auto w = static_cast<std::uint8_t>(-(t / 3));
     const auto tl = static_cast<std::uint8_t>(t);
     // Row u, column w, added to row R, column A in one 16-bit sum: a column carry moves the row.
-    const auto shift = static_cast<std::uint16_t>(u << 8 | w);
+    const auto shift = PageIndex(u << 8 | w);
+    if (UseAvx2()) return DrawLogoTunnelAvx2(angle, depth, texture, frame, tl, shift);
     for (int o = FrameBytes - 1; o >= 1; --o) {
         if (frame.bytes[o] != 0) continue;
         const std::uint8_t a = angle.bytes[o];

@@ -27,6 +27,6 @@ void MakeTunnelWave(std::uint8_t a1, std::uint8_t a2) {
     for (int k = 0; k < 256; ++k) {
         const long double wave = -std::fabs(a1 * terms.cos64[k] + 3) - std::fabs(a2 * terms.sin32[k]) -
                                  std::fabs(2 * terms.sin16[k]);
-        WaveTable[k] = static_cast<std::uint8_t>(static_cast<int>(std::nearbyint(wave)));
+        WaveTable[k] = static_cast<std::uint8_t>(Round(wave));
     }
 }

@@ -6,13 +6,12 @@
 
 #include "common/arithmetic.h"
 
-
 // Round(amplitude * sin(pi * x / divisor)) and the cosine alike, in extended precision, ties to even.
 inline int RoundSin(long double amplitude, long double x, long double divisor) {
-    return static_cast<int>(std::nearbyint(amplitude * std::sin(Pi * x / divisor)));
+    return Round(amplitude * std::sin(Pi * x / divisor));
 }
 inline int RoundCos(long double amplitude, long double x, long double divisor) {
-    return static_cast<int>(std::nearbyint(amplitude * std::cos(Pi * x / divisor)));
+    return Round(amplitude * std::cos(Pi * x / divisor));
 }
 
 // The palette level the tunnels pulse with: 44..68, so the brightest colours wrap above 64.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "common/arithmetic.h"
 #include "engine3d/engine.h"
@@ -9,6 +10,7 @@
 #include "gfx/partclock.h"
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
+#include "parts/byte_lookup.h"
 #include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
@@ -54,17 +56,46 @@ std::uint8_t MaskedTexel(std::uint8_t texel, std::uint8_t mask) {
     return static_cast<std::uint8_t>(shade + (texel & 128));
 }
 
+namespace {
+// The pass 32 pixels at a time over offsets 0..63999, the bytes it does not own put back after.
+__attribute__((target("avx2"))) void DrawWaveTunnelAvx2(const Page& angles, const Page& distances, const Page& mask,
+                                                        const Page& texture, Page& screen, std::uint8_t swing,
+                                                        std::uint8_t drift) {
+    const ByteTable ripple = LoadByteTable(WaveTable, 0, drift);
+    const std::uint8_t first = screen.bytes[0];
+    std::uint8_t last[FrameBytes - 1 - kLastPixel];
+    std::memcpy(last, screen.data() + kLastPixel + 1, sizeof last);
+    const __m256i shade = _mm256_set1_epi8(127);
+    for (int block = 0; block < FrameBytes; block += kLookupBlock) {
+        std::uint16_t address[kLookupBlock];
+        TunnelAddresses(angles.data(), distances.data(), ripple, swing, block, address);
+        std::uint8_t texel[kLookupBlock];
+        FetchBytes(texture.data(), address, texel);
+        for (int k = 0; k < kLookupBlock; k += 32) {
+            // MaskedTexel: the shade less half the mask, not below 0, the palette half kept.
+            const __m256i t = Load32(texel + k);
+            const __m256i half = _mm256_and_si256(_mm256_srli_epi16(Load32(mask.data() + block + k), 1), shade);
+            const __m256i darker = _mm256_subs_epu8(_mm256_and_si256(t, shade), half);
+            Store32(screen.data() + block + k, _mm256_or_si256(darker, _mm256_andnot_si256(shade, t)));
+        }
+    }
+    screen.bytes[0] = first;
+    std::memcpy(screen.data() + kLastPixel + 1, last, sizeof last);
+}
+}  // namespace
+
 void DrawWaveTunnel(std::uint8_t swing, std::uint8_t drift) {
     const Page& angles = *PageC;
     const Page& distances = *PageB;
     const Page& mask = *PageA;
     const Page& texture = *TextureBuffer;
+    if (UseAvx2()) return DrawWaveTunnelAvx2(angles, distances, mask, texture, Screen, swing, drift);
     // The row is ripple + distance + drift, the column angle + swing; a carry out of the column
     // moves one row on.
     for (int o = kLastPixel; o >= 1; --o) {
         const std::uint8_t angle = angles.bytes[o];
         const auto row = static_cast<std::uint8_t>(WaveTable[angle] + distances.bytes[o] + drift);
-        const auto i = static_cast<std::uint16_t>(row * 256 + angle + swing);
+        const auto i = PageIndex(row * 256 + angle + swing);
         Screen.bytes[o] = MaskedTexel(texture[i], mask.bytes[o]);
     }
 }

@@ -41,6 +41,8 @@ public:
     virtual void Render(std::int16_t* out, std::size_t frames) = 0;
 
     virtual std::uint64_t FramesRendered() const = 0;
+    // How long the loaded song plays from order 0 to its end; 0 when no song is loaded.
+    virtual double SongSeconds() const = 0;
     // The position of the block that holds the frame; the oldest kept or the newest rendered when
     // the frame lies outside what is kept.
     virtual MusicPosition PositionAt(std::uint64_t frame) const = 0;

@@ -6,6 +6,7 @@ bool VirtualAudioSink::Open(int rate, int, ModulePlayer& mixer) {
     mixer_ = &mixer;
     rate_ = rate;
     running_ = false;
+    frames_ = 0;
     samples_.clear();
     return true;
 }
@@ -28,17 +29,24 @@ void VirtualAudioSink::Close() {
 }
 
 std::uint64_t VirtualAudioSink::RenderUntilClock() {
-    if (!running_) return Frames();
+    if (!running_) return frames_;
     const std::int64_t elapsed = platform::TheClock().Nanoseconds() - startNs_;
-    if (elapsed <= 0) return Frames();
+    if (elapsed <= 0) return frames_;
     const auto target =
         startFrame_ + static_cast<std::uint64_t>(static_cast<__int128>(elapsed) * rate_ / 1000000000);
-    if (target > Frames()) {
-        const std::uint64_t from = Frames();
-        samples_.resize(2 * target);
-        mixer_->Render(samples_.data() + 2 * from, target - from);
+    if (target > frames_) {
+        const std::uint64_t count = target - frames_;
+        if (stream_) {
+            block_.resize(2 * count);
+            mixer_->Render(block_.data(), count);
+            stream_->Write(block_);
+        } else {
+            samples_.resize(2 * target);
+            mixer_->Render(samples_.data() + 2 * frames_, count);
+        }
+        frames_ = target;
     }
-    return Frames();
+    return frames_;
 }
 
 std::uint64_t VirtualAudioSink::HeardFrame() {

@@ -30,6 +30,9 @@ public:
     void FreeModule() override { mixer_.Free(); }
     void FreeSoundDriver() override;
 
+    // How long the loaded module plays; 0 while none is loaded.
+    double SongSeconds() const { return mixer_.SongSeconds(); }
+
     // The output while a driver is loaded, else nullptr.
     AudioOutput* Output() const { return open_; }
 

@@ -1,6 +1,7 @@
 #include "startup/program.h"
 
 #include <cfenv>
+#include <memory>
 #include <new>
 
 #include "engine3d/engine.h"
@@ -60,18 +61,26 @@ void SeedRandom(const ProgramSettings& settings) {
 
 int RunProgram(const std::vector<std::string>& args, const ProgramSettings& settings) {
     int code = 0;
+    bool outOfMemory = false;
+    // Held back so that the report of running out of memory finds some: the blocks are taken
+    // before any page, so when the store runs dry nothing else would be given back first.
+    std::unique_ptr<char[]> reserve;
     try {
+        reserve = std::make_unique<char[]>(256 * 1024);
         InitialiseUnits();
         RunBody(args, settings);
     } catch (const platform::ProgramHalt& halt) {
         code = halt.code;
     } catch (const std::bad_alloc&) {
-        // Wherever memory ran out (the block store, a page, the kit), as the run time ends then.
-        platform::ReportRunError(platform::HeapOverflow);
+        // Wherever memory ran out (the block store, a page, the kit), as the run time ends then;
+        // reported once the program's memory is given back, since the message needs some too.
+        outOfMemory = true;
         code = platform::HeapOverflow;
     }
     platform::RunExitHandlers();
     ReleaseProgramMemory();
+    reserve.reset();
+    if (outOfMemory) platform::ReportRunError(platform::HeapOverflow);
     RemovePrivateTempDir();
     platform::Console().RestoreTerminal();
     return code;

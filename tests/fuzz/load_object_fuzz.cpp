@@ -1,20 +1,17 @@
 // libFuzzer target: any byte string as an object file. The loader must either load it or end the
 // program through a halt, never read or write out of bounds; a loaded object then goes the way
 // the ball goes (centre, normals, warp, one projected and drawn frame) when it fits the engine.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <string>
 
 #include "engine3d/engine.h"
+#include "fuzz_input.h"
 #include "platform/halt.h"
 
 namespace {
 
-std::string gPath;
+std::unique_ptr<MemoryFile> gFile;
 std::unique_ptr<Page> gTexture, gTarget;
 std::uint32_t gFreeAtStart = 0;
 
@@ -37,7 +34,7 @@ void Render(Object3D& obj, std::uint8_t turn) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    gPath = "/tmp/load_object_fuzz_" + std::to_string(getpid()) + ".fen";
+    gFile = std::make_unique<MemoryFile>("object");
     gTexture = std::make_unique<Page>();
     gTarget = std::make_unique<Page>();
     for (int o = 0; o < 65536; ++o) gTexture->bytes[o] = static_cast<std::uint8_t>(o * 31);
@@ -47,14 +44,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::FILE* f = std::fopen(gPath.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
-
+    gFile->Fill(data, size);
     Object3D obj;
     try {
-        LoadObject(gPath, obj);
+        LoadObject(gFile->Path(), obj);
         if (obj.LastFace <= 450 && obj.LastPoint <= 240) Render(obj, size ? data[size - 1] : 0);
     } catch (const platform::ProgramHalt&) {
     }

@@ -1,5 +1,5 @@
-// The capture's work for one frame: the effect's drawing, the screen through the DAC into RGB, the
-// PNG encoding, and all of it together with the file written, as demo-capture does every frame.
+// The capture's work for one frame: the effect's drawing, the screen through the DAC into the PNG
+// encoder, and all of it together with the file written.
 // The tube flight stands for the busy pictures, the bump ball for the calm ones.
 #include <benchmark/benchmark.h>
 
@@ -56,42 +56,31 @@ private:
     std::string path_;
 };
 
-void BM_CaptureFrameRgb(benchmark::State& state) {
-    Enter(state);
-    const int scale = static_cast<int>(state.range(1));
-    platform::RgbImage image;
-    for (auto _ : state) {
-        platform::FrameRgb(Screen.data(), platform::TheDac(), scale, image);
-        benchmark::DoNotOptimize(image.pixels.data());
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(image.pixels.size()));
-}
-BENCHMARK(BM_CaptureFrameRgb)->Args({0, 0})->Args({0, 3})->Args({1, 0});
-
+// The screen through the DAC, row by row into the PNG encoder: what a capture's worker does for
+// each frame.
 void BM_CaptureEncodePng(benchmark::State& state) {
     Enter(state);
-    platform::RgbImage image;
-    platform::FrameRgb(Screen.data(), platform::TheDac(), static_cast<int>(state.range(1)), image);
     std::vector<std::uint8_t> png;
     for (auto _ : state) {
-        platform::EncodePng(image, png);
+        platform::EncodeFramePng(Screen.data(), platform::TheDac(), static_cast<int>(state.range(1)), png);
         benchmark::DoNotOptimize(png.data());
     }
     state.counters["png_bytes"] = static_cast<double>(png.size());
 }
 BENCHMARK(BM_CaptureEncodePng)->Args({0, 0})->Args({0, 3})->Args({1, 0});
 
-// Draw, expand, encode, write: one frame of the capture.
+// Draw, encode, write: one frame of the capture on one core.
 void BM_CaptureFrame(benchmark::State& state) {
     const Effect& effect = Enter(state);
     ScratchDir dir;
-    platform::FrameWriter writer;
+    std::vector<std::uint8_t> png;
     std::int32_t t = 0;
     long frame = 0;
     for (auto _ : state) {
         effect.frame(t);
         const std::string path = dir.Path() + "/frame-" + std::to_string(frame++ % 64) + ".png";
-        if (!writer.Write(path, Screen.data(), platform::TheDac(), 0)) state.SkipWithError("cannot write a frame");
+        if (!platform::EncodeFramePng(Screen.data(), platform::TheDac(), 0, png) || !platform::WriteBytes(path, png))
+            state.SkipWithError("cannot write a frame");
         t = (t + effect.step) % (4096 * effect.step);
     }
     state.SetItemsProcessed(state.iterations());

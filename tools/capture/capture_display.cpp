@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
-#include "backend/png.h"
 #include "gfx/partclock.h"
+#include "output_file.h"
 #include "sound/music.h"
 
 namespace {
@@ -27,8 +28,14 @@ std::string Clock(double seconds) {
 }  // namespace
 
 CaptureDisplay::CaptureDisplay(const CaptureOptions& options, platform::VirtualClock& clock,
-                               std::function<const char*()> partName, double expectedSeconds)
-    : options_(options), clock_(clock), partName_(std::move(partName)), expectedSeconds_(expectedSeconds) {}
+                               std::function<const char*()> partName, std::function<double()> songSeconds,
+                               std::function<bool()> stop)
+    : options_(options),
+      clock_(clock),
+      partName_(std::move(partName)),
+      songSeconds_(std::move(songSeconds)),
+      stop_(std::move(stop)),
+      pictures_(options.threads, options.scale) {}
 
 CaptureDisplay::~CaptureDisplay() {
     if (timeline_) std::fclose(timeline_);
@@ -36,9 +43,13 @@ CaptureDisplay::~CaptureDisplay() {
 
 bool CaptureDisplay::Open(std::string& error) {
     const std::string path = options_.outDir + "/timeline.csv";
-    timeline_ = std::fopen(path.c_str(), "w");
+    int err = 0;
+    const int fd = CreateOutputFile(path, err);
+    timeline_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
     if (!timeline_) {
-        error = "cannot write " + path;
+        const int why = fd >= 0 ? errno : err;
+        if (fd >= 0) close(fd);
+        error = WriteError(path, why);
         return false;
     }
     std::fputs("frame,seconds,part,order,row,ticks\n", timeline_);
@@ -60,17 +71,12 @@ bool CaptureDisplay::WantPicture(long frame, double seconds) {
 }
 
 void CaptureDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) {
-    if (pastEnd_) return;
+    if (pastEnd_ || (pastEnd_ = stop_())) return;
     const long n = frames_++;
     const double seconds = static_cast<double>(n) / options_.fps;
     std::fprintf(timeline_, "%ld,%.6f,%s,%u,%u,%u\n", n, seconds, partName_(), GetMusicOrder(), GetMusicRow(),
                  PartTicks());
-    if (WantPicture(n, seconds)) {
-        if (writer_.Write(FramePath(n), screen, dac, options_.scale))
-            written_.push_back(n);
-        else
-            failed_ = pastEnd_ = true;
-    }
+    if (WantPicture(n, seconds) && !pictures_.Submit(n, FramePath(n), screen, dac)) pastEnd_ = true;
     // Frame n+1 is at exactly (n+1)/fps: no drift from summing rounded steps.
     const auto next = static_cast<std::int64_t>(std::llround(static_cast<double>(n + 1) * 1e9 / options_.fps));
     clock_.Advance(next - clock_.Nanoseconds());
@@ -83,7 +89,9 @@ void CaptureDisplay::Progress(double seconds, bool last) {
     const std::int64_t now = WallNs();
     if (!last && now - lastProgressNs_ < 100000000) return;  // ten updates a second are plenty
     lastProgressNs_ = now;
-    const double end = options_.to ? std::min(*options_.to, expectedSeconds_) : expectedSeconds_;
+    // The song is known from its loading on and stays known after it is freed.
+    if (const double seconds = songSeconds_(); seconds > 0) song_ = seconds;
+    const double end = options_.to ? std::min(*options_.to, song_) : song_;
     const double done = end > 0 ? std::min(1.0, seconds / end) : 0;
     const double elapsed = static_cast<double>(now - startedNs_) / 1e9;
     const double left = done > 0.001 ? elapsed * (1 - done) / done : 0;
@@ -97,6 +105,7 @@ void CaptureDisplay::Progress(double seconds, bool last) {
 }
 
 bool CaptureDisplay::Finish() {
+    pictures_.Finish();
     Progress(static_cast<double>(frames_) / options_.fps, true);
     if (progress_) std::fputs("\n", stderr);
     const bool ok = std::ferror(timeline_) == 0;

@@ -1,21 +1,26 @@
 #pragma once
 // The capture's display: every finished frame goes to the timeline and, inside the chosen window
-// of show time, to a PNG picture; then the virtual clock moves on by one frame.
+// of show time, to a PNG picture written by the frame pipeline; then the virtual clock moves on by
+// one frame.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "backend/png.h"
 #include "capture_options.h"
+#include "frame_pipeline.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 
 class CaptureDisplay : public platform::Display {
 public:
+    // partName names the effect on screen; songSeconds is the length of the song (0 while it is
+    // not known yet), for the progress bar; stop turns true when the capture must end early.
     CaptureDisplay(const CaptureOptions& options, platform::VirtualClock& clock,
-                   std::function<const char*()> partName, double expectedSeconds);
+                   std::function<const char*()> partName, std::function<double()> songSeconds,
+                   std::function<bool()> stop);
     ~CaptureDisplay() override;
 
     bool Open(std::string& error);
@@ -24,15 +29,17 @@ public:
 
     // The frames of the capture: those up to --to (the show's remaining frames after it are not).
     long Frames() const { return frames_; }
-    // The numbers of the frames written as pictures, in order.
-    const std::vector<long>& Written() const { return written_; }
+    // The numbers of the frames written as pictures, in order; complete after Finish.
+    const std::vector<long>& Written() const { return pictures_.Written(); }
     // The file a frame is written to.
     std::string FramePath(long frame) const;
-    bool Failed() const { return failed_; }
-    // True once the frames after --to are reached or a picture could not be written: the show may
-    // stop, and the clock stands still from here on.
+    // The first picture that could not be written.
+    std::optional<FrameFailure> Failure() const { return pictures_.Failure(); }
+    // True once the frames after --to are reached, a picture could not be written or the capture
+    // was told to stop: the show may stop, and the clock stands still from here on.
     bool PastEnd() const { return pastEnd_; }
-    // Ends the progress line and the timeline; false if the timeline could not be written.
+    // Waits for the pictures, ends the progress line and the timeline; false if the timeline could
+    // not be written.
     bool Finish();
 
 private:
@@ -43,15 +50,15 @@ private:
     const CaptureOptions& options_;
     platform::VirtualClock& clock_;
     std::function<const char*()> partName_;
-    double expectedSeconds_;
-    platform::FrameWriter writer_;
+    std::function<double()> songSeconds_;
+    std::function<bool()> stop_;
+    FramePipeline pictures_;
     std::FILE* timeline_ = nullptr;
     long frames_ = 0;
     long firstInWindow_ = -1;
-    std::vector<long> written_;
-    bool failed_ = false;
     bool pastEnd_ = false;
     bool progress_ = false;
     std::int64_t startedNs_ = 0;
     std::int64_t lastProgressNs_ = 0;
+    double song_ = 0;
 };

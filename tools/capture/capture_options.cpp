@@ -5,7 +5,7 @@
 
 const char* const CaptureUsage =
     "usage: demo-capture --out DIR [--seed N] [--fps F] [--from S] [--to S] [--every K] [--scale K]\n"
-    "                    [--mp4 FILE]\n"
+    "                    [--threads N] [--mp4 FILE]\n"
     "       demo-capture --dump-blocks DIR [--seed N]\n"
     "Plays the whole show on a virtual clock with sound device 1 and writes DIR/frame-NNNNNN.png,\n"
     "DIR/audio.wav and DIR/timeline.csv (frame,seconds,part,order,row,ticks).\n"
@@ -15,8 +15,11 @@ const char* const CaptureUsage =
     "  --to S             end the capture S seconds into the show\n"
     "  --every K          of those pictures, every K-th\n"
     "  --scale K          pictures 320K x 240K at 4:3 with sharp pixels, K from 1 to 8\n"
+    "  --threads N        encode N pictures at once (default: one for every processor it may use)\n"
     "  --mp4 FILE         also mux the pictures and the sound into FILE with ffmpeg\n"
-    "  --dump-blocks DIR  write the twelve precalculated blocks block01.bin ... block12.bin\n";
+    "  --dump-blocks DIR  write the twelve precalculated blocks block01.bin ... block12.bin\n"
+    "Exit codes: 0 done, 1 the show or a file failed, 2 a request that cannot be met. SIGINT, SIGTERM\n"
+    "and SIGHUP end a capture early: what was written stays and is listed, then the signal ends it.\n";
 
 namespace {
 bool ParseNumber(const std::string& text, double& out) {
@@ -40,7 +43,7 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
             continue;
         }
         static const char* const valued[] = {"--out", "--seed", "--fps", "--from", "--to",
-                                             "--every", "--scale", "--mp4", "--dump-blocks"};
+                                             "--every", "--scale", "--threads", "--mp4", "--dump-blocks"};
         bool known = false;
         for (const char* v : valued) known = known || a == v;
         if (!known) {
@@ -79,6 +82,9 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
         } else if (a == "--scale") {
             if (!ParseWhole(v, whole) || whole < 1 || whole > 8) return bad("a whole number from 1 to 8");
             o.scale = static_cast<int>(whole);
+        } else if (a == "--threads") {
+            if (!ParseWhole(v, whole) || whole < 1 || whole > 256) return bad("a whole number from 1 to 256");
+            o.threads = static_cast<int>(whole);
         }
     }
     if (o.help) return true;

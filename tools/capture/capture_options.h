@@ -14,6 +14,7 @@ struct CaptureOptions {
     std::optional<double> to;
     int every = 1;
     int scale = 0;  // 0: 320x200 as is; K: 320K x 240K at 4:3
+    int threads = 0;  // pictures encoded at once; 0: one for every processor the capture may use
     std::string mp4;
     bool help = false;
 };

@@ -1,7 +1,14 @@
 // Running a capture: the show on a virtual clock through the capture's display, keyboard and audio
-// sink, then the sound file and the MP4; or the block dump.
+// sink, the sound written as it is mixed, then the MP4; or the block dump.
 #include "capture_run.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,15 +16,12 @@
 #include <string>
 #include <vector>
 
-#include <libopenmpt/libopenmpt.hpp>
-
 #include "backend/module_mixer.h"
-#include "backend/png.h"
 #include "capture_display.h"
+#include "frame_pipeline.h"
+#include "output_file.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/embedded_files.h"
-#include "platform/files.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
@@ -31,7 +35,30 @@
 #include "wav_writer.h"
 #include "xms/xms.h"
 
+extern char** environ;
+
 namespace {
+volatile std::sig_atomic_t gSignal = 0;
+volatile std::sig_atomic_t gFfmpeg = 0;  // the muxing ffmpeg while it runs
+
+// An interrupt during the mux is ffmpeg's too, so that it stops taking pictures.
+void OnInterrupt(int sig) {
+    gSignal = sig;
+    if (gFfmpeg > 0) kill(gFfmpeg, sig);
+}
+
+// These signals ask the capture to end. Every one asks the same: signals come in pairs (timeout(1)
+// sends its own to the process and to its group), and the clean end they ask for is prompt.
+void CatchInterrupts() {
+    struct sigaction sa{};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
+bool Interrupted() { return gSignal != 0; }
+
 int Fail(const std::string& message, int code = 2) {
     std::fprintf(stderr, "demo-capture: %s\n", message.c_str());
     return code;
@@ -55,23 +82,12 @@ platform::MachineParts CaptureMachine() {
 
 bool FfmpegInstalled() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
 
-// The song's length, for the progress bar.
-double SongSeconds() {
-    const auto data = EmbeddedData("module.tmp");
-    try {
-        openmpt::module module(reinterpret_cast<const std::byte*>(data.data()), data.size());
-        return module.get_duration_seconds();
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
-
 // The keyboard of a capture: "1" for the sound menu, and a key press once the frames asked for
-// are all done, so the show ends through its own shutdown.
+// are all done or the capture is interrupted, so the show ends through its own shutdown.
 class CaptureKeyboard : public platform::Keyboard {
 public:
     explicit CaptureKeyboard(const CaptureDisplay& display) : display_(display), menu_("1") {}
-    bool KeyWaiting() override { return display_.PastEnd() || menu_.KeyWaiting(); }
+    bool KeyWaiting() override { return display_.PastEnd() || Interrupted() || menu_.KeyWaiting(); }
     int ReadKey() override { return menu_.ReadKey(); }
 
 private:
@@ -79,59 +95,172 @@ private:
     platform::ScriptedKeyboard menu_;
 };
 
-std::string Quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
+std::string FrameRange(const CaptureDisplay& display) {
+    const auto& frames = display.Written();
+    if (frames.empty()) return "no pictures";
+    const std::string first = display.FramePath(frames.front());
+    const std::string last = display.FramePath(frames.back());
+    const auto name = [](const std::string& path) { return std::filesystem::path(path).filename().string(); };
+    return std::to_string(frames.size()) + (frames.size() == 1 ? " picture (" : " pictures (") + name(first) +
+           (frames.size() == 1 ? "" : " to " + name(last)) + ")";
 }
 
-bool AppendFile(const std::string& path, std::FILE* out) {
+// A path ffmpeg takes as a file whatever its name looks like (a leading '-', a protocol prefix).
+std::string AsFile(const std::string& path) { return "file:" + path; }
+
+// A fresh empty file beside the final MP4, under a name of its own, with the same extension, so
+// that ffmpeg picks the same container; the final name appears only when the MP4 is whole.
+std::string TemporaryBeside(const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path final(path);
+    std::string suffix = "-";
+    suffix += final.filename().string();
+    std::string name = (final.parent_path() / ".demo-capture-XXXXXX").string() + suffix;
+    const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
+    if (fd < 0) {
+        error = WriteError(path, errno);
+        return {};
+    }
+    // The MP4 gets the mode a file made by ffmpeg would have, not the private one of a temporary.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return name;
+}
+
+// ffmpeg with the pictures on its standard input and the sound from audio.wav. SIGPIPE and SIGXFSZ
+// are the defaults in it again, whatever this process does with them.
+pid_t StartFfmpeg(const std::vector<std::string>& args, int& input) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "ffmpeg", &actions, &attr, argv.data(), environ) != 0) pid = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (pid < 0)
+        close(fds[1]);
+    else
+        input = fds[1];
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return status;
+}
+
+// A written picture into ffmpeg's input; false when it cannot be read or ffmpeg takes no more.
+bool Feed(const std::string& path, int out) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) return false;
     char buffer[65536];
     bool ok = true;
-    for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        ok = std::fwrite(buffer, 1, n, out) == n;
+    int err = 0;
+    for (std::size_t n; ok && !Interrupted() && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        ok = WriteAll(out, buffer, n, err);
     std::fclose(in);
     return ok;
 }
 
 // The written pictures, in order, through a pipe into ffmpeg, at the rate they were taken; the
-// sound from the time of the first of them.
+// sound from the time of the first of them. The MP4 is made under a temporary name and renamed
+// when it is whole; an interrupt or a failure leaves nothing under either name.
 int Mux(const CaptureOptions& o, const CaptureDisplay& display) {
     const auto& frames = display.Written();
     if (frames.empty()) return Fail("no frames were written, so there is nothing for " + o.mp4, 1);
+    std::string error;
+    const std::string partial = TemporaryBeside(o.mp4, error);
+    if (partial.empty()) return Fail(error, 1);
     char rate[32], start[32];
     std::snprintf(rate, sizeof rate, "%.9g", o.fps / o.every);
     std::snprintf(start, sizeof start, "%.9f", static_cast<double>(frames.front()) / o.fps);
-    const std::string cmd = std::string("ffmpeg -loglevel error -y -f image2pipe -c:v png -framerate ") + rate +
-                            " -i - -ss " + start + " -i " + Quote(o.outDir + "/audio.wav") +
-                            " -map 0:v -map 1:a -c:v libx264 -pix_fmt yuv420p -crf 18 -c:a aac -b:a 192k"
-                            " -shortest " + Quote(o.mp4);
+    const std::vector<std::string> args = {
+        "ffmpeg", "-loglevel", "error", "-y", "-f", "image2pipe", "-c:v", "png", "-framerate", rate, "-i", "-",
+        "-ss", start, "-i", AsFile(o.outDir + "/audio.wav"), "-map", "0:v", "-map", "1:a", "-c:v", "libx264",
+        "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k", "-shortest", AsFile(partial)};
     std::signal(SIGPIPE, SIG_IGN);  // an ffmpeg that gives up shows in its exit status
-    std::FILE* pipe = popen(cmd.c_str(), "w");
-    if (!pipe) return Fail("cannot start ffmpeg", 1);
+    int input = -1;
+    const pid_t ffmpeg = StartFfmpeg(args, input);
+    gFfmpeg = ffmpeg;
+    if (ffmpeg < 0) {
+        std::remove(partial.c_str());
+        return Fail("cannot start ffmpeg", 1);
+    }
     bool fed = true;
-    for (std::size_t i = 0; fed && i < frames.size(); ++i) fed = AppendFile(display.FramePath(frames[i]), pipe);
-    const int status = pclose(pipe);
-    if (!fed || status != 0) return Fail("ffmpeg could not write " + o.mp4, 1);
+    for (std::size_t i = 0; fed && !Interrupted() && i < frames.size(); ++i)
+        fed = Feed(display.FramePath(frames[i]), input);
+    close(input);
+    const int status = WaitFor(ffmpeg);
+    gFfmpeg = 0;
+    const bool whole = fed && !Interrupted() && status == 0;
+    if (!whole || std::rename(partial.c_str(), o.mp4.c_str()) != 0) {
+        const int err = errno;
+        std::remove(partial.c_str());
+        if (Interrupted()) return 1;
+        return Fail(whole ? WriteError(o.mp4, err) : "ffmpeg could not write " + o.mp4, 1);
+    }
     return 0;
 }
 
+// What an interrupted capture leaves: said in one line.
+int SayInterrupted(const CaptureOptions& o, const CaptureDisplay& display, bool duringMux) {
+    if (duringMux) {
+        std::fprintf(stderr,
+                     "demo-capture: interrupted while making %s, which is not kept; the capture itself is "
+                     "whole: %s, timeline.csv and audio.wav in %s\n",
+                     o.mp4.c_str(), FrameRange(display).c_str(), o.outDir.c_str());
+        return 1;
+    }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(display.Frames()) / o.fps);
+    std::fprintf(stderr,
+                 "demo-capture: interrupted after %ld frames (%s s of show time): %s, timeline.csv and "
+                 "audio.wav up to there are in %s%s\n",
+                 display.Frames(), seconds, FrameRange(display).c_str(), o.outDir.c_str(),
+                 o.mp4.empty() ? "" : "; no MP4 was made");
+    return 1;
+}
 }  // namespace
 
-int RunCapture(const CaptureOptions& o, CaptureSummary& summary) {
-    std::string error;
-    if (!o.mp4.empty() && !FfmpegInstalled()) return Fail("--mp4 needs ffmpeg, which is not installed");
-    if (!MakeDirectory(o.outDir, error)) return Fail(error, 1);
+int InterruptingSignal() { return gSignal; }
 
-    platform::VirtualClock clock;
-    CaptureDisplay display(o, clock, [] { return CurrentPartName(); }, SongSeconds());
-    if (!display.Open(error)) return Fail(error, 1);
-    CaptureKeyboard keyboard(display);
+int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
+    std::string error;
+    if (!options.mp4.empty() && !FfmpegInstalled()) return Fail("--mp4 needs ffmpeg, which is not installed");
+    CatchInterrupts();
+    if (!MakeDirectory(options.outDir, error)) return Fail(error, 1);
+    CaptureOptions o = options;
+    if (o.threads == 0) o.threads = FramePipeline::DefaultThreads();
+
+    WavWriter audio(2);
+    if (!audio.Open(o.outDir + "/audio.wav")) return Fail(audio.Error(), 1);
     ModuleMixer mixer;
     VirtualAudioSink sink;
+    sink.StreamTo(&audio);
     RealMusicKit kit(mixer, sink);
+    platform::VirtualClock clock;
+    CaptureDisplay display(
+        o, clock, [] { return CurrentPartName(); }, [&kit] { return kit.SongSeconds(); },
+        [&audio] { return Interrupted() || audio.Failed(); });
+    if (!display.Open(error)) return Fail(error, 1);
+    CaptureKeyboard keyboard(display);
     platform::MachineParts parts = CaptureMachine();
     parts.clock = &clock;
     parts.display = &display;
@@ -143,18 +272,24 @@ int RunCapture(const CaptureOptions& o, CaptureSummary& summary) {
         code = RunProgram({}, ProgramSettings{o.seed});
     }
     const bool timelineOk = display.Finish();
-    if (code != 0 || display.Frames() == 0)
+    // The sink has rendered up to the clock, which stopped at the end of the last frame.
+    const bool audioOk = audio.Finish(sink.Rate());
+    const auto showFailed = [&] {
         return Fail("the show ended with exit code " + std::to_string(code) + " after " +
                         std::to_string(display.Frames()) + " frames",
                     1);
+    };
+    if (code != 0) return showFailed();
+    if (const auto failure = display.Failure()) return Fail(failure->message, 1);
     if (!timelineOk) return Fail("cannot write " + o.outDir + "/timeline.csv", 1);
-    if (display.Failed()) return Fail("could not write every frame into " + o.outDir, 1);
-    // The sink has rendered up to the clock, which stopped at the end of the last frame.
-    if (!WriteWav(o.outDir + "/audio.wav", sink.Samples(), 2, sink.Rate()))
-        return Fail("cannot write " + o.outDir + "/audio.wav", 1);
+    if (!audioOk) return Fail(audio.Error(), 1);
+    if (Interrupted()) return SayInterrupted(o, display, false);
+    if (display.Frames() == 0) return showFailed();
     summary.frames = display.Frames();
     summary.written = display.Written().size();
-    return o.mp4.empty() ? 0 : Mux(o, display);
+    if (o.mp4.empty()) return 0;
+    const int muxed = Mux(o, display);
+    return Interrupted() ? SayInterrupted(o, display, true) : muxed;
 }
 
 int DumpBlocks(const CaptureOptions& o) {
@@ -174,12 +309,12 @@ int DumpBlocks(const CaptureOptions& o) {
         char name[32];
         std::snprintf(name, sizeof name, "/block%02zu.bin", i + 1);
         const std::string path = o.dumpBlocksDir + name;
+        int err = 0;
         if (!CopyFromXms(*handles[i], 0, 65536, block.data()))
             code = Fail("cannot read block " + std::to_string(i + 1), 1);
-        else if (!platform::WriteBytes(path, block))
-            code = Fail("cannot write " + path, 1);
+        else if (!WriteOutputFile(path, block, err))
+            code = Fail(WriteError(path, err), 1);
     }
     RemoveTempFiles();
     return code;
 }
-

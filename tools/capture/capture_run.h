@@ -1,6 +1,8 @@
 #pragma once
 // The two jobs of demo-capture. Both return the exit code: 0 done, 1 the show or a file failed,
-// 2 a request that cannot be met (said before any work is done).
+// 2 a request that cannot be met (said before any work is done). SIGINT, SIGTERM and SIGHUP end a
+// capture early but cleanly: what was written is kept and said, and InterruptingSignal() names the
+// signal, which the program then ends by, so that its caller sees it.
 #include <cstddef>
 
 #include "capture_options.h"
@@ -14,3 +16,6 @@ struct CaptureSummary {
 int RunCapture(const CaptureOptions& options, CaptureSummary& summary);
 // The twelve blocks after the precalculation into options.dumpBlocksDir.
 int DumpBlocks(const CaptureOptions& options);
+
+// The signal that ended the capture early, or 0.
+int InterruptingSignal();

@@ -1,45 +1,94 @@
 #include "wav_writer.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "output_file.h"
 
 namespace {
-void Put(std::vector<unsigned char>& out, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+constexpr std::size_t kHeaderBytes = 44;
+constexpr std::size_t kBufferBytes = 1 << 16;
+
+void Put(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void Put(std::vector<std::uint8_t>& out, const char* text) {
+    for (; *text; ++text) out.push_back(static_cast<std::uint8_t>(*text));
+}
+
+std::vector<std::uint8_t> Header(int channels, int sampleRate, std::uint32_t dataBytes) {
+    std::vector<std::uint8_t> h;
+    h.reserve(kHeaderBytes);
+    Put(h, "RIFF");
+    Put(h, 36 + dataBytes, 4);
+    Put(h, "WAVEfmt ");
+    Put(h, 16, 4);
+    Put(h, 1, 2);  // PCM
+    Put(h, static_cast<std::uint32_t>(channels), 2);
+    Put(h, static_cast<std::uint32_t>(sampleRate), 4);
+    Put(h, static_cast<std::uint32_t>(sampleRate * channels * 2), 4);
+    Put(h, static_cast<std::uint32_t>(channels * 2), 2);
+    Put(h, 16, 2);
+    Put(h, "data");
+    Put(h, dataBytes, 4);
+    return h;
 }
 }  // namespace
 
-bool WriteWav(const std::string& path, const std::vector<std::int16_t>& interleaved, int channels,
-              int sampleRate) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const auto dataBytes = static_cast<std::uint32_t>(interleaved.size() * 2);
-    std::vector<unsigned char> out;
-    out.reserve(44);
-    for (char c : std::string("RIFF")) out.push_back(static_cast<unsigned char>(c));
-    Put(out, 36 + dataBytes, 4);
-    for (char c : std::string("WAVEfmt ")) out.push_back(static_cast<unsigned char>(c));
-    Put(out, 16, 4);
-    Put(out, 1, 2);  // PCM
-    Put(out, static_cast<std::uint32_t>(channels), 2);
-    Put(out, static_cast<std::uint32_t>(sampleRate), 4);
-    Put(out, static_cast<std::uint32_t>(sampleRate * channels * 2), 4);
-    Put(out, static_cast<std::uint32_t>(channels * 2), 2);
-    Put(out, 16, 2);
-    for (char c : std::string("data")) out.push_back(static_cast<unsigned char>(c));
-    Put(out, dataBytes, 4);
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    // The samples little-endian, a block at a time.
-    constexpr std::size_t kBlock = 65536;
-    out.resize(2 * kBlock);
-    for (std::size_t i = 0; ok && i < interleaved.size(); i += kBlock) {
-        const std::size_t n = std::min(kBlock, interleaved.size() - i);
-        for (std::size_t j = 0; j < n; ++j) {
-            const auto v = static_cast<std::uint16_t>(interleaved[i + j]);
-            out[2 * j] = static_cast<unsigned char>(v);
-            out[2 * j + 1] = static_cast<unsigned char>(v >> 8);
-        }
-        ok = std::fwrite(out.data(), 1, 2 * n, f) == 2 * n;
+WavWriter::WavWriter(int channels) : channels_(channels) { buffer_.reserve(kBufferBytes); }
+
+WavWriter::~WavWriter() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool WavWriter::Open(const std::string& path) {
+    path_ = path;
+    fd_ = CreateOutputFile(path, err_);
+    if (fd_ < 0) return false;
+    // Room for the header, written once the sizes are known.
+    buffer_.assign(kHeaderBytes, 0);
+    return true;
+}
+
+void WavWriter::Write(std::span<const std::int16_t> interleaved) {
+    if (fd_ < 0 || err_ != 0) return;
+    for (const std::int16_t s : interleaved) {
+        const auto v = static_cast<std::uint16_t>(s);
+        buffer_.push_back(static_cast<std::uint8_t>(v));
+        buffer_.push_back(static_cast<std::uint8_t>(v >> 8));
     }
-    return std::fclose(f) == 0 && ok;
+    dataBytes_ += 2 * interleaved.size();
+    if (buffer_.size() >= kBufferBytes) Flush();
+}
+
+bool WavWriter::Flush() {
+    const bool ok = WriteAll(fd_, buffer_.data(), buffer_.size(), err_);
+    buffer_.clear();
+    return ok;
+}
+
+bool WavWriter::Finish(int sampleRate) {
+    if (fd_ < 0) return false;
+    // A RIFF file counts its bytes in 32 bits.
+    if (err_ == 0 && Flush() && dataBytes_ > UINT32_MAX - 36) err_ = EOVERFLOW;
+    if (err_ == 0) {
+        const auto header = Header(channels_, sampleRate, static_cast<std::uint32_t>(dataBytes_));
+        const ssize_t n = pwrite(fd_, header.data(), header.size(), 0);
+        if (n < 0) err_ = errno;
+        else if (static_cast<std::size_t>(n) != header.size()) err_ = ENOSPC;
+    }
+    if (close(fd_) != 0 && err_ == 0) err_ = errno;
+    fd_ = -1;
+    return err_ == 0;
+}
+
+std::string WavWriter::Error() const { return WriteError(path_, err_); }
+
+bool WriteWav(const std::string& path, std::span<const std::int16_t> interleaved, int channels, int sampleRate) {
+    WavWriter wav(channels);
+    if (!wav.Open(path)) return false;
+    wav.Write(interleaved);
+    return wav.Finish(sampleRate);
 }

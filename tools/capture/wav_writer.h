@@ -1,8 +1,36 @@
 #pragma once
-// A 16-bit PCM WAV file.
+// audio.wav as the music is mixed: 16-bit PCM written block by block, the header's sizes filled in
+// when it is finished. The first failure is kept and ends the writing.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-bool WriteWav(const std::string& path, const std::vector<std::int16_t>& interleaved, int channels,
-              int sampleRate);
+#include "platform/virtual_audio_sink.h"
+
+class WavWriter : public SampleStream {
+public:
+    explicit WavWriter(int channels);
+    ~WavWriter() override;
+
+    bool Open(const std::string& path);
+    void Write(std::span<const std::int16_t> interleaved) override;
+    // The rest of the samples and the header out, the file closed; false if anything failed.
+    bool Finish(int sampleRate);
+    bool Failed() const { return err_ != 0; }
+    // Why it failed, naming the file.
+    std::string Error() const;
+
+private:
+    bool Flush();
+
+    int channels_;
+    std::string path_;
+    int fd_ = -1;
+    int err_ = 0;
+    std::uint64_t dataBytes_ = 0;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// A whole recording at once, for those who have it in memory.
+bool WriteWav(const std::string& path, std::span<const std::int16_t> interleaved, int channels, int sampleRate);

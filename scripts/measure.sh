@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# measure.sh [BUILD_DIR] [bench] [capture] [window]: the speed table, re-measured on this machine.
+#   bench    every effect's whole frame and each per-pixel pass, in microseconds and in page copies
+#            (BM_CopyPage in the same run), medians of seven repetitions and the best of them
+#   capture  whole-show captures at 70 fps and at --scale 3: wall time, real-time factor against
+#            the 238 s song, peak memory (maximum resident set)
+#   window   the demo in its window under Xvfb: CPU share of the demo and of the X server over 20 s
+#            of the show, and the start-up time to the first line of text (median of five starts)
+# Without section names, all three. BUILD_DIR is a Release build (default build-release).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-release
+if [ $# -gt 0 ] && [ -d "$1" ]; then build=$1; shift; fi
+build=$(realpath "$build")
+sections=("$@")
+[ ${#sections[@]} -gt 0 ] || sections=(bench capture window)
+song_seconds=238
+work=$(mktemp -d "${TMPDIR:-/tmp}/measure.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+echo "machine: $(nproc) cores, $(uptime | sed 's/.*load average/load average/')"
+
+bench() {
+  local filter='^BM_(CopyPage|[A-Za-z]*Frame|LogoTunnelFrameOnTheBeat|Draw[A-Za-z]*|EmbossLogo|LandscapeMarch|ComposeTube|FrameTables|BlurInto|BlurInPlace)(/manual_time)?$'
+  "$build/tools/bench/demo-bench" --benchmark_filter="$filter" --benchmark_repetitions=7 --benchmark_format=json \
+    >"$work/bench.json" 2>/dev/null
+  python3 - "$work/bench.json" <<'EOF'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+def us(r):
+    return r["real_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[r["time_unit"]]
+median, best = {}, {}
+for r in runs:
+    name = r["run_name"].replace("/manual_time", "")
+    if r.get("aggregate_name") == "median":
+        median[name] = us(r)
+    elif r.get("run_type") == "iteration":
+        best[name] = min(best.get(name, 1e18), us(r))
+copy, best_copy = median.pop("BM_CopyPage"), best.pop("BM_CopyPage")
+print(f"page copy: {copy:.2f} us (best {best_copy:.2f}); medians, best of the repetitions in brackets")
+def table(title, names, goal_us, goal_copies):
+    print(f"{title} (goal{f' <= {goal_us} us and' if goal_us < 1e9 else ''} <= {goal_copies} page copies)")
+    for n in names:
+        t = median[n]
+        ok = "ok" if t <= goal_us and t / copy <= goal_copies else "OVER"
+        print(f"  {n[3:]:<28} {t:8.1f} us {t / copy:7.1f} copies  {ok:<4}  [{best[n]:7.1f} us {best[n] / best_copy:6.1f}]")
+frames = [n for n in median if n.endswith("Frame") or n.endswith("OnTheBeat")]
+table("whole frames", frames, 200, 150)
+table("map-lookup passes", ["BM_DrawLogoTunnel", "BM_DrawStripeTunnel", "BM_DrawWaveTunnel",
+                            "BM_DrawRippledLight", "BM_EmbossLogo"], 1e9, 30)
+print("other per-frame routines")
+for n in ["BM_LandscapeMarch", "BM_BlurInPlace", "BM_BlurInto", "BM_ComposeTube", "BM_FrameTables"]:
+    print(f"  {n[3:]:<28} {median[n]:8.1f} us {median[n] / copy:7.1f} copies        [{best[n]:7.1f} us {best[n] / best_copy:6.1f}]")
+EOF
+}
+
+# One whole-show capture: wall seconds, real-time factor and peak memory.
+capture() {
+  local label=$1; shift
+  rm -rf "$work/capture"
+  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$build/tools/capture/demo-capture" --out "$work/capture" "$@" \
+    >/dev/null 2>"$work/capture.err" || { echo "  $label: capture failed: $(tail -1 "$work/capture.err")"; return; }
+  read -r seconds kib <"$work/time.txt"
+  awk -v l="$label" -v s="$seconds" -v k="$kib" -v song="$song_seconds" \
+    'BEGIN { printf "  %-22s %7.1f s  %5.1fx real time  peak %6.1f MiB\n", l, s, song / s, k / 1024 }'
+  rm -rf "$work/capture"
+}
+
+captures() {
+  echo "whole-show capture (goal >= 30x real time at 70 fps, peak memory <= 32 MiB)"
+  capture "--fps 70" --fps 70
+  capture "--fps 70 --scale 3" --fps 70 --scale 3
+}
+
+window() {
+  python3 - "$build/demo" "$work" <<'EOF'
+import os, signal, subprocess, sys, threading, time
+demo, work = sys.argv[1], sys.argv[2]
+tick = os.sysconf("SC_CLK_TCK")
+
+def cpu_seconds(pid):
+    fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / tick  # utime + stime
+
+def start_x():
+    r, w = os.pipe()
+    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                         pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(r, 16)
+        if not chunk:
+            sys.exit("Xvfb did not start")
+        number += chunk
+    os.close(r)
+    return x, ":" + number.decode().strip()
+
+def start_demo(env):
+    p = subprocess.Popen([demo], env=env, cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL)
+    return p
+
+def stop(p):
+    if p.poll() is None:
+        p.terminate()
+        try:
+            p.wait(5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+x, display = start_x()
+env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY")}
+# The demo's temporary files in the work directory, which goes with everything in it even when a
+# stopped demo could not remove them.
+env.update(DISPLAY=display, SDL_AUDIODRIVER="dummy", TMPDIR=work)
+try:
+    # Start-up: from the start of the program to its first line of text.
+    startups = []
+    for _ in range(5):
+        begin = time.monotonic()
+        p = start_demo(env)
+        p.stdout.readline()
+        startups.append(time.monotonic() - begin)
+        stop(p)
+    startups.sort()
+    # CPU while the show plays: sound device 1, then 20 s sampled after 5 s of the show.
+    p = start_demo(env)
+    out = bytearray()
+    threading.Thread(target=lambda: [out.extend(c) for c in iter(lambda: p.stdout.read1(4096), b"")],
+                     daemon=True).start()
+    deadline = time.monotonic() + 120
+    while b"7. Nosound" not in out:
+        if p.poll() is not None or time.monotonic() > deadline:
+            sys.exit("the demo did not show its sound menu")
+        time.sleep(0.05)
+    p.stdin.write(b"1")  # one byte: a line end would be a key that ends the show
+    p.stdin.flush()
+    time.sleep(5)
+    d0, x0, t0 = cpu_seconds(p.pid), cpu_seconds(x.pid), time.monotonic()
+    time.sleep(20)
+    d1, x1, t1 = cpu_seconds(p.pid), cpu_seconds(x.pid), time.monotonic()
+    running = p.poll() is None
+    stop(p)
+    print("the demo in its window under Xvfb (goal <= 5 % of a core, start-up <= 100 ms)")
+    if not running:
+        print("  the demo ended during the sampling")
+    print(f"  demo CPU {100 * (d1 - d0) / (t1 - t0):5.1f} % of a core, X server {100 * (x1 - x0) / (t1 - t0):5.1f} %")
+    print(f"  start-up to the first text {1000 * startups[2]:6.1f} ms (median of 5; "
+          f"{1000 * startups[0]:.1f} to {1000 * startups[-1]:.1f})")
+finally:
+    stop(x)
+EOF
+}
+
+for s in "${sections[@]}"; do
+  case $s in
+    bench) bench ;;
+    capture) captures ;;
+    window) window ;;
+    *) echo "unknown section '$s' (bench, capture, window)" >&2; exit 2 ;;
+  esac
+done
