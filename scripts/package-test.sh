@@ -3,11 +3,13 @@
 # see it: Debian's own tools on the package (dpkg-deb, lintian), then `apt-get install ./FILE.deb` on
 # a fresh Debian made with debootstrap from this machine's mirror, which must pull every library the
 # programs need; then the validators on the installed desktop entry and metainfo, both man pages, and
-# the installed programs themselves. Last, the README's run command on that Debian.
+# the installed programs themselves, the menu entry's Exec line under Xvfb among them. Last, the
+# README's run command on that Debian.
 #   scripts/package-test.sh BUILD_DIR
 # Without root (debootstrap and chroot need it) the package is only unpacked and checked there.
 set -euo pipefail
 build=$(cd "${1:?usage: package-test.sh BUILD_DIR}" && pwd)
+source_tree=$(cd "$(dirname "$0")/.." && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/package-test.XXXXXX")
 cleanup() {
@@ -84,6 +86,7 @@ if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
             in_root sh -c "cd /tmp && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends ./$(basename "$deb")"
     }
     check "apt-get install ./$(basename "$deb") on a fresh $VERSION_CODENAME" apt_install
+    grep -h 'newly installed' "$work/out" || true
     libraries_found() { in_root ldd /usr/bin/demo /usr/bin/demo-capture | tee /dev/stderr | { ! grep -q 'not found'; }; }
     check "every library of both programs is installed" libraries_found
 else
@@ -134,10 +137,21 @@ version_answers() { [ "$(in_root /usr/bin/demo --version)" = "demo $(dpkg-deb -f
 check "installed demo --version" version_answers
 check "installed demo-capture --help" in_root /usr/bin/demo-capture --help
 
-# Last, as it installs the build tools into that Debian: the README's run command, on the
-# repository as committed, with nothing but the packages it installs itself.
 if [ -n "${in_chroot:-}" ]; then
-    source_tree=$(cd "$(dirname "$0")/.." && pwd)
+    answers_without_display() {
+        local out code=0
+        out=$(in_root /usr/bin/demo /GuBo) || code=$?
+        [ "$code" -eq 0 ] && [ "$(tail -1 <<<"$out")" = "GuBo77 sends his LoVe" ] || { echo "/GuBo: $code"; echo "$out"; return 1; }
+        code=0
+        in_root /usr/bin/demo -d >/dev/null || code=$?
+        [ "$code" -eq 100 ] || { echo "-d alone: exit $code"; return 1; }
+    }
+    check "installed demo /GuBo and a lone -d without a display" answers_without_display
+    check "the menu entry's Exec line plays under Xvfb (no terminal, stdin /dev/null)" \
+        /usr/bin/python3 "$source_tree/scripts/package_exec_check.py" "$root" "$work/exec"
+
+    # Last, as it installs the build tools into that Debian: the README's run command on the
+    # repository's tracked files, with nothing but the packages it installs itself.
     mkdir "$root/src"
     git -C "$source_tree" ls-files -z | (cd "$source_tree" && tar --null -T - -cf -) | tar -x -C "$root/src"
     run_command_builds() {
