@@ -1,5 +1,6 @@
 // The demo on this machine: the window, the terminal, the sound device and the module player as
-// the machine, then the program. The platform's own --help and --version come first.
+// the machine, then the program. The platform's own --help and --version come first; like the
+// options that end the program before a show, they need no display.
 #include <unistd.h>
 
 #include <cstdio>
@@ -50,14 +51,7 @@ int main(int argc, char** argv) {
     platform::WindowSettings window;
     window.fullscreen = HasArgument(args, "--fullscreen");
     window.uncapped = HasArgument(args, "--uncapped");
-    // The window is opened (hidden) before anything is written, so that without a display the
-    // program ends at once and leaves nothing behind.
-    platform::SdlWindow display;
-    std::string error;
-    if (!display.Open(window, error)) {
-        std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
-        return 1;
-    }
+    platform::SdlWindow display(window);
     platform::TerminalKeyboard terminal;
     platform::WindowKeyboard keyboard(display, terminal);
     ModuleMixer mixer;
@@ -70,5 +64,12 @@ int main(int argc, char** argv) {
     parts.kit = &kit;
     parts.mirror = isatty(STDOUT_FILENO) ? platform::TextScreen::Mirror::Terminal : platform::TextScreen::Mirror::Lines;
     const platform::Machine machine(parts);
-    return RunProgram(args);
+    // Kept back until the window opens after the options: without a display the program says so
+    // in one line before it writes anything, and the answers that end it before a show need none.
+    platform::Console().HoldOutput();
+    int code = RunProgram(args);
+    // Started from a terminal, the last screen stays there as the window closes; otherwise the
+    // window is the only place it can be read, so it stays until a key or the close.
+    if (!isatty(STDIN_FILENO) && !isatty(STDOUT_FILENO) && !isatty(STDERR_FILENO)) code = display.KeepLastScreen(code);
+    return code;
 }

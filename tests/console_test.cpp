@@ -152,6 +152,40 @@ TEST(PlainLineMirror, RowsGoOutInOrderAsUtf8) {
                               "Yo XmS\n" + kTitle + "\n");
 }
 
+// Blanks the program wrote at the end of a text go out with it; blanks nobody wrote do not.
+TEST(PlainLineMirror, TrailingBlanksThatWereWrittenGoOut) {
+    Capture capture;
+    TextScreen screen;
+    screen.SetMirror(TextScreen::Mirror::Lines, capture.File());
+    screen.WriteLn(" Select Your ZiNGoS Sound Card: ");
+    screen.WriteLn("   ");
+    screen.Write("ab");
+    screen.GotoXY(1, 3);
+    screen.WriteLn("x ");
+    EXPECT_EQ(capture.Text(), " Select Your ZiNGoS Sound Card: \n   \nx \n");
+}
+
+// Held output reaches the mirror only when let out; dropped, none of it ever does.
+TEST(PlainLineMirror, HeldOutputIsLetOutOrDropped) {
+    for (bool release : {true, false}) {
+        Capture capture;
+        TextScreen screen;
+        screen.SetMirror(TextScreen::Mirror::Lines, capture.File());
+        screen.HoldOutput();
+        screen.WriteLn("ZiNGoS 3D engine v1.0");
+        screen.Write("0");
+        EXPECT_EQ(capture.Text(), "");
+        if (release)
+            screen.ReleaseOutput();
+        else
+            screen.DropHeldOutput();
+        screen.WriteLn();
+        screen.RestoreTerminal();
+        EXPECT_EQ(capture.Text(), release ? "ZiNGoS 3D engine v1.0\n0\n" : "0\n") << release;
+        EXPECT_EQ(screen.Row(1), "ZiNGoS 3D engine v1.0") << "the screen keeps what was written";
+    }
+}
+
 // The terminal mirror drives a real terminal (tmux) to the same picture and cursor as the screen.
 TEST(TerminalMirror, AgreesWithTmux) {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";

@@ -167,7 +167,7 @@ TEST_F(DemoBinary, RunWithoutSoundShowsEveryText) {
     EXPECT_EQ(l[5], "zingos inflation [ooooooooooooooooo]");
     EXPECT_EQ(l[6], "If soundcard is not detected, please write \"DEMO -S\"");
     EXPECT_EQ(l[7], "");
-    EXPECT_EQ(l[8], " Select Your ZiNGoS Sound Card:") << "rows go out without their trailing blanks";
+    EXPECT_EQ(l[8], " Select Your ZiNGoS Sound Card: ") << "each text as written, its closing blank too";
     EXPECT_EQ(l[10], "   2. Sound Bl\u00e6ster 1.0   (not in compo ver)");
     EXPECT_EQ(l[15], "   7. Nosound");
     EXPECT_EQ(std::vector<std::string>(l.end() - static_cast<long>(ExitScreen.size()), l.end()), ExitScreen);

@@ -143,7 +143,7 @@ TEST_F(EngineStoreTest, WithoutTheMemoryCheckOnlyTheRealArraysMustFit) {
 
 TEST_F(EngineStoreTest, LoadObjectReadsPointsAndFacesAndClearsTheNormals) {
     const Shape tetra = Tetrahedron();
-    const std::string path = WriteObjectFile("tetra.fen", tetra);
+    const std::string path = WriteObjectFile("tetra_kept.fen", tetra);
     Object3D obj;
     obj.NormalX.assign(20, 7);
     LoadObject(path, obj);
@@ -253,7 +253,7 @@ TEST_F(EngineStoreTest, ACornerBeyondTheLastPointIsRefused) {
 
 TEST_F(EngineStoreTest, LoadObjectChecksItsDemandAgainstTheMemoryFreeBeforeLoading) {
     // Tetrahedron: 6 * 3 + 12 * 3 + 108 = 162.
-    const std::string path = WriteObjectFile("tetra.fen", Tetrahedron());
+    const std::string path = WriteObjectFile("tetra_twice.fen", Tetrahedron());
     Object3D obj;
     SetEngineFreeMemory(161);
     platform::Console().Clear();
@@ -266,7 +266,7 @@ TEST_F(EngineStoreTest, LoadObjectChecksItsDemandAgainstTheMemoryFreeBeforeLoadi
 }
 
 TEST_F(EngineStoreTest, TheReportShowsTheMemoryFiguresOfTheLoad) {
-    const std::string path = WriteObjectFile("tetra.fen", Tetrahedron());
+    const std::string path = WriteObjectFile("tetra_free.fen", Tetrahedron());
     SetEngineFreeMemory(10000);
     EngineReport = true;
     platform::Console().Clear();

@@ -1,18 +1,29 @@
 # The window on a private X server (Xvfb with openbox), driven by window_e2e.py: the show as the
-# window shows it against demo-capture's frames, keys, close, full screen, no display; and the
-# probe's checkerboard for the size of every VGA pixel, through both of SDL's renderers.
+# window shows it against demo-capture's frames, keys, close, full screen, no display; the text
+# screen in the window against a drawing made from the console fonts, started as a desktop entry
+# does and from a terminal (tmux); and the probe's checkerboard for the size of every VGA pixel,
+# through both of SDL's renderers.
 add_executable(window-probe ${CMAKE_CURRENT_SOURCE_DIR}/window/probe.cpp)
 target_link_libraries(window-probe PRIVATE demo-sdl)
 
 set(WINDOW_E2E /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/window_e2e.py)
 set(WINDOW_WORK ${CMAKE_BINARY_DIR}/window-e2e)
-foreach(scenario key sizes close)
+foreach(scenario key sizes close lost)
   add_test(NAME window.e2e.${scenario}
            COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo>
                    --capture $<TARGET_FILE:demo-capture> --work ${WINDOW_WORK}/${scenario})
 endforeach()
 add_test(NAME window.e2e.nodisplay
          COMMAND ${WINDOW_E2E} nodisplay --demo $<TARGET_FILE:demo> --work ${WINDOW_WORK}/nodisplay)
+foreach(scenario menuclose)
+  add_test(NAME window.e2e.${scenario} COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo>
+                                                --work ${WINDOW_WORK}/${scenario})
+endforeach()
+foreach(scenario desktop terminal)
+  add_test(NAME window.e2e.${scenario}
+           COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo> --fonts ${CMAKE_SOURCE_DIR}/fonts
+                   --work ${WINDOW_WORK}/${scenario})
+endforeach()
 add_test(NAME window.pixels.software
          COMMAND ${WINDOW_E2E} pixels --probe $<TARGET_FILE:window-probe> --work ${WINDOW_WORK}/software)
 add_test(NAME window.pixels.opengl
@@ -22,6 +33,7 @@ add_test(NAME window.pixels.opengl
 # D-Bus, which SDL's video start connects to, and Mesa's GL driver, which SDL loads and unloads
 # again (its stack can then no longer be named, so no suppression matches it). Leaks of the window
 # itself are checked by WindowTest on SDL's dummy driver.
-set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.nodisplay
+set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.lost window.e2e.nodisplay
+                     window.e2e.desktop window.e2e.terminal window.e2e.menuclose
                      window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

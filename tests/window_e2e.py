@@ -11,14 +11,20 @@ the frames demo-capture writes for the same moments of the show.
   window_e2e.py close    --demo D --capture C --work W   --fullscreen, the close ends it
   window_e2e.py nodisplay --demo D --work W              no display: one line, nothing left
   window_e2e.py pixels   --probe P --work W              every VGA pixel the same size
+  window_e2e.py desktop  --demo D --fonts F --work W     as a desktop entry starts it: all in the window
+  window_e2e.py terminal --demo D --fonts F --work W     from a terminal (tmux): the window shows it too
+  window_e2e.py lost     --demo D --work W              the X server killed mid-show: a clean end
+  window_e2e.py menuclose --demo D --work W             the window closed at the menu: a key there
 """
 import argparse
 import ctypes
+import gzip
 import os
 import shutil
 import signal
 import subprocess
 import sys
+import struct
 import threading
 import time
 
@@ -232,7 +238,13 @@ class Demo:
         time.sleep(0.2)  # the readers take the last bytes
         return self.process.returncode
 
-    def check_normal_end(self, temp_dir):
+    def check_normal_end(self, temp_dir, desktop=None, window=None):
+        """Started without a terminal, the exit screen stays in the window until a key."""
+        if desktop:
+            wait_for(lambda: "GuBo says" in self.text() or not self.running(), 60, "the exit screen")
+            time.sleep(0.5)
+            check(self.running(), "demo ended before a key closed its exit screen")
+            desktop.key(window, "x")
         code = self.wait_end()
         check(code == 0, f"exit code {code}, stderr:\n{self.err.decode(errors='replace')}")
         lines = self.text().split("\n")
@@ -391,7 +403,7 @@ def scenario_key(opts):
     shots.take("default", at=18)
     check(demo.running(), "the show ended by itself")
     desktop.key(window, "space")
-    demo.check_normal_end(temp_dir)
+    demo.check_normal_end(temp_dir, desktop, window)
     shots.check(capture)
 
 
@@ -418,7 +430,7 @@ def scenario_sizes(opts):
     shots.take("windowed-again", at=21)
     check(demo.running(), "Alt+Enter ended the show")
     desktop.key(window, "Escape")
-    demo.check_normal_end(temp_dir)
+    demo.check_normal_end(temp_dir, desktop, window)
     shots.check(capture)
 
 
@@ -457,6 +469,266 @@ def scenario_nodisplay(opts):
               f"{label}: stderr is not one clear line:\n{err}")
         check(not result.stdout, f"{label}: stdout is not empty:\n{result.stdout.decode(errors='replace')}")
         check(not os.listdir(temp_dir), f"{label}: files left in the temporary directory")
+    # The answers that end the program before a show need no display at all.
+    missing = os.path.join(opts.work, "missing")
+    banner = "ZiNGoS 3D engine v1.0\n"
+    for args, code, out in ((["/GuBo"], 0, banner + "1\nGuBo77 sends his LoVe\n"),
+                            (["-d"], 100, banner + "1\nYou must spesify where temporary files should be stored!!\n"),
+                            (["-d", missing], 200, banner + f"2\n{missing}/\nBiip.... wRoNg! that directory or drive does not exist!\n"),
+                            (["--version"], 0, None), (["--help"], 0, None)):
+        result = subprocess.run([opts.demo, *args], env=plain_env(), stdin=subprocess.DEVNULL,
+                                capture_output=True, timeout=60)
+        text = result.stdout.decode(errors="replace")
+        print(f"{' '.join(args)} without a display: exit {result.returncode}")
+        check(result.returncode == code, f"{args}: exit code {result.returncode}, not {code}")
+        check(not result.stderr, f"{args}: stderr {result.stderr!r}")
+        check(text == out if out else text.startswith("demo " if "--version" in args else "usage: demo"),
+              f"{args}: stdout is\n{text}")
+
+
+# The text screen as the window must show it, drawn here from the console fonts themselves.
+CONSOLE_FONTS = ("Uni2-VGA16.psf.gz", "FullGreek-VGA16.psf.gz")
+TEXT_INK = (170, 170, 170)
+MENU = [
+    'If soundcard is not detected, please write "DEMO -S"',
+    "",
+    " Select Your ZiNGoS Sound Card: ",
+    "   1. Gravis Ultrasound",
+    "   2. Sound Bl\u00e6ster 1.0   (not in compo ver)",
+    "   3. Sound Bl\u00e6ster 2.0   (not in compo ver)",
+    "   4. Sound Bl\u00e6ster Pro   (not in compo ver)",
+    "   5. Sound Bl\u00e6ster 16    (not in compo ver)",
+    "   6. Pro Audio Spectrum  (not in compo ver, ai ai ai!)",
+    "   7. Nosound",
+]
+
+
+def psf_glyphs(path):
+    """Unicode code point -> 16 rows of 8 pixels (PSF1 or PSF2, with a Unicode table)."""
+    data = gzip.open(path).read()
+    glyphs = {}
+    if data[:2] == b"\x36\x04":
+        count, height, start = (512 if data[2] & 1 else 256), data[3], 4
+        table, at = data[start + count * height:], 0
+        for g in range(count):
+            first = True
+            while True:
+                (value,) = struct.unpack_from("<H", table, at)
+                at += 2
+                if value == 0xFFFF:
+                    break
+                if value == 0xFFFE:
+                    first = False
+                elif first:
+                    glyphs.setdefault(value, data[start + g * height:start + (g + 1) * height])
+    else:
+        _, _, start, _, count, size, height, width = struct.unpack_from("<8I", data)
+        check(width == 8 and height == 16, f"{path} is not 8x16")
+        entries = data[start + count * size:].split(b"\xff")
+        for g in range(count):
+            for char in entries[g].split(b"\xfe")[0].decode("utf-8"):
+                glyphs.setdefault(ord(char), data[start + g * size:start + (g + 1) * size])
+    return glyphs
+
+
+class TextPicture:
+    """Draws 80x25 rows of text as a VGA text mode does: 9x16 cells, the ninth column of the
+    line-drawing characters repeating the eighth, the cursor an underline on scan lines 14-15."""
+
+    def __init__(self, font_dir):
+        self.fonts = [psf_glyphs(os.path.join(font_dir, name)) for name in CONSOLE_FONTS]
+
+    def glyph(self, char):
+        for font in self.fonts:
+            if ord(char) in font:
+                return font[ord(char)]
+        raise Failure(f"no glyph for {char!r}")
+
+    def draw(self, rows, cursor=None):
+        picture = Image.new("RGB", (720, 400))
+        pixels = picture.load()
+        for r, text in enumerate(rows[:25]):
+            for c, char in enumerate(text[:80]):
+                glyph = self.glyph(char)
+                code = char.encode("cp437")[0]
+                for y in range(16):
+                    bits = glyph[y] << 1 | (glyph[y] & 1 if 0xC0 <= code <= 0xDF else 0)
+                    for x in range(9):
+                        if bits >> (8 - x) & 1:
+                            pixels[c * 9 + x, r * 16 + y] = TEXT_INK
+        if cursor:
+            column, row = cursor
+            for y in (14, 15):
+                for x in range(9):
+                    pixels[(column - 1) * 9 + x, (row - 1) * 16 + y] = TEXT_INK
+        return picture
+
+
+def sharp_bilinear(picture, size):
+    """The window's scaling: a whole factor with nearest-neighbour, then linear to the size."""
+    w, h = size
+    kx, ky = max(1, w // picture.size[0]), max(1, h // picture.size[1])
+    widened = picture.resize((picture.size[0] * kx, picture.size[1] * ky), Image.NEAREST)
+    return widened.resize(size, Image.BILINEAR)
+
+
+def text_difference(shot, expected):
+    """Mean difference, 0..255, of the window's 4:3 picture and the expected text picture."""
+    x, y, w, h = letterbox(*shot.size)
+    box = shot.crop((x, y, x + w, y + h))
+    return sum(ImageStat.Stat(ImageChops.difference(box, sharp_bilinear(expected, (w, h)))).mean) / 3
+
+
+def check_text_shown(desktop, window, font_dir, rows, cursor, label):
+    """The window shows these rows, the cursor blinking at its place: some screenshot of a burst
+    matches the drawing closely, and the same drawing one row lower or one column to the right, or
+    with other text, matches far worse."""
+    pictures = TextPicture(font_dir)
+    shifted_down = [""] + rows
+    shifted_right = [" " + row for row in rows]
+    others = ["".join(chr(ord(c) + 1) if c.isalnum() else c for c in row) for row in rows]
+    best = None
+    for i in range(6):
+        shot = desktop.screenshot(window, f"{label}-{i}")
+        check_bars(shot, label)
+        score = min(text_difference(shot, pictures.draw(rows, c)) for c in (cursor, None))
+        if best is None or score < best[0]:
+            best = (score, shot)
+        time.sleep(0.05)
+    score, shot = best
+    print(f"{label}: the window's text differs from the drawing by {score:.2f}", flush=True)
+    check(score < 3, f"{label}: the window does not show the text (difference {score:.2f})")
+    for name, wrong in (("one row lower", shifted_down), ("one column right", shifted_right),
+                        ("other letters", others)):
+        worse = text_difference(shot, pictures.draw(wrong, None))
+        check(worse > 2 * score + 0.5,
+              f"{label}: the text {name} matches nearly as well ({worse:.2f} against {score:.2f})")
+
+
+def menu_rows(stdout_text):
+    """The screen at the sound menu: the machine line (its name drawn at random), an empty line,
+    the full progress bar, then the menu."""
+    machine = next(line for line in stdout_text.split("\n") if line.startswith("Yo FaNzY machine"))
+    return [machine, "", "zingos inflation [" + "o" * 17 + "]"] + MENU
+
+
+def check_show_shown(desktop, window, label):
+    """Graphics, not text: the effects' colours (the text mode has only grey on black)."""
+    def coloured():
+        shot = desktop.screenshot(window, label)
+        return any(abs(r - b) > 24 or abs(g - b) > 24 for r, g, b in shot.resize((160, 120)).getdata())
+    wait_for(coloured, 20, "the show in the window")
+
+
+def scenario_desktop(opts):
+    """As the desktop entry starts it: standard input /dev/null, standard output no terminal."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_base = os.path.join(opts.work, "tmpdir")
+    os.mkdir(temp_base)
+    desktop.env["TMPDIR"] = temp_base
+    out_path = os.path.join(opts.work, "stdout.txt")
+    with open(out_path, "wb") as out, open(os.path.join(opts.work, "stderr.txt"), "wb") as err:
+        demo = spawn([opts.demo], env=desktop.env, cwd=opts.work, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+    text = lambda: open(out_path, encoding="utf-8", errors="replace").read()
+    wait_for(lambda: "7. Nosound" in text() or demo.poll() is not None, 240, "the sound menu")
+    check(demo.poll() is None, f"demo ended at the menu with {demo.returncode}:\n{text()}")
+    window = wait_for(lambda: desktop.find_window(TITLE), 20, "the window")
+    rows = menu_rows(text())
+    check_text_shown(desktop, window, opts.fonts, rows, (1, len(rows) + 1), "menu")
+    desktop.key(window, "1")
+    check_show_shown(desktop, window, "show")
+    check(demo.poll() is None, "the show ended by itself")
+    desktop.key(window, "space")
+    wait_for(lambda: "GuBo says" in text() or demo.poll() is not None, 60, "the exit screen")
+    time.sleep(0.5)
+    check(demo.poll() is None, f"demo ended before a key closed its exit screen ({demo.returncode})")
+    check_text_shown(desktop, window, opts.fonts, EXIT_SCREEN, (1, len(EXIT_SCREEN) + 1), "exit-screen")
+    desktop.key(window, "x")
+    try:
+        code = demo.wait(20)
+    except subprocess.TimeoutExpired:
+        raise Failure("a key in the window did not close the exit screen")
+    check(code == 0, f"exit code {code}")
+    check(not os.listdir(temp_base), f"left in TMPDIR: {os.listdir(temp_base)}")
+    lines = text().split("\n")
+    check(lines[-len(EXIT_SCREEN) - 1:-1] == EXIT_SCREEN, "the exit screen is not the end of stdout")
+
+
+def scenario_terminal(opts):
+    """From a terminal: tmux runs demo; the terminal shows what it always did, the window too."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_base = os.path.join(opts.work, "tmpdir")
+    os.mkdir(temp_base)
+    code_path = os.path.join(opts.work, "code.txt")
+    tmux = ["tmux", "-u", "-f", "/dev/null", "-L", f"window-e2e-{os.getpid()}"]
+    env = dict(desktop.env, TMPDIR=temp_base)
+    command = f"{opts.demo}; echo $? > {code_path}; sleep 600"
+    subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "25", "-s", "demo", command], env=env,
+                   check=True, timeout=20)
+    try:
+        pane = lambda: subprocess.run(tmux + ["capture-pane", "-p", "-t", "demo"], capture_output=True,
+                                      text=True, timeout=20).stdout.split("\n")[:25]
+        wait_for(lambda: any("7. Nosound" in line for line in pane()), 240, "the menu in the terminal")
+        window = wait_for(lambda: desktop.find_window(TITLE), 20, "the window")
+        screen = pane()
+        rows = menu_rows("\n".join(screen))
+        check([line.rstrip() for line in screen[:len(rows)]] == [row.rstrip() for row in rows],
+              "the terminal does not show the menu screen:\n" + "\n".join(screen))
+        check_text_shown(desktop, window, opts.fonts, rows, (1, len(rows) + 1), "menu")
+        subprocess.run(tmux + ["send-keys", "-t", "demo", "1"], check=True, timeout=20)
+        check_show_shown(desktop, window, "show")
+        desktop.key(window, "space")
+        wait_for(lambda: os.path.exists(code_path) and open(code_path).read().strip(), 60, "the end")
+        code = open(code_path).read().strip()
+        check(code == "0", f"exit code {code}")
+        check(desktop.find_window(TITLE) is None, "the window stayed after the end")
+        screen = [line.rstrip() for line in pane()]
+        check(screen[:len(EXIT_SCREEN)] == EXIT_SCREEN, "the exit screen is not in the terminal:\n" + "\n".join(screen))
+        check(not os.listdir(temp_base), f"left in TMPDIR: {os.listdir(temp_base)}")
+    finally:
+        subprocess.run(tmux + ["kill-server"], timeout=20)
+
+
+def scenario_menuclose(opts):
+    """Closing the window at the sound menu, with nothing on standard input, is a key other than
+    1 to 7: the driver's message, then the program's clean end, nothing left behind."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_dir = os.path.join(opts.work, "temp")
+    os.mkdir(temp_dir)
+    demo = Demo(opts.demo, ["-d", temp_dir + "/"], desktop.env, opts.work)
+    wait_for(lambda: "7. Nosound" in demo.text() or not demo.running(), 240, "the sound menu")
+    window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 20, "the window")
+    check(window is not True, "demo ended at the menu:\n" + demo.text())
+    time.sleep(0.5)
+    check(demo.running(), "an empty standard input answered the menu")
+    desktop.close(window)
+    code = demo.wait_end(30)
+    check(code == 0, f"exit code {code}")
+    check(demo.text().endswith("   7. Nosound\n\nMSE disk read failure\n"), "not the driver's message:\n" + demo.text()[-200:])
+    left = sorted(os.listdir(temp_dir))
+    check(left == ["font2.pcx", "gus.mse", "kule.fen", "module.tmp"], f"the files an end at the driver leaves: {left}")
+
+
+def scenario_lost(opts):
+    """The display goes away under the show: the program ends through its own halt, saying so in
+    one line, with code 1; it neither hangs nor dies inside Xlib. The module was loaded (and so
+    deleted); the other three files stay, as with any halt in the show."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_dir = os.path.join(opts.work, "temp")
+    os.mkdir(temp_dir)
+    demo, window, _ = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir)
+    time.sleep(3)
+    check(demo.running(), "the show ended by itself")
+    xvfb = children[0]
+    xvfb.kill()
+    xvfb.wait()
+    code = demo.wait_end(30)
+    err = demo.err.decode(errors="replace")
+    print(f"display lost: exit {code}, stderr: {err.strip()}")
+    check(code == 1, f"exit code {code}, not 1")
+    check(err == "demo: the display went away; the show ends\n", f"stderr is not the one line:\n{err}")
+    left = sorted(os.listdir(temp_dir))
+    check(left == ["font2.pcx", "gus.mse", "kule.fen"], f"the files a halt in the show leaves: {left}")
 
 
 def check_line(values, size, count, phase, label):
@@ -549,14 +821,15 @@ def scenario_pixels(opts):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels"])
+    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost", "menuclose"])
     parser.add_argument("--demo")
     parser.add_argument("--capture")
     parser.add_argument("--probe")
+    parser.add_argument("--fonts", help="the folder of the console fonts")
     parser.add_argument("--renderer", help="SDL_RENDER_DRIVER for the probe")
     parser.add_argument("--work", required=True)
     opts = parser.parse_args()
-    for name in ("demo", "capture", "probe", "work"):
+    for name in ("demo", "capture", "probe", "fonts", "work"):
         if getattr(opts, name):
             setattr(opts, name, os.path.abspath(getattr(opts, name)))
     shutil.rmtree(opts.work, ignore_errors=True)

@@ -1,5 +1,6 @@
 // The window on SDL's dummy video driver: which key events reach the show, what closing does, and
-// the picture the processor scales into the window's surface at sizes a desktop may give it.
+// the picture the processor scales into the window's surface at sizes a desktop may give it, in
+// graphics and in text mode.
 // (tests/window_e2e.py shows the same on a real X server.)
 #include <SDL2/SDL.h>
 
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/console_font.h"
 #include "backend/sdl_window.h"
+#include "platform/console.h"
 #include "platform/dac.h"
 
 namespace {
@@ -21,7 +24,7 @@ protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         std::string error;
-        ASSERT_TRUE(window.Open({}, error)) << error;
+        ASSERT_TRUE(window.TryOpen(error)) << error;
         for (Uint32 id = 1; id < 1000 && !sdl; ++id) sdl = SDL_GetWindowFromID(id);
         ASSERT_NE(sdl, nullptr);
         dac.WriteIndex(1);
@@ -43,9 +46,14 @@ protected:
     }
 
     // The window's surface after one frame at this size, as 0x00RRGGBB.
-    std::vector<std::uint32_t> Shown(int width, int height) {
-        SDL_SetWindowSize(sdl, width, height);
-        window.ShowFrame(screen.data(), dac);
+    std::vector<std::uint32_t> Shown(int width, int height, bool text = false) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdl, &w, &h);
+        if (w != width || h != height) SDL_SetWindowSize(sdl, width, height);
+        if (text)
+            window.TextChanged();
+        else
+            window.ShowFrame(screen.data(), dac);
         SDL_Surface* surface = SDL_GetWindowSurface(sdl);
         EXPECT_EQ(surface->w, width);
         EXPECT_EQ(surface->h, height);
@@ -100,10 +108,37 @@ TEST_F(WindowTest, ClosingHidesTheWindowAndStaysAKeyPress) {
     EXPECT_EQ(window.TakeKey(), 27);
 }
 
-TEST_F(WindowTest, TextModeHidesTheWindow) {
-    EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN);
+// The text screen in the console font, 9x16 cells on 720x400 at 4:3: every text pixel in its
+// colour at its middle, the line-drawing characters joined across the ninth column.
+TEST_F(WindowTest, TextModeShowsTheTextScreenInTheConsoleFont) {
+    platform::TextScreen& text = platform::Console();
+    text.Clear();
+    text.WriteLn(" Select Your ZiNGoS Sound Card: ");
+    text.Write("   2. Sound Bl\x91ster 1.0 \xc4\xc4\xb2");
+    text.GotoXY(80, 25);  // the blinking cursor, out of the way
     window.SetMode(platform::VideoMode::Text);
-    EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN);
+    EXPECT_FALSE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_HIDDEN) << "the window is the monitor in text mode too";
+    const int width = 2880, height = 2160;  // four screen pixels across a text pixel, 5.4 down
+    const std::vector<std::uint32_t> shown = Shown(width, height, /*text=*/true);
+    int wrong = 0, ink = 0;
+    for (int ty = 0; ty < 400; ++ty)
+        for (int tx = 0; tx < 720; ++tx) {
+            const int column = tx / 9 + 1, row = ty / 16 + 1;
+            if (column == 80 && row == 25) continue;
+            const unsigned char c = text.Cell(column, row);
+            const int bit = tx % 9 == 8 ? (c >= 0xC0 && c <= 0xDF ? 7 : -1) : tx % 9;
+            const bool lit = bit >= 0 && (backend::ConsoleFont[c][ty % 16] >> (7 - bit) & 1);
+            const int x = static_cast<int>((tx + 0.5) * width / 720);
+            const int y = static_cast<int>((ty + 0.5) * height / 400);
+            if (shown[static_cast<std::size_t>(y) * width + x] != (lit ? 0xAAAAAAu : 0u)) ++wrong;
+            ink += lit;
+        }
+    EXPECT_EQ(wrong, 0) << "text pixels not in their colour at their middle";
+    EXPECT_GT(ink, 500) << "the text is drawn at all";
+    const auto& dash = backend::ConsoleFont[0xC4];
+    int joined = 0;
+    for (int y = 0; y < 16; ++y) joined += dash[y] & 1;
+    EXPECT_GT(joined, 0) << "the font's line character reaches its eighth column";
 }
 
 // The largest 4:3 rectangle in the middle, black around it; inside, the middle of every VGA pixel in
@@ -141,4 +176,23 @@ TEST_F(WindowTest, PictureIsLetterboxedAtFourToThreeInItsColours) {
     }
 }
 
+}  // namespace
+
+namespace {
+// Only the rows that changed are drawn again; what the window then holds is the whole new picture,
+// the same as drawn afresh, at a size where rows blend (720 high) and where they do not (1000 high).
+TEST_F(WindowTest, RedrawingTheChangedRowsGivesTheWholeNewPicture) {
+    for (const auto& [width, height] : {std::pair{960, 720}, std::pair{1333, 1000}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) screen[y * 320 + x] = (x + y) % 2;
+        Shown(width, height);
+        for (int y = 50; y < 61; ++y)
+            for (int x = 0; x < 320; ++x) screen[y * 320 + x] = x % 3 == 0;
+        screen[199 * 320 + 5] ^= 1;
+        const std::vector<std::uint32_t> changed = Shown(width, height);
+        Shown(640, 480);
+        EXPECT_EQ(Shown(width, height), changed);
+    }
+}
 }  // namespace

@@ -2,20 +2,27 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_opengl.h>
+#include <dirent.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <thread>
-#include <vector>
+
+#include "backend/x11_display.h"
+#include "platform/halt.h"
+#include "platform/interrupt.h"
 
 namespace platform {
 namespace {
-constexpr const char* kTitle = "Quarzic Hollowgrind ZiNGoS";
-constexpr int kFrameW = 320;
-constexpr int kFrameH = 200;
-constexpr std::int64_t kTimerFrameNs = 1000000000LL / 70;  // pacing without vsync
+constexpr const char* Title = "Quarzic Hollowgrind ZiNGoS";
+constexpr int FrameW = 320;
+constexpr int FrameH = 200;
+constexpr std::int64_t TimerFrameNs = 1000000000LL / 70;  // pacing without vsync
+constexpr int KeyPollMs = 20;  // how long a key wait leaves the terminal unasked
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -34,8 +41,21 @@ bool IsModifier(SDL_Keycode key) {
     }
 }
 
-// A GL driver that rasterises on the processor (Mesa's llvmpipe or softpipe: no graphics card, a
-// virtual machine, Xvfb) spends several times what SDL's own software renderer needs for the picture.
+// A graphics card shows itself as a DRM device. Without one, GL could only rasterise on the
+// processor, so it is not even loaded.
+bool HasGraphicsDevice() {
+    DIR* dri = opendir("/dev/dri");
+    if (!dri) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dri))
+        if (std::strncmp(entry->d_name, "card", 4) == 0 || std::strncmp(entry->d_name, "renderD", 7) == 0)
+            found = true;
+    closedir(dri);
+    return found;
+}
+
+// A GL driver that rasterises on the processor (Mesa's llvmpipe or softpipe: a virtual machine
+// with a DRM device but no graphics card) spends several times what scaling here needs.
 bool RastersOnProcessor(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
@@ -63,42 +83,10 @@ SDL_Rect Letterbox(int outW, int outH) {
     r.y = (outH - r.h) / 2;
     return r;
 }
-
-// (256 - weight) parts of a and weight parts of b, per 8-bit channel.
-std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
-    const std::uint32_t rb = (((a & 0xFF00FFu) * (256 - weight) + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
-    const std::uint32_t g = (((a & 0x00FF00u) * (256 - weight) + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
-    return 0xFF000000u | rb | g;
-}
-
-// Sharp-bilinear along one axis, as a graphics card does it: the source widened by a whole factor
-// k with nearest-neighbour, then sampled linearly at the middle of every target pixel (clamped at
-// the edges). Only a target pixel near a source edge mixes two source pixels.
-std::vector<SharpBilinearStep> SharpBilinearSteps(int source, int target) {
-    const int k = std::max(1, target / source);
-    const std::int64_t widened = std::int64_t{source} * k;
-    std::vector<SharpBilinearStep> steps(static_cast<std::size_t>(target));
-    for (int i = 0; i < target; ++i) {
-        // u = (i + 1/2) * widened / target - 1/2 (at least 0), as a whole part and 256ths
-        const std::int64_t numerator = std::max<std::int64_t>(0, (2 * std::int64_t{i} + 1) * widened - target);
-        const std::int64_t denominator = 2 * std::int64_t{target};
-        std::int64_t whole = numerator / denominator;
-        std::int64_t weight = (((numerator % denominator) << 8) + target) / denominator;
-        if (weight == 256) {
-            ++whole;
-            weight = 0;
-        }
-        const auto first = static_cast<std::uint16_t>(std::min<std::int64_t>(whole, widened - 1) / k);
-        const auto second = static_cast<std::uint16_t>(std::min<std::int64_t>(whole + 1, widened - 1) / k);
-        steps[i] = {first, second, static_cast<std::uint16_t>(first == second ? 0 : weight)};
-    }
-    return steps;
-}
 }  // namespace
 
-bool SdlWindow::Open(const WindowSettings& settings, std::string& error) {
-    fullscreen_ = settings.fullscreen;
-    uncapped_ = settings.uncapped;
+bool SdlWindow::TryOpen(std::string& error) {
+    fullscreen_ = settings_.fullscreen;
     const char* x11 = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     if (!SDL_getenv("SDL_VIDEODRIVER")) {
@@ -120,7 +108,31 @@ bool SdlWindow::Open(const WindowSettings& settings, std::string& error) {
         error = SDL_GetError();
         return false;
     }
+    // Taken now, so that drawing later needs no memory the program might have run out of.
+    picture_.reserve(backend::TextModeWidth * backend::TextModeHeight);
+    shown_.reserve(backend::TextModeWidth * backend::TextModeHeight);
+    changedRows_.reserve(backend::TextModeHeight);
+    bands_.reserve(backend::TextModeHeight);
+    WatchForDisplayLoss(window_);
+    connection_ = DisplayConnection(window_);
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    seen_ = driver != "dummy" && driver != "offscreen";
+    openedNs_ = NowNs();
+    if (fullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_RaiseWindow(window_);
     return true;
+}
+
+void SdlWindow::Open() {
+    std::string error;
+    if (!TryOpen(error)) {
+        Console().DropHeldOutput();
+        std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
+        Halt(1);
+    }
+    Console().SetWatcher(this);
+    Console().ReleaseOutput();
+    ShowText();
 }
 
 bool SdlWindow::MakeWindow() {
@@ -135,36 +147,36 @@ bool SdlWindow::MakeWindow() {
             h = std::max(fit.h, 240);
         }
     }
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     return window_ != nullptr;
 }
 
-// A graphics card scales the picture; without one (no GL, or a GL that rasterises on the processor)
-// the window's own surface takes the picture as the processor scales it.
+// A graphics card scales the picture; without one the processor scales it straight into the
+// window's own surface.
 bool SdlWindow::MakeRenderer() {
-    const Uint32 vsyncFlag = uncapped_ ? 0 : SDL_RENDERER_PRESENTVSYNC;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsyncFlag);
-    if (renderer_ && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && RastersOnProcessor(renderer_)) {
-        // The window took the GL driver's visual; the surface goes on a fresh one.
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = nullptr;
-        SDL_DestroyWindow(window_);
-        if (!MakeWindow()) return false;
+    const bool asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
+    if (asked || HasGraphicsDevice()) {
+        const Uint32 vsyncFlag = settings_.uncapped ? 0 : SDL_RENDERER_PRESENTVSYNC;
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | vsyncFlag);
+        if (renderer_ && !asked && RastersOnProcessor(renderer_)) {
+            // The window took the GL driver's visual; the surface goes on a fresh one.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            SDL_DestroyWindow(window_);
+            if (!MakeWindow()) return false;
+        }
     }
-    if (!renderer_) {
-        // The surface handed to the window system as it is, not through GL once more.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        return SDL_GetWindowSurface(window_) != nullptr;
-    }
-    frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameW,
-                               kFrameH);
-    if (!frame_) return false;
-    SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
-    return true;
+    if (renderer_) return true;
+    // The surface handed to the window system as it is, not through GL once more.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_GetWindowSurface(window_) != nullptr;
 }
 
 SdlWindow::~SdlWindow() {
+    if (window_) Console().SetWatcher(nullptr);
+    // A display that went away takes nothing more: every call would only meet the broken connection.
+    if (lost_) return;
     if (scaled_) SDL_DestroyTexture(scaled_);
     if (frame_) SDL_DestroyTexture(frame_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -172,25 +184,30 @@ SdlWindow::~SdlWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The display went away under the program: it ends through its normal shutdown, saying so.
+bool SdlWindow::CheckDisplay() {
+    if (lost_ || !DisplayWentAway()) return !lost_;
+    lost_ = true;
+    std::fprintf(stderr, "demo: the display went away; the show ends\n");
+    Halt(1);
+}
+
 void SdlWindow::SetMode(VideoMode mode) {
-    if (!window_) return;
-    if (mode == VideoMode::Graphics) {
-        SDL_ShowWindow(window_);
-        if (fullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_RaiseWindow(window_);
-        shown_ = true;
-        nextFrameNs_ = 0;
-    } else {
-        if (fullscreen_) SDL_SetWindowFullscreen(window_, 0);
-        SDL_HideWindow(window_);
-        shown_ = false;
-    }
+    mode_ = mode;
+    if (!Usable()) return;
     PumpEvents();
+    if (mode == VideoMode::Text) {
+        ShowText();
+    } else {
+        nextFrameNs_ = 0;
+        picture_.assign(FrameW * FrameH, 0xFF000000u);  // the mode set cleared the screen
+        Present(FrameW, FrameH);
+    }
 }
 
 void SdlWindow::ToggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    if (shown_) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (Usable()) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void SdlWindow::PumpEvents() {
@@ -202,6 +219,9 @@ void SdlWindow::PumpEvents() {
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) Close();
+                // What the window system showed may be gone or the wrong size: all of it again.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    redrawAll_ = true;
                 break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode key = e.key.keysym.sym;
@@ -217,18 +237,19 @@ void SdlWindow::PumpEvents() {
                 break;
         }
     }
+    CheckDisplay();
 }
 
-// The close is the show's key press; the rest of the show runs on unseen, as quickly as it can.
+// The close is a key press; the rest of the program runs on unseen, as quickly as it can.
 void SdlWindow::Close() {
+    if (closed_) return;
     closed_ = true;
     if (fullscreen_) SDL_SetWindowFullscreen(window_, 0);
     SDL_HideWindow(window_);
-    shown_ = false;
 }
 
 bool SdlWindow::PollKeyWaiting() {
-    if (window_ && shown_) PumpEvents();
+    if (Usable()) PumpEvents();
     return closed_ || pendingKey_ >= 0;
 }
 
@@ -239,6 +260,54 @@ int SdlWindow::TakeKey() {
         return key;
     }
     return closed_ ? 27 : 0;  // a closed window reads as Escape
+}
+
+int SdlWindow::KeepLastScreen(int code) {
+    if (InterruptRequested()) return code;
+    try {
+        if (Usable()) PumpEvents();
+        pendingKey_ = -1;
+        while (CanGiveKeys() && !PollKeyWaiting() && !InterruptRequested()) WaitEvents(100);
+    } catch (const ProgramHalt& halt) {
+        return halt.code;
+    }
+    return code;
+}
+
+bool SdlWindow::CursorShown() const { return (NowNs() - openedNs_) / backend::CursorBlinkNs % 2 == 0; }
+
+void SdlWindow::WaitEvents(int timeoutMs) {
+    if (!Usable()) return;
+    if (mode_ == VideoMode::Text) {
+        // Up to the cursor's next blink.
+        const std::int64_t sinceToggle = (NowNs() - openedNs_) % backend::CursorBlinkNs;
+        timeoutMs = std::min<std::int64_t>(timeoutMs, (backend::CursorBlinkNs - sinceToggle) / 1000000 + 1);
+    }
+    // On the X connection itself: SDL's own wait wakes itself through a second connection, whose
+    // message can reach a window that is already gone.
+    if (connection_ >= 0) {
+        pollfd events{connection_, POLLIN, 0};
+        poll(&events, 1, timeoutMs);
+    } else {
+        SDL_WaitEventTimeout(nullptr, timeoutMs);
+    }
+    PumpEvents();
+    // Drawn again only when the cursor blinked or the window system lost the picture.
+    if (mode_ == VideoMode::Text && (redrawAll_ || CursorShown() != cursorDrawn_)) ShowText();
+}
+
+void SdlWindow::TextChanged() {
+    if (mode_ != VideoMode::Text || !Usable()) return;
+    PumpEvents();
+    ShowText();
+}
+
+void SdlWindow::ShowText() {
+    if (!Usable()) return;
+    picture_.resize(backend::TextModeWidth * backend::TextModeHeight);
+    cursorDrawn_ = CursorShown();
+    backend::DrawTextMode(Console(), cursorDrawn_, picture_.data());
+    Present(backend::TextModeWidth, backend::TextModeHeight);
 }
 
 bool SdlWindow::EnsureScaleTarget(int width, int height) {
@@ -253,32 +322,111 @@ bool SdlWindow::EnsureScaleTarget(int width, int height) {
 }
 
 void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
-    if (!window_ || !shown_) return;
+    if (!Usable()) return;
     std::uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = 0xFF000000u | (Uint32{Dac::To8Bit(dac.Component(i, 0))} << 16) |
                      (Uint32{Dac::To8Bit(dac.Component(i, 1))} << 8) | Dac::To8Bit(dac.Component(i, 2));
-    for (int i = 0; i < kFrameW * kFrameH; ++i) rgb_[i] = colours[screen[i]];
+    picture_.resize(FrameW * FrameH);
+    for (int i = 0; i < FrameW * FrameH; ++i) picture_[i] = colours[screen[i]];
     PumpEvents();
-    if (renderer_)
-        PresentScaledByCard();
-    else
-        PresentScaledHere();
+    Present(FrameW, FrameH);
     PaceFrame();
 }
 
-void SdlWindow::PresentScaledByCard() {
-    SDL_UpdateTexture(frame_, nullptr, rgb_.data(), kFrameW * 4);
+// Hands the picture to the window system, as far as it differs from the one shown before.
+void SdlWindow::Present(int width, int height) {
+    if (!Usable()) return;
+    const std::size_t rowPixels = static_cast<std::size_t>(width);
+    if (width != shownW_ || height != shownH_) {
+        shown_.assign(rowPixels * height, 0);
+        shownW_ = width;
+        shownH_ = height;
+        redrawAll_ = true;
+    }
+    changedRows_.assign(static_cast<std::size_t>(height), 1);
+    bool any = redrawAll_;
+    if (!redrawAll_)
+        for (int y = 0; y < height; ++y) {
+            changedRows_[y] = std::memcmp(&picture_[y * rowPixels], &shown_[y * rowPixels], rowPixels * 4) != 0;
+            any = any || changedRows_[y];
+        }
+    if (!any) return;
+    picture_.swap(shown_);
+    if (renderer_)
+        PresentByCard(width, height);
+    else if (!PresentToSurface(width, height))
+        return;
+    redrawAll_ = false;
+    CheckDisplay();
+}
+
+bool SdlWindow::PresentToSurface(int width, int height) {
+    const std::uint32_t* pixels = shown_.data();
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return false;
+    const SDL_Rect box = Letterbox(surface->w, surface->h);
+    if (box.w <= 0 || box.h <= 0) return false;
+    const bool all = redrawAll_ || surface->w != surfaceW_ || surface->h != surfaceH_;
+    surfaceW_ = surface->w;
+    surfaceH_ = surface->h;
+    if (all) {
+        std::fill(changedRows_.begin(), changedRows_.end(), 1);
+        const SDL_Rect bars[4] = {{0, 0, surface->w, box.y},
+                                  {0, box.y + box.h, surface->w, surface->h - box.y - box.h},
+                                  {0, box.y, box.x, box.h},
+                                  {box.x + box.w, box.y, surface->w - box.x - box.w, box.h}};
+        SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    const auto& bands = scaler_.ChangedBands(width, height, box.w, box.h, changedRows_);
+    if (SDL_LockSurface(surface) != 0) return false;
+    auto* target = static_cast<std::uint8_t*>(surface->pixels) + box.y * surface->pitch +
+                   box.x * surface->format->BytesPerPixel;
+    // Straight into a surface laid out like the pixels here (X11's usual one), else through a copy.
+    const bool direct =
+        surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    std::vector<std::uint32_t> scaled(direct ? 0 : static_cast<std::size_t>(box.w) * box.h);
+    bands_.clear();
+    for (const auto& [top, bottom] : bands) {
+        if (direct) {
+            scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom, target, surface->pitch);
+        } else {
+            scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom,
+                          reinterpret_cast<std::uint8_t*>(scaled.data()), box.w * 4);
+            SDL_ConvertPixels(box.w, bottom - top, SDL_PIXELFORMAT_ARGB8888,
+                              &scaled[static_cast<std::size_t>(top) * box.w], box.w * 4, surface->format->format,
+                              target + top * surface->pitch, surface->pitch);
+        }
+        bands_.push_back({box.x, box.y + top, box.w, bottom - top});
+    }
+    SDL_UnlockSurface(surface);
+    if (all)
+        SDL_UpdateWindowSurface(window_);
+    else
+        SDL_UpdateWindowSurfaceRects(window_, bands_.data(), static_cast<int>(bands_.size()));
+    return true;
+}
+
+void SdlWindow::PresentByCard(int width, int height) {
+    const std::uint32_t* pixels = shown_.data();
+    if (!frame_ || width != frameW_ || height != frameH_) {
+        if (frame_) SDL_DestroyTexture(frame_);
+        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        frameW_ = width;
+        frameH_ = height;
+        if (!frame_) return;
+        SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+    }
+    SDL_UpdateTexture(frame_, nullptr, pixels, width * 4);
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     const SDL_Rect box = Letterbox(outW, outH);
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    // Sharp-bilinear: a whole-number nearest-neighbour step, then linear filtering to the box, so
-    // every VGA pixel comes out the same size and no row or column looks doubled.
-    const int kx = std::max(1, box.w / kFrameW), ky = std::max(1, box.h / kFrameH);
-    if (EnsureScaleTarget(kFrameW * kx, kFrameH * ky) && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+    // Sharp-bilinear: a whole-number nearest-neighbour step, then linear filtering to the box.
+    const int kx = std::max(1, box.w / width), ky = std::max(1, box.h / height);
+    if (EnsureScaleTarget(width * kx, height * ky) && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
         SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_RenderCopy(renderer_, scaled_, nullptr, &box);
@@ -289,74 +437,26 @@ void SdlWindow::PresentScaledByCard() {
     SDL_RenderPresent(renderer_);
 }
 
-void SdlWindow::PresentScaledHere() {
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (!surface) return;
-    const SDL_Rect box = Letterbox(surface->w, surface->h);
-    if (box.w <= 0 || box.h <= 0) return;
-    if (box.w != boxW_ || box.h != boxH_) {
-        columnSteps_ = SharpBilinearSteps(kFrameW, box.w);
-        rowSteps_ = SharpBilinearSteps(kFrameH, box.h);
-        widenedRows_.resize(static_cast<std::size_t>(kFrameH) * box.w);
-        boxW_ = box.w;
-        boxH_ = box.h;
-    }
-    // Across first, each VGA row once; then down, where most rows are plain copies.
-    for (int y = 0; y < kFrameH; ++y) {
-        const std::uint32_t* source = &rgb_[static_cast<std::size_t>(y) * kFrameW];
-        std::uint32_t* row = &widenedRows_[static_cast<std::size_t>(y) * box.w];
-        for (int x = 0; x < box.w; ++x) {
-            const SharpBilinearStep& step = columnSteps_[x];
-            row[x] = step.weight ? Blend(source[step.first], source[step.second], step.weight) : source[step.first];
-        }
-    }
-    const SDL_Rect bars[4] = {{0, 0, surface->w, box.y},
-                              {0, box.y + box.h, surface->w, surface->h - box.y - box.h},
-                              {0, box.y, box.x, box.h},
-                              {box.x + box.w, box.y, surface->w - box.x - box.w, box.h}};
-    SDL_FillRects(surface, bars, 4, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (SDL_LockSurface(surface) != 0) return;
-    // Straight into a surface laid out like the pixels here (X11's usual one), else through a copy.
-    const bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
-                        surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-    if (!direct) boxPixels_.resize(static_cast<std::size_t>(box.w) * box.h);
-    auto* target = static_cast<std::uint8_t*>(surface->pixels) + box.y * surface->pitch +
-                   box.x * surface->format->BytesPerPixel;
-    for (int y = 0; y < box.h; ++y) {
-        const SharpBilinearStep& step = rowSteps_[y];
-        const std::uint32_t* first = &widenedRows_[static_cast<std::size_t>(step.first) * box.w];
-        const std::uint32_t* second = &widenedRows_[static_cast<std::size_t>(step.second) * box.w];
-        std::uint32_t* row = direct ? reinterpret_cast<std::uint32_t*>(target + y * surface->pitch)
-                                    : &boxPixels_[static_cast<std::size_t>(y) * box.w];
-        if (step.weight)
-            for (int x = 0; x < box.w; ++x) row[x] = Blend(first[x], second[x], step.weight);
-        else
-            std::memcpy(row, first, static_cast<std::size_t>(box.w) * 4);
-    }
-    if (!direct)
-        SDL_ConvertPixels(box.w, box.h, SDL_PIXELFORMAT_ARGB8888, boxPixels_.data(), box.w * 4,
-                          surface->format->format, target, surface->pitch);
-    SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window_);
-}
-
 void SdlWindow::PaceFrame() {
-    if (uncapped_) return;
+    if (settings_.uncapped) return;
     // With vsync the present already waited for the refresh; the 70 Hz timer then never bites.
     const std::int64_t now = NowNs();
     if (nextFrameNs_ > now) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(nextFrameNs_ - now));
-        nextFrameNs_ += kTimerFrameNs;
+        nextFrameNs_ += TimerFrameNs;
     } else {
-        nextFrameNs_ = now + kTimerFrameNs;
+        nextFrameNs_ = now + TimerFrameNs;
     }
 }
 
 bool WindowKeyboard::KeyWaiting() { return window_.PollKeyWaiting() || terminal_.KeyWaiting(); }
 
 int WindowKeyboard::ReadKey() {
-    if (window_.PollKeyWaiting()) return window_.TakeKey();
-    return terminal_.ReadKey();
+    for (;;) {
+        if (window_.PollKeyWaiting()) return window_.TakeKey();
+        if (!window_.CanGiveKeys() || terminal_.KeyWaiting()) return terminal_.ReadKey();
+        window_.WaitEvents(KeyPollMs);
+    }
 }
 
 }  // namespace platform

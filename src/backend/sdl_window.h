@@ -1,12 +1,18 @@
 #pragma once
-// The show on the desktop: an SDL2 window that shows the screen page through the DAC at 4:3,
-// letterboxed, scaled sharp-bilinear. It is also the keyboard while graphics are up: any key but
+// The monitor on the desktop: an SDL2 window that shows, at 4:3, letterboxed and scaled
+// sharp-bilinear, the text screen in text mode (720x400 in the console font, with its blinking
+// cursor) and the screen page through the DAC in graphics mode. It is also a keyboard: any key but
 // Alt+Enter (full screen on and off) counts as a key press, and so does closing the window.
-#include <array>
+// Only what changed since the last picture is drawn and handed to the window system.
+#include <SDL2/SDL_rect.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "backend/sharp_bilinear.h"
+#include "backend/text_mode.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
 
@@ -16,64 +22,88 @@ struct SDL_Texture;
 
 namespace platform {
 
-// One target pixel of sharp-bilinear scaling: source pixels first and second, mixed by
-// weight/256 of the second.
-struct SharpBilinearStep {
-    std::uint16_t first, second, weight;
-};
-
 struct WindowSettings {
     bool fullscreen = false;
     bool uncapped = false;  // present as fast as frames come, for measurement
 };
 
-class SdlWindow : public Display {
+class SdlWindow : public Display, public TextWatcher {
 public:
-    // Opens the video system and a hidden window; false with a reason when there is no display.
-    bool Open(const WindowSettings& settings, std::string& error);
+    SdlWindow() = default;
+    explicit SdlWindow(const WindowSettings& settings) : settings_(settings) {}
     ~SdlWindow() override;
 
+    // Opens the video system and the window, in text mode; false with a reason when there is no
+    // display.
+    bool TryOpen(std::string& error);
+    // The program goes on to a show: the window opens and shows the text screen as it stands, and
+    // the console's held output is let out; without a display the held output is dropped and the
+    // program ends with one line and code 1.
+    void Open() override;
     void SetMode(VideoMode mode) override;
     void ShowFrame(const std::uint8_t* screen, const Dac& dac) override;
+    void TextChanged() override;
 
-    // Takes the window's events; true while a key press (or the close) is waiting for the show.
+    // Takes the window's events; true while a key press (or the close) is waiting.
     bool PollKeyWaiting();
     int TakeKey();
+    // After the program's end: the last screen stays until a new key or the close (the key that
+    // ended the show does not count). Returns the exit code, 1 if the display went away meanwhile.
+    int KeepLastScreen(int code);
+    // Waits for the window's events up to timeoutMs, the cursor blinking meanwhile.
+    void WaitEvents(int timeoutMs);
+    // Open, not closed by the user, its display still there and someone to see it: it can give keys
+    // (SDL's dummy and offscreen drivers show nobody anything).
+    bool CanGiveKeys() const { return Usable() && seen_; }
+    bool DisplayLost() const { return lost_; }
     bool IsFullscreen() const { return fullscreen_; }
     void ToggleFullscreen();
 
 private:
+    bool Usable() const { return window_ && !closed_ && !lost_; }
     bool MakeWindow();
     bool MakeRenderer();
     void PumpEvents();
     void Close();
-    void PresentScaledByCard();
-    void PresentScaledHere();
+    bool CheckDisplay();
+    void ShowText();
+    void Present(int width, int height);
+    bool PresentToSurface(int width, int height);
+    void PresentByCard(int width, int height);
     void PaceFrame();
     bool EnsureScaleTarget(int width, int height);
+    bool CursorShown() const;
 
+    WindowSettings settings_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    std::array<std::uint32_t, 320 * 200> rgb_{};  // the frame through the DAC
+    VideoMode mode_ = VideoMode::Text;
+    // The picture being made (the frame through the DAC, or the text screen) and the one last
+    // handed over, which trade places: only what differs from the last one is drawn again.
+    std::vector<std::uint32_t> picture_, shown_;
+    std::vector<char> changedRows_;  // of the picture being handed over, which rows differ from shown_
+    std::vector<SDL_Rect> bands_;    // where the window changed
+    int shownW_ = 0, shownH_ = 0, surfaceW_ = 0, surfaceH_ = 0;
+    bool redrawAll_ = true;
     // Scaled by the graphics card:
-    SDL_Texture* frame_ = nullptr;   // 320x200, nearest
-    SDL_Texture* scaled_ = nullptr;  // whole-number multiple of the frame, filtered linearly
-    int scaledW_ = 0, scaledH_ = 0;
-    // Scaled here, into the window's surface:
-    std::vector<SharpBilinearStep> columnSteps_, rowSteps_;
-    std::vector<std::uint32_t> widenedRows_;  // every VGA row at the box's width
-    std::vector<std::uint32_t> boxPixels_;
-    int boxW_ = 0, boxH_ = 0;
+    SDL_Texture* frame_ = nullptr;   // the picture, nearest
+    SDL_Texture* scaled_ = nullptr;  // whole-number multiple of the picture, filtered linearly
+    int frameW_ = 0, frameH_ = 0, scaledW_ = 0, scaledH_ = 0;
+    // Scaled here, straight into the window's surface:
+    backend::SharpBilinearScaler scaler_;
     bool fullscreen_ = false;
-    bool uncapped_ = false;
-    bool shown_ = false;
     int pendingKey_ = -1;
     bool closed_ = false;
+    bool lost_ = false;
+    bool seen_ = false;
+    int connection_ = -1;  // the X connection's descriptor, where the window's events arrive
     std::int64_t nextFrameNs_ = 0;
+    std::int64_t openedNs_ = 0;  // the cursor's blink counts from here
+    bool cursorDrawn_ = false;    // as the text screen was last drawn
 };
 
-// While graphics are up keys come from the window and from the terminal alike; in text mode the
-// window is hidden and keys come from the terminal.
+// Keys from the window and from the terminal alike. While the window can give keys, a terminal
+// whose input has ended, or that is no terminal at all, is simply not asked any more.
 class WindowKeyboard : public Keyboard {
 public:
     WindowKeyboard(SdlWindow& window, Keyboard& terminal) : window_(window), terminal_(terminal) {}

@@ -63,7 +63,9 @@ int TerminalKeyboard::ReadKey() {
         pending_ = -1;
         return key;
     }
-    if (endOfInput_) NoKeyboard();
+    // An interrupt that came while the window was asked ends the program as an interrupt, even
+    // when the input had ended before.
+    if (endOfInput_ && !InterruptRequested()) NoKeyboard();
     for (;;) {
         if (InterruptRequested()) Halt(InterruptExitCode);
         RedrawAfterResume();

@@ -1,13 +1,21 @@
 #pragma once
 // The 80x25 text screen. Text is held as code-page-437 bytes in cells with a cursor (columns and
-// rows from 1), which tests read back; every change is mirrored to standard output: with cursor
-// control when it is a terminal, as plain lines in order otherwise.
+// rows from 1), which tests and the window read back; every change is mirrored to standard output:
+// with cursor control when it is a terminal, as plain lines in order otherwise (each row as far as
+// it was written, blanks included).
 #include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// Told after every change of the text screen (characters, cursor, clearing).
+class TextWatcher {
+public:
+    virtual ~TextWatcher() = default;
+    virtual void TextChanged() = 0;
+};
 
 class TextScreen {
 public:
@@ -19,6 +27,13 @@ public:
 
     void SetMirror(Mirror mirror, std::FILE* out = stdout);
     Mirror MirrorMode() const { return mirror_; }
+    void SetWatcher(TextWatcher* watcher) { watcher_ = watcher; }
+
+    // While held, what the mirror writes is kept back: released when it may be seen after all,
+    // dropped when the program ends before anything should have been written.
+    void HoldOutput() { holding_ = true; }
+    void ReleaseOutput();
+    void DropHeldOutput();
 
     void Clear();                          // the screen a mode switch to text leaves: blank, cursor home
     void Write(std::string_view text);     // '\n' ends the line
@@ -28,6 +43,7 @@ public:
     int WhereY() const { return row_; }
 
     std::string Row(int row) const;        // the row's cells as CP437 bytes, trailing blanks removed
+    unsigned char Cell(int column, int row) const { return cells_[row - 1][column - 1]; }
     void Flush();                          // a partly written row goes out too (plain-line mirror)
     void RestoreTerminal();                // leave the terminal as it was found
     void Redraw();                         // the terminal shows the screen again, after a stop
@@ -36,19 +52,24 @@ private:
     void PutChar(unsigned char c);
     void NewLine();
     void ScrollUp();
-    void EmitRowAsLine(int row);
-    void EmitPendingRow();  // plain-line mirror: the cursor's row, if written since it last went out
+    void EmitRowAsLine();  // plain-line mirror: the cursor's row as far as it was written
+    void EmitPendingRow();  // the same, if anything was written in it since it last went out
     void Emit(std::string_view bytes);
+    void FlushOut();
+    void Changed();
     void TouchTerminal();   // the terminal's scrolling is narrowed to the screen's rows
 
     std::array<std::array<unsigned char, Columns>, Rows> cells_{};
     int column_ = 1;
     int row_ = 1;
     bool wrapPending_ = false;
-    bool rowDirty_ = false;
+    int rowExtent_ = 0;  // plain-line mirror: columns of the cursor's row written since it last went out
     bool terminalTouched_ = false;
     Mirror mirror_ = Mirror::None;
     std::FILE* out_ = stdout;
+    TextWatcher* watcher_ = nullptr;
+    bool holding_ = false;
+    std::string held_;
 };
 
 TextScreen& Console();

@@ -1,6 +1,6 @@
 #pragma once
-// Where graphics go. In graphics mode a display shows the screen page through the DAC; in text mode
-// the text screen carries on in the terminal. A finished frame is handed over once per frame.
+// The monitor. In graphics mode a display shows the screen page through the DAC; in text mode it
+// shows the text screen. A finished frame is handed over once per frame.
 #include <cstdint>
 
 #include "platform/dac.h"
@@ -12,6 +12,9 @@ enum class VideoMode { Text, Graphics };
 class Display {
 public:
     virtual ~Display() = default;
+    // The options are read and the program goes on to a show: a display that needs a window opens
+    // it here, or ends the program saying why.
+    virtual void Open() {}
     virtual void SetMode(VideoMode mode) = 0;
     // The first 64000 bytes of the screen page, shown through the DAC.
     virtual void ShowFrame(const std::uint8_t* screen, const Dac& dac) = 0;

@@ -6,6 +6,7 @@
 
 #include "engine3d/engine.h"
 #include "platform/console.h"
+#include "platform/display.h"
 #include "platform/halt.h"
 #include "platform/random.h"
 #include "showdata/ball.h"
@@ -20,6 +21,7 @@
 void RunStartup(const std::vector<std::string>& args, const ProgramSettings& settings) {
     StartBody(args);
     ReadOptions(args);
+    platform::TheDisplay().Open();
     if (TempDir.empty()) MakePrivateTempDir();
     WriteTempFiles();
     SeedRandom(settings);

@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
         settings.fullscreen = settings.fullscreen || arg == "--fullscreen";
         settings.uncapped = settings.uncapped || arg == "--uncapped";
     }
-    platform::SdlWindow window;
+    platform::SdlWindow window(settings);
     std::string error;
-    if (!window.Open(settings, error)) {
+    if (!window.TryOpen(error)) {
         std::fprintf(stderr, "window-probe: %s\n", error.c_str());
         return 1;
     }
