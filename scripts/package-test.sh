@@ -147,8 +147,16 @@ if [ -n "${in_chroot:-}" ]; then
         [ "$code" -eq 100 ] || { echo "-d alone: exit $code"; return 1; }
     }
     check "installed demo /GuBo and a lone -d without a display" answers_without_display
+    # The window tests' desktop scenario, on the installed menu entry's Exec line run in that Debian.
+    exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app.desktop")
+    cat >"$work/menu-entry" <<EOF
+#!/bin/sh
+exec chroot "$root" env TMPDIR="\${TMPDIR#$root}" PATH=/usr/bin:/bin $exec_line "\$@"
+EOF
+    chmod +x "$work/menu-entry"
     check "the menu entry's Exec line plays under Xvfb (no terminal, stdin /dev/null)" \
-        /usr/bin/python3 "$source_tree/scripts/package_exec_check.py" "$root" "$work/exec"
+        /usr/bin/python3 "$source_tree/tests/window_e2e.py" desktop --demo "$work/menu-entry" \
+        --fonts "$source_tree/fonts" --work "$root/tmp/menu-entry"
 
     # Last, as it installs the build tools into that Debian: the README's run command on the
     # repository's tracked files, with nothing but the packages it installs itself.
