@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the demo and the tests need.
+# Installs the Debian packages the build and the demo need; with --test, also what the tests, the
+# benchmarks and the package check need.
+#   scripts/deps.sh [--test]
 set -euo pipefail
+# Building and running: the compiler, the build tools, and the libraries the programs link.
 packages=(
   g++ cmake ninja-build pkg-config
   libsdl2-dev libopenmpt-dev libpng-dev libpulse-dev
-  libgtest-dev libbenchmark-dev
-  openmpt123 libxmp-dev python3-pil python3-xlib imagemagick xvfb xauth xdotool openbox ffmpeg tmux pulseaudio pulseaudio-utils clang libclang-rt-14-dev
 )
+if [ "${1:-}" = --test ]; then
+  packages+=(
+    # the unit tests and demo-bench
+    libgtest-dev libbenchmark-dev
+    # players and readers nobody here wrote, and the sanitizer and fuzz builds
+    openmpt123 libxmp-dev python3-pil python3-xlib imagemagick clang libclang-rt-14-dev
+    # the window on a private X server, the terminal, the video, a private sound server
+    xvfb xauth xdotool openbox ffmpeg tmux pulseaudio pulseaudio-utils
+    # the package: cpack's dependency list, Debian's checkers, a fresh Debian to install it on
+    dpkg-dev lintian desktop-file-utils appstream man-db debootstrap
+  )
+fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()

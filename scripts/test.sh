@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test: a normal build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the Debian package of the normal build,
+# installed on a fresh Debian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --test
 jobs=${JOBS:-$(nproc)}
 for config in normal sanitize; do
   dir=build-test-$config
@@ -15,3 +16,4 @@ for config in normal sanitize; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+bash scripts/package-test.sh build-test-normal
