@@ -8,10 +8,7 @@
 #include <cstring>
 
 namespace platform {
-
 namespace {
-constexpr int Width = 320;
-constexpr int Height = 200;
 
 // The 256 DAC entries widened to eight bits once, instead of three conversions a pixel; each entry
 // as four bytes red, green, blue, 0, so that a pixel is one four-byte store.
@@ -31,14 +28,14 @@ PixelTable WidenedDac(const Dac& dac) {
 // Unscaled rows, the common case, get a loop of their own without the repeats.
 void ExpandRow(const std::uint8_t* source, const PixelTable& table, int scale, std::uint8_t* out) {
     if (scale == 1) {
-        for (int x = 0; x < Width - 1; ++x, out += 3) std::memcpy(out, &table[source[x]], 4);
+        for (int x = 0; x < ScreenWidth - 1; ++x, out += 3) std::memcpy(out, &table[source[x]], 4);
     } else {
-        for (int x = 0; x < Width; ++x) {
-            const int fullStores = x < Width - 1 ? scale : scale - 1;
+        for (int x = 0; x < ScreenWidth; ++x) {
+            const int fullStores = x < ScreenWidth - 1 ? scale : scale - 1;
             for (int k = 0; k < fullStores; ++k, out += 3) std::memcpy(out, &table[source[x]], 4);
         }
     }
-    std::memcpy(out, &table[source[Width - 1]], 3);
+    std::memcpy(out, &table[source[ScreenWidth - 1]], 3);
 }
 
 void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
@@ -49,8 +46,8 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
 
 bool EncodeFramePng(const std::uint8_t* screen, const Dac& dac, int scale, std::vector<std::uint8_t>& out) {
     const int repeat = scale > 0 ? scale : 1;
-    const int width = Width * repeat;
-    const int height = scale > 0 ? 240 * scale : Height;
+    const int width = ScreenWidth * repeat;
+    const int height = scale > 0 ? 240 * scale : ScreenHeight;
     const PixelTable table = WidenedDac(dac);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     out.clear();
@@ -72,8 +69,8 @@ bool EncodeFramePng(const std::uint8_t* screen, const Dac& dac, int scale, std::
     for (int y = 0; y < height; ++y) {
         // 200 rows spread over 240K: each output row takes the source row under its centre; a row
         // that repeats the one before goes out again from the same buffer.
-        const int sy = scale > 0 ? (2 * y + 1) * Height / (2 * height) : y;
-        if (sy != lastSource) ExpandRow(screen + sy * Width, table, repeat, row.data());
+        const int sy = scale > 0 ? (2 * y + 1) * ScreenHeight / (2 * height) : y;
+        if (sy != lastSource) ExpandRow(screen + sy * ScreenWidth, table, repeat, row.data());
         lastSource = sy;
         png_write_row(png, row.data());
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/dac.h"
+#include "platform/display.h"
 
 namespace platform {
 

@@ -19,8 +19,6 @@
 namespace platform {
 namespace {
 constexpr const char* Title = "Quarzic Hollowgrind ZiNGoS";
-constexpr int FrameW = 320;
-constexpr int FrameH = 200;
 constexpr std::int64_t TimerFrameNs = 1000000000LL / 70;  // pacing without vsync
 constexpr int KeyPollMs = 20;  // how long a key wait leaves the terminal unasked
 
@@ -200,8 +198,8 @@ void SdlWindow::SetMode(VideoMode mode) {
         ShowText();
     } else {
         nextFrameNs_ = 0;
-        picture_.assign(FrameW * FrameH, 0xFF000000u);  // the mode set cleared the screen
-        Present(FrameW, FrameH);
+        picture_.assign(ScreenWidth * ScreenHeight, 0xFF000000u);  // the mode set cleared the screen
+        Present(ScreenWidth, ScreenHeight);
     }
 }
 
@@ -327,10 +325,10 @@ void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
     for (int i = 0; i < 256; ++i)
         colours[i] = 0xFF000000u | (Uint32{Dac::To8Bit(dac.Component(i, 0))} << 16) |
                      (Uint32{Dac::To8Bit(dac.Component(i, 1))} << 8) | Dac::To8Bit(dac.Component(i, 2));
-    picture_.resize(FrameW * FrameH);
-    for (int i = 0; i < FrameW * FrameH; ++i) picture_[i] = colours[screen[i]];
+    picture_.resize(ScreenWidth * ScreenHeight);
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) picture_[i] = colours[screen[i]];
     PumpEvents();
-    Present(FrameW, FrameH);
+    Present(ScreenWidth, ScreenHeight);
     presentedNs_ = NowNs();
     PaceFrame();
 }

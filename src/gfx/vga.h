@@ -4,9 +4,7 @@
 #include <array>
 #include <cstdint>
 
-constexpr int ScreenWidth = 320;
-constexpr int ScreenHeight = 200;
-constexpr int FrameBytes = 64000;
+#include "platform/display.h"
 
 // Cache-line aligned: block copies between pages run several times faster when source and
 // destination share their alignment.

@@ -5,6 +5,11 @@
 
 #include "platform/dac.h"
 
+// The screen every display shows: 320x200 pixels, one byte each, row by row.
+constexpr int ScreenWidth = 320;
+constexpr int ScreenHeight = 200;
+constexpr int FrameBytes = ScreenWidth * ScreenHeight;
+
 namespace platform {
 
 enum class VideoMode { Text, Graphics };
