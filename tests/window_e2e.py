@@ -350,6 +350,10 @@ def check_picture(burst, capture, label):
           f"{index} ({index / CAPTURE_FPS:.2f} s) at {score:.2f}", flush=True)
     check(score < 2.5, f"{label}: no capture frame near {seconds:.1f} s matches the window (best {score:.2f})")
     for name, variant in wrong.items():
+        # A fault that leaves this very picture as it is (red and blue swapped in a grey or black
+        # frame) cannot show in it; the other bursts judge it.
+        if distance(variant, right) < 1:
+            continue
         worse, _ = capture.best(variant, seconds)
         check(worse > 2 * score + 1,
               f"{label}: the picture {name} matches nearly as well ({worse:.2f} against {score:.2f})")
