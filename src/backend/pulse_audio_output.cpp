@@ -106,8 +106,8 @@ bool PulseAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& player) {
         pa_threaded_mainloop_unlock(c->loop);
         return false;
     }
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate), 2};
-    c->stream = pa_stream_new(c->context, "music", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(rate), 2};
+    c->stream = pa_stream_new(c->context, "music", &format, nullptr);
     bool ready = false;
     if (c->stream) {
         pa_stream_set_state_callback(c->stream, Connection::StreamState, c.get());

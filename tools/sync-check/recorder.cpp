@@ -107,8 +107,8 @@ bool Record(const std::string& source, int rate, const std::atomic<bool>& stop, 
          s.Wait([](Session& x) { return pa_context_get_state(x.context) == PA_CONTEXT_READY; },
                 [](Session& x) { return PA_CONTEXT_IS_GOOD(pa_context_get_state(x.context)) != 0; });
     if (ok) {
-        const pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
-        s.stream = pa_stream_new(s.context, "monitor", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
+        s.stream = pa_stream_new(s.context, "monitor", &format, nullptr);
         pa_stream_set_state_callback(s.stream, Session::StreamState, &s);
         pa_stream_set_read_callback(s.stream, Session::Read, &s);
         // Small fragments, so that each read comes soon after its frames were captured.
