@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "backend/x11_display.h"
+#include "platform/clock.h"
 #include "platform/halt.h"
 #include "platform/interrupt.h"
 
@@ -21,12 +22,6 @@ namespace {
 constexpr const char* Title = "Quarzic Hollowgrind ZiNGoS";
 constexpr std::int64_t TimerFrameNs = 1000000000LL / 70;  // pacing without vsync
 constexpr int KeyPollMs = 20;  // how long a key wait leaves the terminal unasked
-
-std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 bool IsModifier(SDL_Keycode key) {
     switch (key) {
@@ -115,7 +110,7 @@ bool SdlWindow::TryOpen(std::string& error) {
     connection_ = DisplayConnection(window_);
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     seen_ = driver != "dummy" && driver != "offscreen";
-    openedNs_ = NowNs();
+    openedNs_ = MonotonicNs();
     if (fullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_RaiseWindow(window_);
     return true;
@@ -272,13 +267,13 @@ int SdlWindow::KeepLastScreen(int code) {
     return code;
 }
 
-bool SdlWindow::CursorShown() const { return (NowNs() - openedNs_) / backend::CursorBlinkNs % 2 == 0; }
+bool SdlWindow::CursorShown() const { return (MonotonicNs() - openedNs_) / backend::CursorBlinkNs % 2 == 0; }
 
 void SdlWindow::WaitEvents(int timeoutMs) {
     if (!Usable()) return;
     if (mode_ == VideoMode::Text) {
         // Up to the cursor's next blink.
-        const std::int64_t sinceToggle = (NowNs() - openedNs_) % backend::CursorBlinkNs;
+        const std::int64_t sinceToggle = (MonotonicNs() - openedNs_) % backend::CursorBlinkNs;
         timeoutMs = std::min<std::int64_t>(timeoutMs, (backend::CursorBlinkNs - sinceToggle) / 1000000 + 1);
     }
     // On the X connection itself: SDL's own wait wakes itself through a second connection, whose
@@ -329,7 +324,7 @@ void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
     for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) picture_[i] = colours[screen[i]];
     PumpEvents();
     Present(ScreenWidth, ScreenHeight);
-    presentedNs_ = NowNs();
+    presentedNs_ = MonotonicNs();
     PaceFrame();
 }
 
@@ -439,7 +434,7 @@ void SdlWindow::PresentByCard(int width, int height) {
 void SdlWindow::PaceFrame() {
     if (settings_.uncapped) return;
     // With vsync the present already waited for the refresh; the 70 Hz timer then never bites.
-    const std::int64_t now = NowNs();
+    const std::int64_t now = MonotonicNs();
     if (nextFrameNs_ > now) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(nextFrameNs_ - now));
         nextFrameNs_ += TimerFrameNs;

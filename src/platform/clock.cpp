@@ -3,10 +3,12 @@
 #include <chrono>
 
 namespace platform {
-std::int64_t RealClock::Nanoseconds() {
+std::int64_t MonotonicNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+std::int64_t RealClock::Nanoseconds() { return MonotonicNs(); }
 
 }  // namespace platform

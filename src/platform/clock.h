@@ -11,6 +11,9 @@ public:
     virtual std::int64_t Nanoseconds() = 0;  // monotonic, from an arbitrary start
 };
 
+// Nanoseconds on the system's monotonic clock (steady_clock), the clock every time stamp here is on.
+std::int64_t MonotonicNs();
+
 class RealClock : public Clock {
 public:
     std::int64_t Nanoseconds() override;

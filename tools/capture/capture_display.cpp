@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,15 +9,10 @@
 
 #include "gfx/partclock.h"
 #include "output_file.h"
+#include "platform/clock.h"
 #include "sound/music.h"
 
 namespace {
-std::int64_t WallNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string Clock(double seconds) {
     const int s = static_cast<int>(seconds + 0.5);
     char buf[32];
@@ -54,7 +48,7 @@ bool CaptureDisplay::Open(std::string& error) {
     }
     std::fputs("frame,seconds,part,order,row,ticks\n", timeline_);
     progress_ = isatty(STDERR_FILENO);
-    startedNs_ = WallNs();
+    startedNs_ = platform::MonotonicNs();
     return true;
 }
 
@@ -86,7 +80,7 @@ void CaptureDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& 
 
 void CaptureDisplay::Progress(double seconds, bool last) {
     if (!progress_) return;
-    const std::int64_t now = WallNs();
+    const std::int64_t now = platform::MonotonicNs();
     if (!last && now - lastProgressNs_ < 100000000) return;  // ten updates a second are plenty
     lastProgressNs_ = now;
     // The song is known from its loading on and stays known after it is freed.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/clock.h"
+
 namespace {
 // The least-squares line through the points, refitted without those far from it (a late wake-up
 // of a read, the server's first reports before its timing settles).
@@ -33,12 +35,6 @@ FrameClock FitLine(const std::vector<std::pair<double, double>>& points) {
         for (std::size_t i = 0; i < points.size(); ++i) used[i] = off[i] <= limit;
     }
     return line;
-}
-
-std::int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 struct Session {
@@ -79,7 +75,7 @@ struct Session {
         if (pa_stream_get_latency(s, &latency, &negative) != 0) return;
         const std::int64_t signedNs = (negative ? -1 : 1) * static_cast<std::int64_t>(latency) * 1000;
         const auto frames = static_cast<double>(self->out->samples.size() / 2);
-        self->captured.emplace_back(frames, static_cast<double>(NowNs() - signedNs));
+        self->captured.emplace_back(frames, static_cast<double>(platform::MonotonicNs() - signedNs));
     }
 
     bool Wait(bool (*ready)(Session&), bool (*good)(Session&)) {
