@@ -1,12 +1,11 @@
 #include "recorder.h"
 
-#include <pulse/pulseaudio.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
+#include "backend/pulse_session.h"
 #include "platform/clock.h"
 
 namespace {
@@ -37,18 +36,13 @@ FrameClock FitLine(const std::vector<std::pair<double, double>>& points) {
     return line;
 }
 
-struct Session {
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
-    pa_stream* stream = nullptr;
+struct Session : PulseSession {
     Recording* out = nullptr;
     bool failed = false;
     // After each read, the newest frame taken and when the server says it was captured.
     std::vector<std::pair<double, double>> captured;
 
-    static void Signal(void* user) { pa_threaded_mainloop_signal(static_cast<Session*>(user)->loop, 0); }
-    static void ContextState(pa_context*, void* user) { Signal(user); }
-    static void StreamState(pa_stream*, void* user) { Signal(user); }
+    ~Session() { Close(); }  // the read callback fills the members above
 
     static void Read(pa_stream* s, std::size_t, void* user) {
         auto* self = static_cast<Session*>(user);
@@ -77,14 +71,6 @@ struct Session {
         const auto frames = static_cast<double>(self->out->samples.size() / 2);
         self->captured.emplace_back(frames, static_cast<double>(platform::MonotonicNs() - signedNs));
     }
-
-    bool Wait(bool (*ready)(Session&), bool (*good)(Session&)) {
-        while (!ready(*this)) {
-            if (!good(*this)) return false;
-            pa_threaded_mainloop_wait(loop);
-        }
-        return true;
-    }
 };
 }  // namespace
 
@@ -94,18 +80,10 @@ bool Record(const std::string& source, int rate, const std::atomic<bool>& stop, 
     s.out = &out;
     out.rate = rate;
     out.samples.clear();
-    s.loop = pa_threaded_mainloop_new();
-    s.context = pa_context_new(pa_threaded_mainloop_get_api(s.loop), "demo-sync-check");
-    pa_context_set_state_callback(s.context, Session::ContextState, &s);
-    bool ok = pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) == 0;
-    pa_threaded_mainloop_lock(s.loop);
-    ok = ok && pa_threaded_mainloop_start(s.loop) == 0 &&
-         s.Wait([](Session& x) { return pa_context_get_state(x.context) == PA_CONTEXT_READY; },
-                [](Session& x) { return PA_CONTEXT_IS_GOOD(pa_context_get_state(x.context)) != 0; });
+    bool ok = s.Connect("demo-sync-check");
+    if (s.loop) pa_threaded_mainloop_lock(s.loop);
+    ok = ok && s.NewStream("monitor", PA_SAMPLE_S16LE, rate);
     if (ok) {
-        const pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};
-        s.stream = pa_stream_new(s.context, "monitor", &format, nullptr);
-        pa_stream_set_state_callback(s.stream, Session::StreamState, &s);
         pa_stream_set_read_callback(s.stream, Session::Read, &s);
         // Small fragments, so that each read comes soon after its frames were captured.
         pa_buffer_attr attr{};
@@ -114,11 +92,12 @@ bool Record(const std::string& source, int rate, const std::atomic<bool>& stop, 
         const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                           PA_STREAM_ADJUST_LATENCY);
         ok = pa_stream_connect_record(s.stream, source.empty() ? nullptr : source.c_str(), &attr, flags) == 0 &&
-             s.Wait([](Session& x) { return pa_stream_get_state(x.stream) == PA_STREAM_READY; },
-                    [](Session& x) { return PA_STREAM_IS_GOOD(pa_stream_get_state(x.stream)) != 0; });
+             s.WaitForStream();
     }
-    if (!ok) error = std::string("cannot record from the sound server: ") + pa_strerror(pa_context_errno(s.context));
-    pa_threaded_mainloop_unlock(s.loop);
+    if (!ok)
+        error = std::string("cannot record from the sound server: ") +
+                (s.context ? pa_strerror(pa_context_errno(s.context)) : "no connection");
+    if (s.loop) pa_threaded_mainloop_unlock(s.loop);
     while (ok && !stop.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         pa_threaded_mainloop_lock(s.loop);
@@ -128,16 +107,7 @@ bool Record(const std::string& source, int rate, const std::atomic<bool>& stop, 
         }
         pa_threaded_mainloop_unlock(s.loop);
     }
-    pa_threaded_mainloop_lock(s.loop);
-    if (s.stream) {
-        pa_stream_disconnect(s.stream);
-        pa_stream_unref(s.stream);
-    }
-    pa_context_disconnect(s.context);
-    pa_context_unref(s.context);
-    pa_threaded_mainloop_unlock(s.loop);
-    pa_threaded_mainloop_stop(s.loop);
-    pa_threaded_mainloop_free(s.loop);
+    s.Close();
     if (!ok) return false;
     if (s.captured.size() < 2) {
         error = "the sound server never said when the recording was captured";

@@ -1,0 +1,35 @@
+#pragma once
+// A connection to a PulseAudio server (or PipeWire's server of the same protocol) on a loop thread
+// of its own, with one stream on it: made, waited for and taken down the same way by the sound
+// output and by the recorder of a sink's monitor. The stream's own callbacks are its user's.
+#include <pulse/pulseaudio.h>
+
+struct PulseSession {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+
+    PulseSession() = default;
+    PulseSession(const PulseSession&) = delete;
+    PulseSession& operator=(const PulseSession&) = delete;
+    ~PulseSession() { Close(); }
+    // The stream and the context disconnected, the loop stopped and freed. A user whose callbacks
+    // reach its own members calls it from its own destructor, before those members go.
+    void Close();
+
+    // The loop and a context named name (with the properties, if any), connected without starting
+    // a server, and the loop running; false when no server answers.
+    bool Connect(const char* name, pa_proplist* properties = nullptr);
+    // With the loop locked: a stream of interleaved 16-bit stereo at rate, its state followed;
+    // false when the server refuses it.
+    bool NewStream(const char* name, pa_sample_format_t sampleFormat, int rate);
+    // With the loop locked, after the stream's connect call: until it is ready; false when it failed.
+    bool WaitForStream();
+    // With the loop locked: until the operation has run (and unrefs it). An operation on the
+    // stream is given OperationDone and the session as its callback.
+    void Finish(pa_operation* operation);
+    static void OperationDone(pa_stream*, int success, void* session);
+
+    // Wakes whoever waits on the loop; the user data is the session.
+    static void Signal(void* session);
+};
