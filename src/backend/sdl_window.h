@@ -55,7 +55,6 @@ public:
     // Open, not closed by the user, its display still there and someone to see it: it can give keys
     // (SDL's dummy and offscreen drivers show nobody anything).
     bool CanGiveKeys() const { return Usable() && seen_; }
-    bool DisplayLost() const { return lost_; }
     bool IsFullscreen() const { return fullscreen_; }
     void ToggleFullscreen();
     // When the last frame went to the screen (steady_clock, ns); 0 before the first.

@@ -28,8 +28,6 @@ Machine::~Machine() {
     ApplyMirror(*gInstalled);
 }
 
-const MachineParts& InstalledParts() { return *gInstalled; }
-
 Clock& TheClock() {
     static RealClock real;
     return OrDefault(gInstalled->clock, real);
@@ -51,5 +49,5 @@ XmsDriver* InstalledXmsDriver() { return gInstalled->xms; }
 
 MusicKit& Kit() {
     static ScriptedMusicKit none;
-    return platform::OrDefault(platform::InstalledParts().kit, none);
+    return platform::OrDefault(platform::gInstalled->kit, none);
 }

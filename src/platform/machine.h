@@ -36,14 +36,9 @@ public:
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    const MachineParts& Parts() const { return parts_; }
-
 private:
     MachineParts parts_;
     const MachineParts* previous_;
 };
-
-// The parts of the machine installed now (the defaults when none is).
-const MachineParts& InstalledParts();
 
 }  // namespace platform
