@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace backend {
 namespace {
@@ -22,10 +23,36 @@ void BlendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weig
         z[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(x[i] * keep + y[i] * take) >> 8);
 }
 
+using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
+
+// Output vector j of four source pixels each repeated K times: lane l holds pixel (4j + l) / K.
+template <int K, int J>
+Pixels4 Spread(Pixels4 v) {
+    return __builtin_shufflevector(v, v, (4 * J) / K, (4 * J + 1) / K, (4 * J + 2) / K, (4 * J + 3) / K);
+}
+
+void Store(std::uint32_t* out, Pixels4 v) { std::memcpy(out, &v, sizeof v); }
+
+// Four source pixels as 4K output pixels: K shuffles and K stores, instead of a store per pixel.
+template <int K, int... J>
+void StoreSpread(Pixels4 v, std::uint32_t* out, std::integer_sequence<int, J...>) {
+    (Store(out + 4 * J, Spread<K, J>(v)), ...);
+}
+
+void RepeatEach(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
+    for (int x = 0; x < count; ++x)
+        for (int j = 0; j < k; ++j) out[x * k + j] = in[x];
+}
+
 template <int K>
 void RepeatBy(const std::uint32_t* in, int count, std::uint32_t* out) {
-    for (int x = 0; x < count; ++x)
-        for (int k = 0; k < K; ++k) out[x * K + k] = in[x];
+    int x = 0;
+    for (; x + 4 <= count; x += 4) {
+        Pixels4 v;
+        std::memcpy(&v, in + x, sizeof v);
+        StoreSpread<K>(v, out + K * x, std::make_integer_sequence<int, K>{});
+    }
+    RepeatEach(in + x, count - x, K, out + K * x);
 }
 
 // Each source pixel k times over, with the common factors spelt out for the compiler.
@@ -35,9 +62,7 @@ void Repeat(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
         case 2: RepeatBy<2>(in, count, out); return;
         case 3: RepeatBy<3>(in, count, out); return;
         case 4: RepeatBy<4>(in, count, out); return;
-        default:
-            for (int x = 0; x < count; ++x)
-                for (int j = 0; j < k; ++j) out[x * k + j] = in[x];
+        default: RepeatEach(in, count, k, out);
     }
 }
 }  // namespace
@@ -76,7 +101,8 @@ void SharpBilinearScaler::Prepare(int sourceW, int sourceH, int width, int heigh
     rows_ = SharpBilinearSteps(sourceH, height);
     wholeX_ = width % sourceW == 0 ? width / sourceW : 0;
     // Two widened lines are all a target row needs; the last two used are kept.
-    widened_.assign(static_cast<std::size_t>(width) * 2, 0);
+    widened_.assign(wholeX_ ? 0 : static_cast<std::size_t>(width) * 2, 0);
+    mixed_.assign(static_cast<std::size_t>(sourceW), 0);
     widenedRow_.assign(2, -1);
 }
 
@@ -99,6 +125,24 @@ const std::vector<std::pair<int, int>>& SharpBilinearScaler::ChangedBands(int so
 void SharpBilinearScaler::Scale(const std::uint32_t* source, int sourceW, int sourceH, int width, int height,
                                 int top, int bottom, std::uint8_t* target, int pitch) {
     Prepare(sourceW, sourceH, width, height);
+    const auto sourceRow = [&](int row) { return source + static_cast<std::size_t>(row) * sourceW; };
+    const auto targetRow = [&](int y) {
+        return reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * pitch);
+    };
+    if (wholeX_) {
+        // The usual case (960 or 1280 wide for 320 columns). Repeating columns commutes with mixing
+        // rows, so two rows are mixed at the source's width and each target pixel is written once.
+        for (int y = top; y < bottom; ++y) {
+            const SharpBilinearStep& step = rows_[y];
+            const std::uint32_t* line = sourceRow(step.first);
+            if (step.weight) {
+                BlendRow(line, sourceRow(step.second), step.weight, mixed_.data(), sourceW);
+                line = mixed_.data();
+            }
+            Repeat(line, sourceW, wholeX_, targetRow(y));
+        }
+        return;
+    }
     widenedRow_[0] = widenedRow_[1] = -1;  // the source may have changed since the last call
     const auto widen = [&](int row) -> const std::uint32_t* {
         for (int slot = 0; slot < 2; ++slot)
@@ -107,12 +151,7 @@ void SharpBilinearScaler::Scale(const std::uint32_t* source, int sourceW, int so
         const int slot = widenedRow_[0] <= widenedRow_[1] ? 0 : 1;
         widenedRow_[slot] = row;
         std::uint32_t* line = &widened_[static_cast<std::size_t>(slot) * width];
-        const std::uint32_t* in = source + static_cast<std::size_t>(row) * sourceW;
-        if (wholeX_) {
-            // The usual case (960 or 1280 wide for 320 columns): each pixel repeated, no weights.
-            Repeat(in, sourceW, wholeX_, line);
-            return line;
-        }
+        const std::uint32_t* in = sourceRow(row);
         for (int x = 0; x < width; ++x) {
             const SharpBilinearStep& step = columns_[x];
             line[x] = step.weight ? Blend(in[step.first], in[step.second], step.weight) : in[step.first];
@@ -121,7 +160,7 @@ void SharpBilinearScaler::Scale(const std::uint32_t* source, int sourceW, int so
     };
     for (int y = top; y < bottom; ++y) {
         const SharpBilinearStep& step = rows_[y];
-        auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * pitch);
+        std::uint32_t* out = targetRow(y);
         const std::uint32_t* first = widen(step.first);
         if (!step.weight) {
             std::memcpy(out, first, static_cast<std::size_t>(width) * 4);

@@ -31,7 +31,8 @@ private:
     int sourceW_ = 0, sourceH_ = 0, width_ = 0, height_ = 0;
     int wholeX_ = 0;  // the columns are a plain whole multiple of the source's, or 0
     std::vector<SharpBilinearStep> columns_, rows_;
-    std::vector<std::uint32_t> widened_;  // one source row at the target's width
+    std::vector<std::uint32_t> widened_;  // two source rows at the target's width
+    std::vector<std::uint32_t> mixed_;    // two source rows mixed, at the source's width
     std::vector<int> widenedRow_;         // which source row each widened_ line holds, or -1
     std::vector<std::pair<int, int>> bands_;
 };
