@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # measure.sh [BUILD_DIR] [bench] [capture] [window]: the speed table, re-measured on this machine.
-#   bench    every effect's whole frame and each per-pixel pass, in microseconds and in page copies
+#   bench    every effect's whole frame and each per-pixel pass, and the window's scaling at three
+#            sizes, in microseconds and in page copies
 #            (BM_CopyPage in the same run), medians of seven repetitions and the best of them
 #   capture  whole-show captures at 70 fps and at --scale 3: wall time, real-time factor against
 #            the 238 s song, peak memory (maximum resident set)
@@ -21,7 +22,7 @@ trap 'rm -rf "$work"' EXIT
 echo "machine: $(nproc) cores, $(uptime | sed 's/.*load average/load average/')"
 
 bench() {
-  local filter='^BM_(CopyPage|[A-Za-z]*Frame|LogoTunnelFrameOnTheBeat|Draw[A-Za-z]*|EmbossLogo|LandscapeMarch|ComposeTube|FrameTables|BlurInto|BlurInPlace)(/manual_time)?$'
+  local filter='^BM_(CopyPage|[A-Za-z]*Frame|LogoTunnelFrameOnTheBeat|Draw[A-Za-z]*|EmbossLogo|LandscapeMarch|ComposeTube|FrameTables|BlurInto|BlurInPlace|WindowScale/[0-9]+/[0-9]+)(/manual_time)?$'
   "$build/tools/bench/demo-bench" --benchmark_filter="$filter" --benchmark_repetitions=7 --benchmark_format=json \
     >"$work/bench.json" 2>/dev/null
   python3 - "$work/bench.json" <<'EOF'
@@ -49,7 +50,8 @@ table("whole frames", frames, 200, 150)
 table("map-lookup passes", ["BM_DrawLogoTunnel", "BM_DrawStripeTunnel", "BM_DrawWaveTunnel",
                             "BM_DrawRippledLight", "BM_EmbossLogo"], 1e9, 30)
 print("other per-frame routines")
-for n in ["BM_LandscapeMarch", "BM_BlurInPlace", "BM_BlurInto", "BM_ComposeTube", "BM_FrameTables"]:
+for n in ["BM_LandscapeMarch", "BM_BlurInPlace", "BM_BlurInto", "BM_ComposeTube", "BM_FrameTables"] + \
+        sorted((n for n in median if n.startswith("BM_WindowScale")), key=lambda n: int(n.split("/")[1])):
     print(f"  {n[3:]:<28} {median[n]:8.1f} us {median[n] / copy:7.1f} copies        [{best[n]:7.1f} us {best[n] / best_copy:6.1f}]")
 EOF
 }
