@@ -6,7 +6,8 @@
 #   capture  whole-show captures at 70 fps and at --scale 3: wall time, real-time factor against
 #            the 238 s song, peak memory (maximum resident set)
 #   window   the demo in its window under Xvfb: CPU share of the demo and of the X server over 20 s
-#            of the show, and the start-up time to the first line of text (median of five starts)
+#            of the show (median of three starts), and the start-up time to the first line of
+#            text (median of five starts)
 # Without section names, all three. BUILD_DIR is a Release build (default build-release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -127,28 +128,33 @@ try:
         startups.append(time.monotonic() - begin)
         stop(p)
     startups.sort()
-    # CPU while the show plays: sound device 1, then 20 s sampled after 5 s of the show.
-    p = start_demo(env)
-    out = bytearray()
-    threading.Thread(target=lambda: [out.extend(c) for c in iter(lambda: p.stdout.read1(4096), b"")],
-                     daemon=True).start()
-    deadline = time.monotonic() + 120
-    while b"7. Nosound" not in out:
-        if p.poll() is not None or time.monotonic() > deadline:
-            sys.exit("the demo did not show its sound menu")
-        time.sleep(0.05)
-    p.stdin.write(b"1")  # one byte: a line end would be a key that ends the show
-    p.stdin.flush()
-    time.sleep(5)
-    d0, x0, t0 = cpu_seconds(p.pid), cpu_seconds(x.pid), time.monotonic()
-    time.sleep(20)
-    d1, x1, t1 = cpu_seconds(p.pid), cpu_seconds(x.pid), time.monotonic()
-    running = p.poll() is None
-    stop(p)
+    # CPU while the show plays: sound device 1, then 20 s sampled after 5 s of the show; three
+    # starts, since the share moves by a few tenths from one to the next on a shared machine.
+    def show_cpu():
+        p = start_demo(env)
+        out = bytearray()
+        threading.Thread(target=lambda: [out.extend(c) for c in iter(lambda: p.stdout.read1(4096), b"")],
+                         daemon=True).start()
+        deadline = time.monotonic() + 120
+        while b"7. Nosound" not in out:
+            if p.poll() is not None or time.monotonic() > deadline:
+                sys.exit("the demo did not show its sound menu")
+            time.sleep(0.05)
+        p.stdin.write(b"1")  # one byte: a line end would be a key that ends the show
+        p.stdin.flush()
+        time.sleep(5)
+        d0, x0, t0 = cpu_seconds(p.pid), cpu_seconds(x.pid), time.monotonic()
+        time.sleep(20)
+        d1, x1, t1 = cpu_seconds(p.pid), cpu_seconds(x.pid), time.monotonic()
+        if p.poll() is not None:
+            sys.exit("the demo ended during the sampling")
+        stop(p)
+        return 100 * (d1 - d0) / (t1 - t0), 100 * (x1 - x0) / (t1 - t0)
+    shares = sorted(show_cpu() for _ in range(3))
+    demo_shares = ", ".join(f"{d:.1f}" for d, _ in shares)
     print("the demo in its window under Xvfb (goal <= 5 % of a core, start-up <= 100 ms)")
-    if not running:
-        print("  the demo ended during the sampling")
-    print(f"  demo CPU {100 * (d1 - d0) / (t1 - t0):5.1f} % of a core, X server {100 * (x1 - x0) / (t1 - t0):5.1f} %")
+    print(f"  demo CPU {shares[1][0]:5.1f} % of a core, X server {shares[1][1]:5.1f} % "
+          f"(median of 3 starts; the demo {demo_shares})")
     print(f"  start-up to the first text {1000 * startups[2]:6.1f} ms (median of 5; "
           f"{1000 * startups[0]:.1f} to {1000 * startups[-1]:.1f})")
 finally:

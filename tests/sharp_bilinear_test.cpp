@@ -1,5 +1,6 @@
 // The processor's sharp-bilinear scaler against its own definition: each target pixel the mix of
-// two source columns and then of two such rows, by the steps along each axis. The scaler takes
+// two source columns and then of two such rows, by the steps along each axis, in the colours the
+// source's numbers stand for. The scaler takes
 // shortcuts (whole-number widths repeat pixels, rows are mixed before widening); none may change
 // a pixel. Sources 7 wide leave a tail after every group of four.
 #include <cstdint>
@@ -34,21 +35,24 @@ TEST(SharpBilinearScaler, EveryPixelIsTheMixOfItsStepsAtWholeAndOtherSizes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.sourceW) + "x" + std::to_string(c.sourceH) + " to " + std::to_string(c.width) +
                      "x" + std::to_string(c.height));
-        std::vector<std::uint32_t> source(static_cast<std::size_t>(c.sourceW) * c.sourceH);
-        for (auto& pixel : source) pixel = 0xFF000000u | (gen() & 0xFFFFFFu);
+        std::vector<std::uint8_t> indices(static_cast<std::size_t>(c.sourceW) * c.sourceH);
+        std::vector<std::uint32_t> colours(256);
+        for (auto& index : indices) index = static_cast<std::uint8_t>(gen());
+        for (auto& colour : colours) colour = 0xFF000000u | (gen() & 0xFFFFFFu);
+        const backend::IndexedPicture source{indices.data(), colours.data(), c.sourceW, c.sourceH};
         const auto columns = backend::SharpBilinearSteps(c.sourceW, c.width);
         const auto rows = backend::SharpBilinearSteps(c.sourceH, c.height);
         const auto widened = [&](int row, int x) {
-            const std::uint32_t* line = &source[static_cast<std::size_t>(row) * c.sourceW];
-            return Mix(line[columns[x].first], line[columns[x].second], columns[x].weight);
+            const std::uint8_t* line = &indices[static_cast<std::size_t>(row) * c.sourceW];
+            return Mix(colours[line[columns[x].first]], colours[line[columns[x].second]], columns[x].weight);
         };
         // Drawn in two bands, the second after the first, as a present of two changed runs does.
         const int pitch = c.width * 4 + 12;
         std::vector<std::uint8_t> target(static_cast<std::size_t>(pitch) * c.height);
         backend::SharpBilinearScaler scaler;
         const int middle = c.height / 3;
-        scaler.Scale(source.data(), c.sourceW, c.sourceH, c.width, c.height, middle, c.height, target.data(), pitch);
-        scaler.Scale(source.data(), c.sourceW, c.sourceH, c.width, c.height, 0, middle, target.data(), pitch);
+        scaler.Scale(source, c.width, c.height, middle, c.height, target.data(), pitch);
+        scaler.Scale(source, c.width, c.height, 0, middle, target.data(), pitch);
         int wrong = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {

@@ -106,6 +106,7 @@ bool SdlWindow::TryOpen(std::string& error) {
     shown_.reserve(backend::TextModeWidth * backend::TextModeHeight);
     changedRows_.reserve(backend::TextModeHeight);
     bands_.reserve(backend::TextModeHeight);
+    if (renderer_) cardPixels_.reserve(backend::TextModeWidth * backend::TextModeHeight);
     WatchForDisplayLoss(window_);
     connection_ = DisplayConnection(window_);
     const std::string_view driver = SDL_GetCurrentVideoDriver();
@@ -193,7 +194,8 @@ void SdlWindow::SetMode(VideoMode mode) {
         ShowText();
     } else {
         nextFrameNs_ = 0;
-        picture_.assign(ScreenWidth * ScreenHeight, 0xFF000000u);  // the mode set cleared the screen
+        picture_.assign(FrameBytes, 0);  // the mode set cleared the screen
+        colours_.fill(0xFF000000u);
         Present(ScreenWidth, ScreenHeight);
     }
 }
@@ -300,6 +302,7 @@ void SdlWindow::ShowText() {
     picture_.resize(backend::TextModeWidth * backend::TextModeHeight);
     cursorDrawn_ = CursorShown();
     backend::DrawTextMode(Console(), cursorDrawn_, picture_.data());
+    std::copy_n(backend::TextModeColours(), colours_.size(), colours_.begin());
     Present(backend::TextModeWidth, backend::TextModeHeight);
 }
 
@@ -316,12 +319,10 @@ bool SdlWindow::EnsureScaleTarget(int width, int height) {
 
 void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
     if (!Usable()) return;
-    std::uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
-        colours[i] = 0xFF000000u | (Uint32{Dac::To8Bit(dac.Component(i, 0))} << 16) |
-                     (Uint32{Dac::To8Bit(dac.Component(i, 1))} << 8) | Dac::To8Bit(dac.Component(i, 2));
-    picture_.resize(ScreenWidth * ScreenHeight);
-    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) picture_[i] = colours[screen[i]];
+        colours_[i] = 0xFF000000u | (Uint32{Dac::To8Bit(dac.Component(i, 0))} << 16) |
+                      (Uint32{Dac::To8Bit(dac.Component(i, 1))} << 8) | Dac::To8Bit(dac.Component(i, 2));
+    picture_.assign(screen, screen + FrameBytes);
     PumpEvents();
     Present(ScreenWidth, ScreenHeight);
     presentedNs_ = MonotonicNs();
@@ -339,14 +340,15 @@ void SdlWindow::Present(int width, int height) {
         redrawAll_ = true;
     }
     changedRows_.assign(static_cast<std::size_t>(height), 1);
-    bool any = redrawAll_;
-    if (!redrawAll_)
+    bool any = redrawAll_ || colours_ != shownColours_;
+    if (!any)
         for (int y = 0; y < height; ++y) {
-            changedRows_[y] = std::memcmp(&picture_[y * rowPixels], &shown_[y * rowPixels], rowPixels * 4) != 0;
+            changedRows_[y] = std::memcmp(&picture_[y * rowPixels], &shown_[y * rowPixels], rowPixels) != 0;
             any = any || changedRows_[y];
         }
     if (!any) return;
     picture_.swap(shown_);
+    shownColours_ = colours_;
     if (renderer_)
         PresentByCard(width, height);
     else if (!PresentToSurface(width, height))
@@ -355,8 +357,9 @@ void SdlWindow::Present(int width, int height) {
     CheckDisplay();
 }
 
+backend::IndexedPicture SdlWindow::Shown() const { return {shown_.data(), shownColours_.data(), shownW_, shownH_}; }
+
 bool SdlWindow::PresentToSurface(int width, int height) {
-    const std::uint32_t* pixels = shown_.data();
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return false;
     const SDL_Rect box = Letterbox(surface->w, surface->h);
@@ -383,10 +386,10 @@ bool SdlWindow::PresentToSurface(int width, int height) {
     bands_.clear();
     for (const auto& [top, bottom] : bands) {
         if (direct) {
-            scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom, target, surface->pitch);
+            scaler_.Scale(Shown(), box.w, box.h, top, bottom, target, surface->pitch);
         } else {
-            scaler_.Scale(pixels, width, height, box.w, box.h, top, bottom,
-                          reinterpret_cast<std::uint8_t*>(scaled.data()), box.w * 4);
+            scaler_.Scale(Shown(), box.w, box.h, top, bottom, reinterpret_cast<std::uint8_t*>(scaled.data()),
+                          box.w * 4);
             SDL_ConvertPixels(box.w, bottom - top, SDL_PIXELFORMAT_ARGB8888,
                               &scaled[static_cast<std::size_t>(top) * box.w], box.w * 4, surface->format->format,
                               target + top * surface->pitch, surface->pitch);
@@ -402,7 +405,8 @@ bool SdlWindow::PresentToSurface(int width, int height) {
 }
 
 void SdlWindow::PresentByCard(int width, int height) {
-    const std::uint32_t* pixels = shown_.data();
+    cardPixels_.resize(shown_.size());
+    backend::ExpandIndexed(shown_.data(), shownColours_.data(), static_cast<int>(shown_.size()), cardPixels_.data());
     if (!frame_ || width != frameW_ || height != frameH_) {
         if (frame_) SDL_DestroyTexture(frame_);
         frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -411,7 +415,7 @@ void SdlWindow::PresentByCard(int width, int height) {
         if (!frame_) return;
         SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
     }
-    SDL_UpdateTexture(frame_, nullptr, pixels, width * 4);
+    SDL_UpdateTexture(frame_, nullptr, cardPixels_.data(), width * 4);
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
     const SDL_Rect box = Letterbox(outW, outH);

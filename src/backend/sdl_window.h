@@ -6,6 +6,7 @@
 // Only what changed since the last picture is drawn and handed to the window system.
 #include <SDL2/SDL_rect.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,6 +70,7 @@ private:
     bool CheckDisplay();
     void ShowText();
     void Present(int width, int height);
+    backend::IndexedPicture Shown() const;
     bool PresentToSurface(int width, int height);
     void PresentByCard(int width, int height);
     void PaceFrame();
@@ -79,10 +81,13 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     VideoMode mode_ = VideoMode::Text;
-    // The picture being made (the frame through the DAC, or the text screen) and the one last
-    // handed over, which trade places: only what differs from the last one is drawn again.
-    std::vector<std::uint32_t> picture_, shown_;
+    // The picture being made (the frame, or the text screen), a colour number a pixel, and the one
+    // last handed over, which trade places with their colours: only what differs from the last
+    // one is drawn again.
+    std::vector<std::uint8_t> picture_, shown_;
+    std::array<std::uint32_t, 256> colours_{}, shownColours_{};  // 0xAARRGGBB
     std::vector<char> changedRows_;  // of the picture being handed over, which rows differ from shown_
+    std::vector<std::uint32_t> cardPixels_;  // the picture in its colours, for the graphics card
     std::vector<SDL_Rect> bands_;    // where the window changed
     int shownW_ = 0, shownH_ = 0, surfaceW_ = 0, surfaceH_ = 0;
     bool redrawAll_ = true;

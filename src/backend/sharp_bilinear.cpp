@@ -65,7 +65,32 @@ void Repeat(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
         default: RepeatEach(in, count, k, out);
     }
 }
+// Which of the two lines held for rows holds row; else the one to reuse, the lower row's, as rows
+// are asked for in rising order.
+int LineFor(int (&held)[2], int row, bool& hit) {
+    for (int slot = 0; slot < 2; ++slot)
+        if (held[slot] == row) {
+            hit = true;
+            return slot;
+        }
+    hit = false;
+    const int slot = held[0] <= held[1] ? 0 : 1;
+    held[slot] = row;
+    return slot;
+}
 }  // namespace
+
+// Eight indices read at once, each looked up on its own: twice as fast as the plain loop, which the
+// compiler turns into slower vector code.
+void ExpandIndexed(const std::uint8_t* indices, const std::uint32_t* colours, int count, std::uint32_t* out) {
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, indices + x, 8);
+        for (int j = 0; j < 8; ++j) out[x + j] = colours[(eight >> (8 * j)) & 255];
+    }
+    for (; x < count; ++x) out[x] = colours[indices[x]];
+}
 
 // Along one axis, as a graphics card does it: the source widened by a whole factor k with
 // nearest-neighbour, then sampled linearly at the middle of every target pixel (clamped at the
@@ -100,10 +125,32 @@ void SharpBilinearScaler::Prepare(int sourceW, int sourceH, int width, int heigh
     columns_ = SharpBilinearSteps(sourceW, width);
     rows_ = SharpBilinearSteps(sourceH, height);
     wholeX_ = width % sourceW == 0 ? width / sourceW : 0;
-    // Two widened lines are all a target row needs; the last two used are kept.
+    expanded_.assign(static_cast<std::size_t>(sourceW) * 2, 0);
     widened_.assign(wholeX_ ? 0 : static_cast<std::size_t>(width) * 2, 0);
     mixed_.assign(static_cast<std::size_t>(sourceW), 0);
-    widenedRow_.assign(2, -1);
+}
+
+const std::uint32_t* SharpBilinearScaler::Expanded(const IndexedPicture& source, int row) {
+    bool hit;
+    const int slot = LineFor(expandedRow_, row, hit);
+    std::uint32_t* line = &expanded_[static_cast<std::size_t>(slot) * source.width];
+    if (!hit)
+        ExpandIndexed(source.pixels + static_cast<std::size_t>(row) * source.width, source.colours, source.width,
+                      line);
+    return line;
+}
+
+const std::uint32_t* SharpBilinearScaler::Widened(const IndexedPicture& source, int row) {
+    bool hit;
+    const int slot = LineFor(widenedRow_, row, hit);
+    std::uint32_t* line = &widened_[static_cast<std::size_t>(slot) * width_];
+    if (hit) return line;
+    const std::uint32_t* in = Expanded(source, row);
+    for (int x = 0; x < width_; ++x) {
+        const SharpBilinearStep& step = columns_[x];
+        line[x] = step.weight ? Blend(in[step.first], in[step.second], step.weight) : in[step.first];
+    }
+    return line;
 }
 
 const std::vector<std::pair<int, int>>& SharpBilinearScaler::ChangedBands(int sourceW, int sourceH, int width,
@@ -122,51 +169,31 @@ const std::vector<std::pair<int, int>>& SharpBilinearScaler::ChangedBands(int so
     return bands;
 }
 
-void SharpBilinearScaler::Scale(const std::uint32_t* source, int sourceW, int sourceH, int width, int height,
-                                int top, int bottom, std::uint8_t* target, int pitch) {
-    Prepare(sourceW, sourceH, width, height);
-    const auto sourceRow = [&](int row) { return source + static_cast<std::size_t>(row) * sourceW; };
-    const auto targetRow = [&](int y) {
-        return reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * pitch);
-    };
-    if (wholeX_) {
-        // The usual case (960 or 1280 wide for 320 columns). Repeating columns commutes with mixing
-        // rows, so two rows are mixed at the source's width and each target pixel is written once.
-        for (int y = top; y < bottom; ++y) {
-            const SharpBilinearStep& step = rows_[y];
-            const std::uint32_t* line = sourceRow(step.first);
-            if (step.weight) {
-                BlendRow(line, sourceRow(step.second), step.weight, mixed_.data(), sourceW);
-                line = mixed_.data();
-            }
-            Repeat(line, sourceW, wholeX_, targetRow(y));
-        }
-        return;
-    }
-    widenedRow_[0] = widenedRow_[1] = -1;  // the source may have changed since the last call
-    const auto widen = [&](int row) -> const std::uint32_t* {
-        for (int slot = 0; slot < 2; ++slot)
-            if (widenedRow_[slot] == row) return &widened_[static_cast<std::size_t>(slot) * width];
-        // Rows are asked for in rising order: the lower one kept is no longer needed.
-        const int slot = widenedRow_[0] <= widenedRow_[1] ? 0 : 1;
-        widenedRow_[slot] = row;
-        std::uint32_t* line = &widened_[static_cast<std::size_t>(slot) * width];
-        const std::uint32_t* in = sourceRow(row);
-        for (int x = 0; x < width; ++x) {
-            const SharpBilinearStep& step = columns_[x];
-            line[x] = step.weight ? Blend(in[step.first], in[step.second], step.weight) : in[step.first];
-        }
-        return line;
-    };
+void SharpBilinearScaler::Scale(const IndexedPicture& source, int width, int height, int top, int bottom,
+                                std::uint8_t* target, int pitch) {
+    Prepare(source.width, source.height, width, height);
+    // The source may have changed since the last call.
+    expandedRow_[0] = expandedRow_[1] = widenedRow_[0] = widenedRow_[1] = -1;
     for (int y = top; y < bottom; ++y) {
         const SharpBilinearStep& step = rows_[y];
-        std::uint32_t* out = targetRow(y);
-        const std::uint32_t* first = widen(step.first);
-        if (!step.weight) {
-            std::memcpy(out, first, static_cast<std::size_t>(width) * 4);
-            continue;
+        auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * pitch);
+        if (wholeX_) {
+            // The usual case (960 or 1280 wide for 320 columns). Repeating columns commutes with
+            // mixing rows, so two rows are mixed at the source's width and each target pixel is
+            // written once.
+            const std::uint32_t* line = Expanded(source, step.first);
+            if (step.weight) {
+                BlendRow(line, Expanded(source, step.second), step.weight, mixed_.data(), source.width);
+                line = mixed_.data();
+            }
+            Repeat(line, source.width, wholeX_, out);
+        } else {
+            const std::uint32_t* line = Widened(source, step.first);
+            if (step.weight)
+                BlendRow(line, Widened(source, step.second), step.weight, out, width);
+            else
+                std::memcpy(out, line, static_cast<std::size_t>(width) * 4);
         }
-        BlendRow(first, widen(step.second), step.weight, out, width);
     }
 }
 

@@ -13,7 +13,13 @@ inline constexpr int TextModeHeight = platform::TextScreen::Rows * 16;
 // The VGA's cursor blinks at one sixteenth of its 70 Hz refresh: 8 frames on, 8 off.
 inline constexpr std::int64_t CursorBlinkNs = 8 * 1000000000LL / 70;
 
-// Draws the whole screen into pixels (TextModeWidth x TextModeHeight, 0xAARRGGBB).
-void DrawTextMode(const platform::TextScreen& screen, bool cursorShown, std::uint32_t* pixels);
+// The screen's two colours by their VGA numbers: attribute 07h, light grey on black.
+inline constexpr std::uint8_t TextPaper = 0, TextInk = 7;
+
+// Draws the whole screen into pixels (TextModeWidth x TextModeHeight, a colour number each).
+void DrawTextMode(const platform::TextScreen& screen, bool cursorShown, std::uint8_t* pixels);
+
+// What the colour numbers look like, as 256 entries 0xAARRGGBB (the others black).
+const std::uint32_t* TextModeColours();
 
 }  // namespace backend

@@ -1,5 +1,5 @@
-// The window's share of a frame when no graphics card scales it: one 320x200 picture scaled
-// sharp-bilinear into a window-sized surface. 960x720 and 1280x960 are whole multiples across,
+// The window's share of a frame when no graphics card scales it: one 320x200 screen through its
+// colours, scaled sharp-bilinear into a window-sized surface. 960x720 and 1280x960 are whole multiples across,
 // 1440x1080 (full screen on a 1080p desktop) is not.
 #include <benchmark/benchmark.h>
 
@@ -14,14 +14,16 @@ namespace {
 
 void BM_WindowScale(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    std::vector<std::uint32_t> picture(FrameBytes);
+    std::vector<std::uint8_t> screen(FrameBytes);
+    std::vector<std::uint32_t> colours(256);
     std::mt19937 gen(1);
-    for (auto& pixel : picture) pixel = 0xFF000000u | (gen() & 0xFFFFFFu);
+    for (auto& pixel : screen) pixel = static_cast<std::uint8_t>(gen());
+    for (auto& colour : colours) colour = 0xFF000000u | (gen() & 0xFFFFFFu);
+    const backend::IndexedPicture picture{screen.data(), colours.data(), ScreenWidth, ScreenHeight};
     std::vector<std::uint8_t> surface(static_cast<std::size_t>(width) * height * 4);
     backend::SharpBilinearScaler scaler;
     for (auto _ : state) {
-        scaler.Scale(picture.data(), ScreenWidth, ScreenHeight, width, height, 0, height,
-                     surface.data(), width * 4);
+        scaler.Scale(picture, width, height, 0, height, surface.data(), width * 4);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(surface.size()));
