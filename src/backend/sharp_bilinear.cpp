@@ -126,7 +126,19 @@ void SharpBilinearScaler::Prepare(int sourceW, int sourceH, int width, int heigh
     rows_ = SharpBilinearSteps(sourceH, height);
     wholeX_ = width % sourceW == 0 ? width / sourceW : 0;
     expanded_.assign(static_cast<std::size_t>(sourceW) * 2, 0);
-    widened_.assign(wholeX_ ? 0 : static_cast<std::size_t>(width) * 2, 0);
+    widened_.assign(wholeX_ ? 0 : WidenedStride() * 2, 0);
+    runs_.clear();
+    mixedColumns_.clear();
+    if (!wholeX_)
+        for (int x = 0; x < width; ++x) {
+            const SharpBilinearStep& step = columns_[x];
+            if (step.weight)
+                mixedColumns_.push_back(static_cast<std::uint16_t>(x));
+            else if (!runs_.empty() && runs_.back().source == step.first && runs_.back().start + runs_.back().count == x)
+                ++runs_.back().count;
+            else
+                runs_.push_back({step.first, static_cast<std::uint16_t>(x), 1});
+        }
     mixed_.assign(static_cast<std::size_t>(sourceW), 0);
 }
 
@@ -140,15 +152,22 @@ const std::uint32_t* SharpBilinearScaler::Expanded(const IndexedPicture& source,
     return line;
 }
 
+// Runs of target columns that repeat one source pixel are filled four pixels a store (a store may
+// run past its run: the next run or mix, written later, or the line's slack takes it); the
+// columns that mix two source pixels come last.
 const std::uint32_t* SharpBilinearScaler::Widened(const IndexedPicture& source, int row) {
     bool hit;
     const int slot = LineFor(widenedRow_, row, hit);
-    std::uint32_t* line = &widened_[static_cast<std::size_t>(slot) * width_];
+    std::uint32_t* line = &widened_[static_cast<std::size_t>(slot) * WidenedStride()];
     if (hit) return line;
     const std::uint32_t* in = Expanded(source, row);
-    for (int x = 0; x < width_; ++x) {
+    for (const ColumnRun& run : runs_) {
+        const Pixels4 pixel = {in[run.source], in[run.source], in[run.source], in[run.source]};
+        for (int x = run.start; x < run.start + run.count; x += 4) Store(line + x, pixel);
+    }
+    for (const std::uint16_t x : mixedColumns_) {
         const SharpBilinearStep& step = columns_[x];
-        line[x] = step.weight ? Blend(in[step.first], in[step.second], step.weight) : in[step.first];
+        line[x] = Blend(in[step.first], in[step.second], step.weight);
     }
     return line;
 }

@@ -43,9 +43,18 @@ private:
     // The same at the target's width, for widths that are no whole multiple of the source's.
     const std::uint32_t* Widened(const IndexedPicture& source, int row);
 
+    // A widened line and the three pixels a store may write past its end.
+    std::size_t WidenedStride() const { return static_cast<std::size_t>(width_) + 3; }
+
     int sourceW_ = 0, sourceH_ = 0, width_ = 0, height_ = 0;
     int wholeX_ = 0;  // the columns are a plain whole multiple of the source's, or 0
     std::vector<SharpBilinearStep> columns_, rows_;
+    // The columns at other widths: runs that repeat one source pixel, and those that mix two.
+    struct ColumnRun {
+        std::uint16_t source, start, count;
+    };
+    std::vector<ColumnRun> runs_;
+    std::vector<std::uint16_t> mixedColumns_;
     // Two lines each, and which source row each line holds (-1: none).
     std::vector<std::uint32_t> expanded_, widened_;
     int expandedRow_[2] = {-1, -1}, widenedRow_[2] = {-1, -1};
