@@ -87,8 +87,8 @@ private:
     std::vector<std::uint8_t> picture_, shown_;
     std::array<std::uint32_t, 256> colours_{}, shownColours_{};  // 0xAARRGGBB
     std::vector<char> changedRows_;  // of the picture being handed over, which rows differ from shown_
-    std::vector<std::uint32_t> cardPixels_;  // the picture in its colours, for the graphics card
     std::vector<SDL_Rect> bands_;    // where the window changed
+    std::vector<std::uint32_t> cardPixels_;  // the picture in its colours, for the graphics card
     int shownW_ = 0, shownH_ = 0, surfaceW_ = 0, surfaceH_ = 0;
     bool redrawAll_ = true;
     // Scaled by the graphics card:

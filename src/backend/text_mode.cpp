@@ -34,7 +34,7 @@ void DrawTextMode(const platform::TextScreen& screen, bool cursorShown, std::uin
             const auto& glyph = ConsoleFont[c];
             const bool cursorHere = cursorShown && column == screen.WhereX() && row == screen.WhereY();
             std::uint8_t* cell = pixels + static_cast<std::ptrdiff_t>(row - 1) * CellH * TextModeWidth +
-                                  (column - 1) * CellW;
+                                 (column - 1) * CellW;
             for (int y = 0; y < CellH; ++y) {
                 const bool underline = cursorHere && y >= CursorTop && y <= CursorBottom;
                 const unsigned bits = glyph[y] << 1 | (RepeatsLastColumn(c) ? glyph[y] & 1 : 0);
