@@ -1,6 +1,7 @@
 // Pages, the screen modes and the whole-frame primitives.
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <random>
 #include <set>
@@ -239,15 +240,17 @@ TEST_F(PagesTest, AllocatedInOrderAndFreed) {
     EXPECT_EQ(BlocksInUse(), inUse);
 }
 
-TEST_F(PagesTest, AllocationFailureIsRunTimeError203) {
+// Running out is the program's one out-of-memory ending (reported as error 203 once its memory is
+// given back), not a report made while no memory is left for it.
+TEST_F(PagesTest, AllocationFailureIsOutOfMemory) {
     SetHeapLimitBlocks(BlocksInUse() + 3);
     AllocPageD();
     AllocPageC();
     AllocPageB();
-    EXPECT_EQ(HaltCode(AllocPageA), 203);
+    EXPECT_THROW(AllocPageA(), std::bad_alloc);
     EXPECT_EQ(PageA, nullptr);
     EXPECT_NE(PageB, nullptr);
-    EXPECT_EQ(platform::Console().Row(1), "Runtime error 203: Heap overflow error");
+    EXPECT_EQ(platform::Console().Row(1), "");
 }
 
 TEST_F(PagesTest, ModeSwitches) {

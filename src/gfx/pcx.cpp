@@ -1,10 +1,8 @@
 #include "gfx/pcx.h"
 
 #include <memory>
-#include <new>
 
 #include "platform/files.h"
-#include "platform/halt.h"
 
 Palette PcxPalette{};
 
@@ -66,8 +64,7 @@ void LoadPcx(const std::string& name, Page& page, bool blankPalette) {
         return;
     }
 
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[PcxBufferSize]);
-    if (!buffer) platform::RunError(203);
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[PcxBufferSize]);
     PcxBuffer = buffer.get();
     file.ReadExact(PcxBuffer, HeaderSize);
     std::int32_t pos = HeaderSize;

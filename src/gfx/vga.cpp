@@ -8,7 +8,6 @@
 #include "platform/console.h"
 #include "platform/dac.h"
 #include "platform/display.h"
-#include "platform/halt.h"
 
 Page Screen{};
 Page* PageA = nullptr;
@@ -34,8 +33,10 @@ void SetTextMode() {
 
 void AllocBlock(Page*& block) {
     // Zeroed: a frame must not depend on what the heap held.
-    block = gHeapLimit > 0 && gBlocksInUse >= gHeapLimit ? nullptr : new (std::nothrow) Page{};
-    if (!block) platform::RunError(203);
+    // Out of memory is reported once the program has given its memory back (the report and the
+    // window's redraw of it need some), as for every other allocation.
+    if (gHeapLimit > 0 && gBlocksInUse >= gHeapLimit) throw std::bad_alloc();
+    block = new Page{};
     ++gBlocksInUse;
 }
 
