@@ -8,6 +8,7 @@
 #include "gfx/partclock.h"
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
+#include "parts/byte_lookup.h"
 #include "parts/part_end.h"
 #include "parts/parts.h"
 #include "platform/music_kit.h"
@@ -34,7 +35,8 @@ std::uint16_t EmbossAddress(const std::uint8_t* height, int o, std::uint16_t lig
 }
 
 // Pixels first..first + 63, whose neighbours all lie inside the page: the addresses a block at a
-// time with whole vectors, then the light fetched byte by byte. The three pages are different.
+// time with whole vectors, then the light fetched eight bytes to a store. The three pages are
+// different.
 __attribute__((target_clones("avx2", "default"))) void EmbossBlocks(
     const std::uint8_t* __restrict height, const std::uint8_t* __restrict light, std::uint8_t* __restrict lit,
     int first, int last, std::uint16_t lightOffset) {
@@ -46,7 +48,7 @@ __attribute__((target_clones("avx2", "default"))) void EmbossBlocks(
             const auto gy = static_cast<std::uint8_t>(height[o + k - 256] - height[o + k + 256]);
             address[k] = PageIndex((gy << 8 | gx) + base + k);
         }
-        for (int k = 0; k < EmbossBlock; ++k) lit[o + k] = light[address[k]];
+        FetchBytes(light, address, lit + o, EmbossBlock);
     }
 }
 }  // namespace
