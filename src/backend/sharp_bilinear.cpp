@@ -65,6 +65,7 @@ void Repeat(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
         default: RepeatEach(in, count, k, out);
     }
 }
+
 // Which of the two lines held for rows holds row; else the one to reuse, the lower row's, as rows
 // are asked for in rising order.
 int LineFor(int (&held)[2], int row, bool& hit) {
