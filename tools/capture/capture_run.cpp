@@ -172,7 +172,8 @@ std::string TemporaryBeside(const std::string& path, std::string& error) {
 
 // ffmpeg in a process group of its own, with the pictures on its standard input (a socket, so
 // that a write to an ffmpeg that is gone fails without SIGPIPE) and the sound from audio.wav.
-// Every signal this process catches or ignores is the default in it again. -1 with the reason.
+// SIGPIPE, SIGXFSZ and the interrupts are the defaults in it again, whatever this process does with
+// them. -1 with the reason.
 pid_t StartFfmpeg(const std::string& program, const std::vector<std::string>& args, int& input, int& err) {
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
@@ -186,8 +187,7 @@ pid_t StartFfmpeg(const std::string& program, const std::vector<std::string>& ar
     posix_spawnattr_init(&attr);
     sigset_t defaults;
     sigemptyset(&defaults);
-    for (int sig : EndingSignals()) sigaddset(&defaults, sig);
-    sigaddset(&defaults, SIGXFSZ);
+    for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setpgroup(&attr, 0);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
@@ -384,12 +384,12 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     const auto failed = [&](const std::string& message) {
         Fail(message);
         const long rows = display.TimelineFrames();
+        const std::string listed = rows == 0 ? "no frames" : "frames 0 to " + std::to_string(rows - 1);
         char sound[32];
         std::snprintf(sound, sizeof sound, "%.3f",
                       sink.Rate() > 0 ? static_cast<double>(audio.KeptBytes()) / (4.0 * sink.Rate()) : 0.0);
         std::fprintf(stderr, "demo-capture: kept in %s: %s, timeline.csv with %s, audio.wav with %s s of sound\n",
-                     o.outDir.c_str(), FrameRange(display).c_str(),
-                     rows == 0 ? "no frames" : ("frames 0 to " + std::to_string(rows - 1)).c_str(), sound);
+                     o.outDir.c_str(), FrameRange(display).c_str(), listed.c_str(), sound);
         return 1;
     };
     if (code == 101 && display.Frames() == 0) return failed(TempFilesFailure());
