@@ -267,8 +267,9 @@ protected:
         return bin;
     }
 
-    // A shell command for a mount namespace of the test's own with a small disk (a tmpfs of that
-    // size) at Dir("small"), then the commands then; it fails where there is no such namespace.
+    // A shell command that makes a mount namespace of the test's own with a small disk (a tmpfs of
+    // that size) at Dir("small") and runs the given commands in it; it fails where there is no such
+    // namespace.
     std::string OnSmallDisk(const std::string& size, const std::string& then) {
         fs::create_directories(Dir("small"));
         return "unshare -rm sh -c 'mount -t tmpfs -o size=" + size + " tmpfs " + Dir("small").string() +
