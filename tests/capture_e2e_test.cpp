@@ -665,6 +665,10 @@ TEST_F(CaptureE2e, FileSizeLimitIsAMessage) {
     EXPECT_EQ(pictures.code, 1) << pictures.err;
     EXPECT_NE(pictures.err.find("frame-000000.png: the file size limit was reached"), std::string::npos)
         << pictures.err;
+    // What stays is finished: the sound with its header, the timeline of the pictures kept, and no
+    // picture cut short.
+    ExpectFinishedPrefix(Dir("audio"));
+    ExpectFinishedPrefix(Dir("pictures"));
     // Below the show's own temporary files: the file and the reason are named, not only the show's
     // exit code.
     const Outcome own = Run("--out " + Dir("own").string() + " --fps 10 --to 2", "prlimit --fsize=10000");

@@ -110,8 +110,14 @@ platform::MachineParts CaptureMachine() {
 // Where PATH finds ffmpeg, looked up as posix_spawnp does, without starting a process (which a
 // process limit could refuse); empty when it is not installed.
 std::string FindFfmpeg() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::string dirs;
+    if (const char* path = std::getenv("PATH")) {
+        dirs = path;
+    } else {
+        dirs.resize(confstr(_CS_PATH, nullptr, 0));
+        confstr(_CS_PATH, dirs.data(), dirs.size());
+        dirs.pop_back();  // the closing null
+    }
     for (std::size_t at = 0; at <= dirs.size();) {
         const std::size_t end = std::min(dirs.find(':', at), dirs.size());
         const std::string dir = end > at ? dirs.substr(at, end - at) : ".";
