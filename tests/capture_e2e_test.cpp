@@ -797,8 +797,8 @@ TEST_F(CaptureE2e, Mp4ThatIsNotWholeIsNotKept) {
     }
 }
 
-// The real ffmpeg on a disk that fills up: it says "Error writing trailer" and ends with 0. The
-// small disk is a tmpfs in a mount namespace of the test's own.
+// The real ffmpeg on a disk that fills up: it says "Error writing trailer" and may end with 0 all
+// the same. The small disk is a tmpfs in a mount namespace of the test's own.
 TEST_F(CaptureE2e, Mp4OnAFullDiskIsNotKept) {
     if (std::system("command -v ffmpeg >/dev/null") != 0) GTEST_SKIP() << "ffmpeg is not installed";
     if (Shell(OnSmallDisk("24k", "")).code != 0) GTEST_SKIP() << "no mount namespace with a tmpfs here";
@@ -808,7 +808,7 @@ TEST_F(CaptureE2e, Mp4OnAFullDiskIsNotKept) {
                                                    "; code=$?; ls -A " + Dir("small").string() + " > " +
                                                    Dir("left").string() + "; exit $code"));
     EXPECT_EQ(o.code, 1) << o.err;
-    EXPECT_NE(o.err.find("no MP4 was made at " + mp4.string() + ": ffmpeg ended with 0, but "), std::string::npos)
+    EXPECT_NE(o.err.find("no MP4 was made at " + mp4.string() + ": ffmpeg "), std::string::npos)
         << o.err;
     EXPECT_EQ(ReadFile(Dir("left")), "");
 }
