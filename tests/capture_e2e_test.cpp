@@ -6,6 +6,7 @@
 #include <png.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +102,12 @@ std::string FrameName(long frame) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06ld.png", frame);
     return name;
+}
+
+// A case's description as a file name.
+std::string Tag(std::string what) {
+    std::replace(what.begin(), what.end(), ' ', '-');
+    return what;
 }
 
 std::set<long> WrittenFrames(const fs::path& dir) {
@@ -249,6 +256,45 @@ protected:
         int status = 0;
         EXPECT_EQ(waitpid(pid, &status, 0), pid);
         return status;
+    }
+
+    // A stand-in for ffmpeg: a shell script with this body, alone in a directory for PATH.
+    fs::path FakeFfmpeg(const std::string& body, const std::string& dir = "bin") {
+        const fs::path bin = Dir(dir);
+        fs::create_directories(bin);
+        std::ofstream(bin / "ffmpeg") << "#!/bin/sh\n" << body;
+        fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+        return bin;
+    }
+
+    // A shell command that makes a mount namespace of the test's own with a small disk (a tmpfs of
+    // that size) at Dir("small") and runs the given commands in it; it fails where there is no such
+    // namespace.
+    std::string OnSmallDisk(const std::string& size, const std::string& then) {
+        fs::create_directories(Dir("small"));
+        return "unshare -rm sh -c 'mount -t tmpfs -o size=" + size + " tmpfs " + Dir("small").string() +
+               (then.empty() ? "" : " && " + then) + "'";
+    }
+
+    // The names in a directory, hidden ones too.
+    static std::vector<std::string> Names(const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // What a capture that failed leaves: a WAV with a header that fits its length, and a timeline
+    // that lists exactly the frames written as pictures, from 0; the number of them.
+    std::size_t ExpectFinishedPrefix(const fs::path& dir) {
+        const Wav wav = ReadWav(dir / "audio.wav");
+        EXPECT_EQ(wav.channels, 2);
+        std::set<long> listed;
+        for (const Row& r : ReadTimeline(dir)) listed.insert(r.frame);
+        EXPECT_EQ(WrittenFrames(dir), listed);
+        EXPECT_TRUE(listed.empty() ||
+                    (*listed.begin() == 0 && *listed.rbegin() + 1 == static_cast<long>(listed.size())));
+        return listed.size();
     }
 
     std::vector<Row> ReadTimeline(const fs::path& dir) {
@@ -495,6 +541,10 @@ TEST_F(CaptureE2e, BadCommandLinesEndWithCodeTwo) {
         {out + " --dump-blocks " + Dir("blocks").string(), "--dump-blocks"},
         {"--dump-blocks " + Dir("blocks").string() + " --mp4 x.mp4", "--mp4"},
         {"extra" + out, "unknown option 'extra'"},
+        // ffmpeg chooses the container by the extension, and only an MP4 can be checked whole.
+        {out + " --mp4 video", "the name for --mp4 must end in .mp4"},
+        {out + " --mp4 " + Dir("show.mkv").string(), "must end in .mp4"},
+        {out + " --mp4 " + Dir("mp4").string(), "must end in .mp4"},
     };
     for (const auto& c : cases) {
         const Outcome o = Run(c.args);
@@ -615,16 +665,34 @@ TEST_F(CaptureE2e, FileSizeLimitIsAMessage) {
     EXPECT_EQ(pictures.code, 1) << pictures.err;
     EXPECT_NE(pictures.err.find("frame-000000.png: the file size limit was reached"), std::string::npos)
         << pictures.err;
+    // What stays is finished: the sound with its header, the timeline of the pictures kept, and no
+    // picture cut short.
+    ExpectFinishedPrefix(Dir("audio"));
+    ExpectFinishedPrefix(Dir("pictures"));
+    // Below the show's own temporary files: the file and the reason are named, not only the show's
+    // exit code.
+    const Outcome own = Run("--out " + Dir("own").string() + " --fps 10 --to 2", "prlimit --fsize=10000");
+    EXPECT_EQ(own.code, 1) << own.err;
+    EXPECT_NE(own.err.find("the show could not write its temporary file " + (work_ / "tmp" / "zingos-").string()),
+              std::string::npos)
+        << own.err;
+    EXPECT_NE(own.err.find("module.tmp: the file size limit was reached (ulimit -f allows 10000 bytes"),
+              std::string::npos)
+        << own.err;
 }
 
-// SIGINT and SIGTERM during the show: the capture ends through the show's own shutdown, keeps the
-// pictures, the timeline and the sound up to there, says so, and then ends by the signal. A signal
-// sent twice (as timeout(1) sends it, to the process and to its group) ends it the same way.
+// A signal that would end the program, during the show: the capture ends through the show's own
+// shutdown, keeps the pictures, the timeline and the sound up to there, finished, says so, and then
+// ends by the signal. A signal sent twice (as timeout(1) sends it, to the process and to its group)
+// ends it the same way.
 TEST_F(CaptureE2e, SignalsEndTheCaptureCleanly) {
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT's default action would leave a core file
     const struct {
         int sig;
         int times;
-    } cases[] = {{SIGINT, 1}, {SIGTERM, 1}, {SIGTERM, 2}};
+    } cases[] = {{SIGINT, 1},  {SIGTERM, 1}, {SIGTERM, 2}, {SIGQUIT, 1},
+                 {SIGPIPE, 1}, {SIGUSR1, 1}, {SIGXCPU, 1}, {SIGRTMIN + 1, 1}};
     for (const auto [sig, times] : cases) {
         SCOPED_TRACE(std::string(strsignal(sig)) + " x" + std::to_string(times));
         const fs::path out = Dir("show-" + std::to_string(sig) + "-" + std::to_string(times));
@@ -660,31 +728,210 @@ TEST_F(CaptureE2e, SignalsEndTheCaptureCleanly) {
 // An interrupt while ffmpeg muxes leaves no MP4, neither under its name nor under the temporary
 // one; the ffmpeg here is a stand-in that begins an output file and then reads its input slowly.
 TEST_F(CaptureE2e, InterruptDuringTheMuxLeavesNoMp4) {
+    const fs::path bin = FakeFfmpeg("for last; do :; done\n"
+                                    "echo half > \"${last#file:}\"\n"
+                                    ": > " + (work_ / "muxing").string() + "\n"
+                                    "while read -r line; do sleep 0.01; done\n");
+    for (const int sig : {SIGTERM, SIGUSR1}) {
+        SCOPED_TRACE(strsignal(sig));
+        fs::remove(work_ / "muxing");
+        const fs::path out = Dir("show-" + std::to_string(sig));
+        const fs::path mp4 = Dir("videos-" + std::to_string(sig)) / "show.mp4";
+        fs::create_directories(mp4.parent_path());
+        const pid_t pid = Start({"--out", out.string(), "--fps", "10", "--to", "3", "--mp4", mp4.string()},
+                                bin.string() + ":/usr/bin:/bin");
+        ASSERT_TRUE(AwaitFile(work_ / "muxing", pid));
+        ASSERT_EQ(kill(pid, sig), 0);
+        const int status = WaitStatus(pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_TRUE(fs::is_empty(mp4.parent_path())) << fs::directory_iterator(mp4.parent_path())->path();
+        const std::string err = ReadFile(work_ / "bg-stderr");
+        EXPECT_NE(err.find("interrupted while making " + mp4.string() + ", which is not kept"), std::string::npos)
+            << err;
+        EXPECT_EQ(WrittenFrames(out).size(), 30u);
+    }
+}
+
+// A capture whose standard output is a pipe closed early (| head) ends by SIGPIPE, with its files
+// finished as far as it got.
+TEST_F(CaptureE2e, OutputClosedEarlyEndsBySigpipeWithFinishedFiles) {
+    const Outcome o = Shell("bash -c 'TMPDIR=" + (work_ / "tmp").string() + " " + Capture + " --out " +
+                            Dir("show").string() + " --fps 10 --to 2 | head -1; exit ${PIPESTATUS[0]}'");
+    EXPECT_EQ(o.code, 128 + SIGPIPE) << o.err;
+    EXPECT_NE(o.err.find("demo-capture: interrupted after "), std::string::npos) << o.err;
+    ExpectFinishedPrefix(Dir("show"));
+}
+
+// ffmpeg may end with 0 and leave no whole MP4 (a trailer that could not be written on a full disk,
+// a stand-in that writes nothing): the capture checks the file, keeps none, says why and ends with 1.
+TEST_F(CaptureE2e, Mp4ThatIsNotWholeIsNotKept) {
+    // The boxes are written with printf's octal escapes: a 24-byte ftyp, then an mdat.
+    const std::string ftyp = "\\000\\000\\000\\030ftypisom\\000\\000\\002\\000isomiso2";
+    const struct {
+        const char* what;
+        std::string writes;  // printf's format for the file
+        const char* says;
+    } cases[] = {
+        {"nothing", "", "it is empty"},
+        {"no index", ftyp + "\\000\\000\\000\\014mdat1234", "it has no moov box"},
+        {"cut short", ftyp + "\\000\\000\\020\\000mdat1234", "its mdat box reaches past the end of the file"},
+        {"no MP4 at all", "RIFF1234WAVE", "it does not begin with an ftyp box"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path bin = FakeFfmpeg("for last; do :; done\n"
+                                        "cat > /dev/null\n"
+                                        "printf '" + c.writes + "' > \"${last#file:}\"\n",
+                                        "bin-" + Tag(c.what));
+        const fs::path videos = Dir("videos-" + Tag(c.what));
+        fs::create_directories(videos);
+        const Outcome o = Run("--out " + Dir("show").string() + " --fps 10 --to 1 --mp4 " + (videos / "v.mp4").string(),
+                              "PATH=" + bin.string() + ":/usr/bin:/bin");
+        EXPECT_EQ(o.code, 1) << o.err;
+        EXPECT_NE(o.err.find("no MP4 was made at " + (videos / "v.mp4").string() + ": ffmpeg ended with 0, but " +
+                             c.says),
+                  std::string::npos)
+            << o.err;
+        EXPECT_EQ(Names(videos), std::vector<std::string>{});
+    }
+}
+
+// The real ffmpeg on a disk that fills up: it says "Error writing trailer" and may end with 0 all
+// the same. The small disk is a tmpfs in a mount namespace of the test's own.
+TEST_F(CaptureE2e, Mp4OnAFullDiskIsNotKept) {
+    if (std::system("command -v ffmpeg >/dev/null") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    if (Shell(OnSmallDisk("24k", "")).code != 0) GTEST_SKIP() << "no mount namespace with a tmpfs here";
+    const fs::path mp4 = Dir("small") / "v.mp4";
+    const Outcome o = Shell(OnSmallDisk("24k", "TMPDIR=" + (work_ / "tmp").string() + " " + Capture + " --out " +
+                                                   Dir("show").string() + " --fps 10 --to 1 --mp4 " + mp4.string() +
+                                                   "; code=$?; ls -A " + Dir("small").string() + " > " +
+                                                   Dir("left").string() + "; exit $code"));
+    EXPECT_EQ(o.code, 1) << o.err;
+    EXPECT_NE(o.err.find("no MP4 was made at " + mp4.string() + ": ffmpeg "), std::string::npos)
+        << o.err;
+    EXPECT_EQ(ReadFile(Dir("left")), "");
+}
+
+// A full --out: the file that failed is named, the pictures before it, the timeline of their frames
+// and the sound so far are kept and finished (the WAV has its header), and the message says so.
+TEST_F(CaptureE2e, FullOutputDirectoryKeepsFinishedFiles) {
+    if (Shell(OnSmallDisk("400k", "")).code != 0) GTEST_SKIP() << "no mount namespace with a tmpfs here";
+    // What is on the small disk is copied out before the namespace goes.
+    const fs::path out = Dir("small") / "show";
+    const Outcome o = Shell(OnSmallDisk("400k", "TMPDIR=" + (work_ / "tmp").string() + " " + Capture + " --out " +
+                                                    out.string() + " --fps 10 --to 4 --threads 1; code=$?; cp -r " +
+                                                    out.string() + " " + Dir("kept").string() + "; exit $code"));
+    EXPECT_EQ(o.code, 1) << o.err;
+    EXPECT_NE(o.err.find(": No space left on device"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("demo-capture: kept in " + out.string() + ": "), std::string::npos)
+        << o.err;
+    const std::size_t frames = ExpectFinishedPrefix(Dir("kept"));
+    EXPECT_GT(frames, 0u);
+    EXPECT_NE(o.err.find("timeline.csv with frames 0 to " + std::to_string(frames - 1)), std::string::npos) << o.err;
+}
+
+// A capture can always be stopped: when ffmpeg is a wrapper whose child takes no input (the
+// capture is blocked writing to it) and hangs, or even ignores the signal, a SIGTERM to the capture
+// ends it, with no MP4 and no child of ffmpeg left.
+TEST_F(CaptureE2e, CaptureStopsWhenFfmpegsChildHangs) {
+    const struct {
+        const char* what;
+        const char* child;  // the wrapper's child, which writes its process number first
+    } cases[] = {
+        {"hangs", "exec sleep 600"},
+        {"ignores the signal", "trap \"\" TERM; exec sleep 600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path child = Dir("child-" + Tag(c.what));
+        const fs::path bin = FakeFfmpeg("sh -c 'echo $$ > \"" + child.string() + ".new\"; mv \"" + child.string() +
+                                        ".new\" \"" + child.string() + "\"; " + c.child + "'\n",
+                                        "bin-" + Tag(c.what));
+        const fs::path videos = Dir("videos-" + Tag(c.what));
+        fs::create_directories(videos);
+        const pid_t pid = Start({"--out", Dir("show-" + Tag(c.what)).string(), "--fps", "10", "--to", "4",
+                                 "--scale", "2", "--mp4", (videos / "v.mp4").string()},
+                                bin.string() + ":/usr/bin:/bin");
+        ASSERT_TRUE(AwaitFile(child, pid));
+        const pid_t childPid = std::stoi(ReadFile(child));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the writes fill the pipe
+        ASSERT_EQ(kill(pid, SIGTERM), 0);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 3000 && !ended; ++i) {  // 30 s: a margin far beyond the few seconds it takes
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        const std::string state = ReadFile("/proc/" + std::to_string(childPid) + "/stat");
+        const bool childGone = state.empty() || state.find(") Z ") != std::string::npos;
+        if (!childGone) kill(childPid, SIGKILL);
+        ASSERT_TRUE(ended) << "the capture did not end";
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        EXPECT_TRUE(childGone) << "ffmpeg's child is left: " << state;
+        EXPECT_EQ(Names(videos), std::vector<std::string>{});
+    }
+}
+
+// ffmpeg that is installed but cannot be started is not reported missing: the reason is said.
+TEST_F(CaptureE2e, FfmpegThatCannotBeStartedIsSaidSo) {
     const fs::path bin = Dir("bin");
     fs::create_directories(bin);
-    {
-        std::ofstream script(bin / "ffmpeg");
-        script << "#!/bin/sh\n"
-                  "for last; do :; done\n"
-                  "echo half > \"${last#file:}\"\n"
-                  ": > " << (work_ / "muxing").string() << "\n"
-                  "while read -r line; do sleep 0.01; done\n";
-    }
+    std::ofstream(bin / "ffmpeg") << "\x7f" "ELF, but not a program";
     fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
-    const fs::path mp4 = Dir("videos") / "show.mp4";
-    fs::create_directories(mp4.parent_path());
-    const pid_t pid = Start({"--out", Dir("show").string(), "--fps", "10", "--to", "3", "--mp4", mp4.string()},
-                            bin.string() + ":/usr/bin:/bin");
-    ASSERT_TRUE(AwaitFile(work_ / "muxing", pid));
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    const int status = WaitStatus(pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(fs::is_empty(mp4.parent_path())) << fs::directory_iterator(mp4.parent_path())->path();
-    const std::string err = ReadFile(work_ / "bg-stderr");
-    EXPECT_NE(err.find("interrupted while making " + mp4.string() + ", which is not kept"), std::string::npos)
-        << err;
-    EXPECT_EQ(WrittenFrames(Dir("show")).size(), 30u);
+    const Outcome o = Run("--out " + Dir("show").string() + " --fps 10 --to 1 --mp4 " + Dir("v.mp4").string(),
+                          "PATH=" + bin.string() + ":/usr/bin:/bin");
+    EXPECT_EQ(o.code, 1) << o.err;
+    EXPECT_NE(o.err.find("cannot start ffmpeg (" + (bin / "ffmpeg").string() + "): Exec format error"),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(Dir("v.mp4")));
+}
+
+// Worker threads that cannot be made (a limit on memory or processes) are a message and exit code
+// 1 before any file is begun, not an abort; and ffmpeg, which is installed, is not said to be
+// missing.
+TEST_F(CaptureE2e, ThreadsThatCannotBeMadeAreAMessage) {
+    const fs::path bin = FakeFfmpeg("cat > /dev/null\n");
+    fs::permissions(work_, fs::perms::all);  // for the unprivileged user below
+    fs::permissions(work_ / "tmp", fs::perms::all);
+    fs::permissions(bin, fs::perms::all);
+    fs::permissions(bin / "ffmpeg", fs::perms::all);
+    // Root may start processes past any limit: the process limit is tried as nobody.
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const struct {
+        const char* what;
+        std::string prefix;
+        std::string options;
+        bool underSanitizers;  // the sanitizers' shadow memory does not fit a small address space
+    } cases[] = {
+        {"address space", "ulimit -v 2000000 &&", " --threads 256", false},
+        {"processes", asUser + "prlimit --nproc=1", "", true},
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sanitized = true;
+#else
+    constexpr bool sanitized = false;
+#endif
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (sanitized && !c.underSanitizers) continue;
+        const fs::path out = Dir("show-" + Tag(c.what));
+        const Outcome o = Shell("PATH=" + bin.string() + ":/usr/bin:/bin TMPDIR=" + (work_ / "tmp").string() +
+                                " sh -c '" + c.prefix + " " + Capture + " --out " + out.string() +
+                                " --fps 10 --to 1 --mp4 " + Dir("v.mp4").string() + c.options + "'");
+        EXPECT_EQ(o.code, 1) << o.err;
+        EXPECT_NE(o.err.find("threads to encode the pictures: Resource temporarily unavailable"), std::string::npos)
+            << o.err;
+        EXPECT_EQ(o.err.find("not installed"), std::string::npos) << o.err;
+        ASSERT_TRUE(fs::is_directory(out));
+        EXPECT_EQ(Names(out), std::vector<std::string>{});
+    }
 }
 
 // The MP4's name goes to ffmpeg as a file whatever it looks like, and a link planted at it is

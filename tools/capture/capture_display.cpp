@@ -32,21 +32,19 @@ CaptureDisplay::CaptureDisplay(const CaptureOptions& options, platform::VirtualC
       pictures_(options.threads, options.scale) {}
 
 CaptureDisplay::~CaptureDisplay() {
-    if (timeline_) std::fclose(timeline_);
+    if (timeline_ >= 0) close(timeline_);
 }
 
 bool CaptureDisplay::Open(std::string& error) {
-    const std::string path = options_.outDir + "/timeline.csv";
-    int err = 0;
-    const int fd = CreateOutputFile(path, err);
-    timeline_ = fd >= 0 ? fdopen(fd, "w") : nullptr;
-    if (!timeline_) {
-        const int why = fd >= 0 ? errno : err;
-        if (fd >= 0) close(fd);
-        error = WriteError(path, why);
+    if (!pictures_.Start(error)) return false;
+    timelinePath_ = options_.outDir + "/timeline.csv";
+    timeline_ = CreateOutputFile(timelinePath_, timelineErr_);
+    static const char header[] = "frame,seconds,part,order,row,ticks\n";
+    if (timeline_ < 0 || !WriteAll(timeline_, header, sizeof header - 1, timelineErr_)) {
+        error = TimelineError();
         return false;
     }
-    std::fputs("frame,seconds,part,order,row,ticks\n", timeline_);
+    headerEnd_ = sizeof header - 1;
     progress_ = isatty(STDERR_FILENO);
     startedNs_ = platform::MonotonicNs();
     return true;
@@ -68,8 +66,15 @@ void CaptureDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& 
     if (pastEnd_ || (pastEnd_ = stop_())) return;
     const long n = frames_++;
     const double seconds = static_cast<double>(n) / options_.fps;
-    std::fprintf(timeline_, "%ld,%.6f,%s,%u,%u,%u\n", n, seconds, partName_(), GetMusicOrder(), GetMusicRow(),
-                 PartTicks());
+    // Each line goes out at once: when the disk fills up, the timeline holds every frame up to there.
+    char row[128];
+    const int length = std::snprintf(row, sizeof row, "%ld,%.6f,%s,%u,%u,%u\n", n, seconds, partName_(),
+                                     GetMusicOrder(), GetMusicRow(), PartTicks());
+    if (!WriteAll(timeline_, row, static_cast<std::size_t>(length), timelineErr_)) {
+        pastEnd_ = true;
+        return;
+    }
+    rowEnds_.push_back((rowEnds_.empty() ? headerEnd_ : rowEnds_.back()) + length);
     if (WantPicture(n, seconds) && !pictures_.Submit(n, FramePath(n), screen, dac)) pastEnd_ = true;
     // Frame n+1 is at exactly (n+1)/fps: no drift from summing rounded steps.
     const auto next = static_cast<std::int64_t>(std::llround(static_cast<double>(n + 1) * 1e9 / options_.fps));
@@ -102,6 +107,15 @@ bool CaptureDisplay::Finish() {
     pictures_.Finish();
     Progress(static_cast<double>(frames_) / options_.fps, true);
     if (progress_) std::fputs("\n", stderr);
-    const bool ok = std::ferror(timeline_) == 0;
-    return std::fclose(std::exchange(timeline_, nullptr)) == 0 && ok;
+    if (timeline_ < 0) return false;
+    if (const auto failure = Failure()) {
+        if (failure->frame < TimelineFrames()) rowEnds_.resize(static_cast<std::size_t>(failure->frame));
+    }
+    // A line cut short by a full disk goes too; cutting a file short needs no room.
+    if (ftruncate(timeline_, rowEnds_.empty() ? headerEnd_ : rowEnds_.back()) != 0 && timelineErr_ == 0)
+        timelineErr_ = errno;
+    if (close(std::exchange(timeline_, -1)) != 0 && timelineErr_ == 0) timelineErr_ = errno;
+    return timelineErr_ == 0;
 }
+
+std::string CaptureDisplay::TimelineError() const { return WriteError(timelinePath_, timelineErr_); }

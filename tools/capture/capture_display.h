@@ -3,7 +3,6 @@
 // of show time, to a PNG picture written by the frame pipeline; then the virtual clock moves on by
 // one frame.
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,6 +22,7 @@ public:
                    std::function<bool()> stop);
     ~CaptureDisplay() override;
 
+    // Starts the picture workers, then begins timeline.csv; false with the reason.
     bool Open(std::string& error);
     void SetMode(platform::VideoMode) override {}
     void ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) override;
@@ -35,12 +35,18 @@ public:
     std::string FramePath(long frame) const;
     // The first picture that could not be written.
     std::optional<FrameFailure> Failure() const { return pictures_.Failure(); }
-    // True once the frames after --to are reached, a picture could not be written or the capture
-    // was told to stop: the show may stop, and the clock stands still from here on.
+    // True once the frames after --to are reached, a picture or a line of the timeline could not be
+    // written or the capture was told to stop: the show may stop, and the clock stands still from
+    // here on.
     bool PastEnd() const { return pastEnd_; }
-    // Waits for the pictures, ends the progress line and the timeline; false if the timeline could
-    // not be written.
+    // Waits for the pictures, ends the progress line and closes the timeline. After a failure the
+    // timeline keeps the whole lines of the frames before the first picture that failed, so that it
+    // lists the frames of the pictures kept and no other. False if the timeline could not be
+    // written; TimelineError says why.
     bool Finish();
+    std::string TimelineError() const;
+    // The frames timeline.csv lists, from 0.
+    long TimelineFrames() const { return static_cast<long>(rowEnds_.size()); }
 
 private:
     bool WantPicture(long frame, double seconds);
@@ -53,7 +59,11 @@ private:
     std::function<double()> songSeconds_;
     std::function<bool()> stop_;
     FramePipeline pictures_;
-    std::FILE* timeline_ = nullptr;
+    std::string timelinePath_;
+    int timeline_ = -1;
+    int timelineErr_ = 0;
+    std::int64_t headerEnd_ = 0;
+    std::vector<std::int64_t> rowEnds_;  // where the line of each frame ends in the file
     long frames_ = 0;
     long firstInWindow_ = -1;
     bool pastEnd_ = false;

@@ -12,7 +12,7 @@
 int main(int argc, char** argv) {
     // However it ends, the private directory goes; a file that reaches the size limit (ulimit -f)
     // fails with a message instead of ending the program. The capture's own interrupt handling
-    // takes SIGINT, SIGTERM and SIGHUP over once it starts.
+    // takes the signals sent from outside over once it starts.
     platform::OpenStandardDescriptors();
     platform::InstallEndingHandlers();
     CaptureOptions options;

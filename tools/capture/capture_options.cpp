@@ -1,11 +1,12 @@
 #include "capture_options.h"
 
 #include <charconv>
+#include <cctype>
 #include <cmath>
 
 const char* const CaptureUsage =
     "usage: demo-capture --out DIR [--seed N] [--fps F] [--from S] [--to S] [--every K] [--scale K]\n"
-    "                    [--threads N] [--mp4 FILE]\n"
+    "                    [--threads N] [--mp4 FILE.mp4]\n"
     "       demo-capture --dump-blocks DIR [--seed N]\n"
     "Plays the whole show on a virtual clock with sound device 1 and writes DIR/frame-NNNNNN.png,\n"
     "DIR/audio.wav and DIR/timeline.csv (frame,seconds,part,order,row,ticks).\n"
@@ -16,16 +17,29 @@ const char* const CaptureUsage =
     "  --every K          of those pictures, every K-th\n"
     "  --scale K          pictures 320K x 240K at 4:3 with sharp pixels, K from 1 to 8\n"
     "  --threads N        encode N pictures at once (default: one for every processor it may use)\n"
-    "  --mp4 FILE         also mux the pictures and the sound into FILE with ffmpeg\n"
+    "  --mp4 FILE.mp4     also mux the pictures and the sound into FILE.mp4 with ffmpeg; it is checked\n"
+    "                     to be a whole MP4 before it is kept\n"
     "  --dump-blocks DIR  write the twelve precalculated blocks block01.bin ... block12.bin\n"
-    "Exit codes: 0 done, 1 the show or a file failed, 2 a request that cannot be met. SIGINT, SIGTERM\n"
-    "and SIGHUP end a capture early: what was written stays and is listed, then the signal ends it.\n";
+    "Exit codes: 0 done; 1 the show or a file failed, ffmpeg could not be started or made no whole MP4,\n"
+    "or the threads could not be started; 2 a request that cannot be met (a bad option, --mp4 without\n"
+    "ffmpeg installed). A signal that would end the program (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT,\n"
+    "SIGUSR1, SIGXCPU, ...) ends a capture early: what was written stays, finished, and is listed, a\n"
+    "half-made MP4 goes, then the signal ends the program.\n";
 
 namespace {
 bool ParseNumber(const std::string& text, double& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+// The name's extension, in any letter case.
+bool EndsInMp4(const std::string& name) {
+    const std::string base = name.substr(name.find_last_of('/') + 1);
+    if (base.size() <= 4) return false;
+    std::string extension = base.substr(base.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".mp4";
 }
 
 bool ParseWhole(const std::string& text, std::uint64_t& out) {
@@ -102,6 +116,10 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions& o
     }
     if (!o.mp4.empty() && o.outDir.empty()) {
         error = "--mp4 goes with --out";
+        return false;
+    }
+    if (!o.mp4.empty() && !EndsInMp4(o.mp4)) {
+        error = "the name for --mp4 must end in .mp4, by which ffmpeg chooses the container: '" + o.mp4 + "'";
         return false;
     }
     return true;

@@ -4,14 +4,18 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,14 +23,17 @@
 #include "backend/module_mixer.h"
 #include "capture_display.h"
 #include "frame_pipeline.h"
+#include "mp4_check.h"
 #include "output_file.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/embedded_files.h"
 #include "platform/halt.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/virtual_audio_sink.h"
 #include "showdata/blocks.h"
+#include "showdata/settings.h"
 #include "sound/real_music_kit.h"
 #include "startup/options.h"
 #include "startup/program.h"
@@ -39,22 +46,42 @@ extern char** environ;
 
 namespace {
 volatile std::sig_atomic_t gSignal = 0;
-volatile std::sig_atomic_t gFfmpeg = 0;  // the muxing ffmpeg while it runs
+volatile std::sig_atomic_t gFfmpeg = 0;  // the muxing ffmpeg while it runs, the leader of its group
 
-// An interrupt during the mux is ffmpeg's too, so that it stops taking pictures.
+// Every signal that would end the program and is sent from outside it: each asks the capture to
+// end, and the program then ends by it. (The faults the program would cause itself are the ending
+// handlers' alone.)
+std::vector<int> EndingSignals() {
+    std::vector<int> sigs = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                             SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigs.push_back(sig);
+    return sigs;
+}
+
+// The first signal is the one the capture ends by. During the mux it is ffmpeg's too, so that it
+// stops taking pictures: sent to its whole group, as a wrapper script may run the real one as its
+// child. ffmpeg stops cleanly on INT, TERM and HUP; any other signal becomes a TERM for it.
 void OnInterrupt(int sig) {
-    gSignal = sig;
-    if (gFfmpeg > 0) kill(gFfmpeg, sig);
+    if (gSignal == 0) gSignal = sig;
+    const bool own = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
+    if (gFfmpeg > 0) kill(-gFfmpeg, own ? sig : SIGTERM);
 }
 
 // These signals ask the capture to end. Every one asks the same: signals come in pairs (timeout(1)
-// sends its own to the process and to its group), and the clean end they ask for is prompt.
-void CatchInterrupts() {
+// sends its own to the process and to its group), and the clean end they ask for is prompt. The
+// show's own calls are restarted after them; the mux's writes and waits are not, so that they give
+// up at once. A signal the program was started with ignored stays ignored, INT, TERM and HUP apart.
+void CatchInterrupts(bool restart) {
     struct sigaction sa{};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+    sa.sa_flags = restart ? SA_RESTART : 0;
+    struct sigaction previous;
+    for (int sig : EndingSignals()) {
+        sigaction(sig, nullptr, &previous);
+        const bool own = sig == SIGINT || sig == SIGTERM || sig == SIGHUP;
+        if (own || previous.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+    }
 }
 
 bool Interrupted() { return gSignal != 0; }
@@ -80,7 +107,27 @@ platform::MachineParts CaptureMachine() {
     return parts;
 }
 
-bool FfmpegInstalled() { return std::system("command -v ffmpeg >/dev/null 2>&1") == 0; }
+// Where PATH finds ffmpeg, looked up as posix_spawnp does, without starting a process (which a
+// process limit could refuse); empty when it is not installed.
+std::string FindFfmpeg() {
+    std::string dirs;
+    if (const char* path = std::getenv("PATH")) {
+        dirs = path;
+    } else {
+        dirs.resize(confstr(_CS_PATH, nullptr, 0));
+        confstr(_CS_PATH, dirs.data(), dirs.size());
+        dirs.pop_back();  // the closing null
+    }
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+        const std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+        const std::string file = dir + "/ffmpeg";
+        struct stat st;
+        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0) return file;
+        at = end + 1;
+    }
+    return {};
+}
 
 // The keyboard of a capture: "1" for the sound menu, and a key press once the frames asked for
 // are all done or the capture is interrupted, so the show ends through its own shutdown.
@@ -129,11 +176,16 @@ std::string TemporaryBeside(const std::string& path, std::string& error) {
     return name;
 }
 
-// ffmpeg with the pictures on its standard input and the sound from audio.wav. SIGPIPE and SIGXFSZ
-// are the defaults in it again, whatever this process does with them.
-pid_t StartFfmpeg(const std::vector<std::string>& args, int& input) {
+// ffmpeg in a process group of its own, with the pictures on its standard input (a socket, so
+// that a write to an ffmpeg that is gone fails without SIGPIPE) and the sound from audio.wav.
+// SIGPIPE, SIGXFSZ and the interrupts are the defaults in it again, whatever this process does with
+// them. -1 with the reason.
+pid_t StartFfmpeg(const std::string& program, const std::vector<std::string>& args, int& input, int& err) {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        err = errno;
+        return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
@@ -143,12 +195,14 @@ pid_t StartFfmpeg(const std::vector<std::string>& args, int& input) {
     sigemptyset(&defaults);
     for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, sig);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, "ffmpeg", &actions, &attr, argv.data(), environ) != 0) pid = -1;
+    err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    if (err != 0) pid = -1;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
@@ -159,11 +213,38 @@ pid_t StartFfmpeg(const std::vector<std::string>& args, int& input) {
     return pid;
 }
 
+// Waits for ffmpeg to end. Once the capture is interrupted (ffmpeg's group has had the signal), it
+// gives ffmpeg a few seconds, then kills what is left of the group: the capture ends however ffmpeg
+// or a child of it takes the signal, and leaves none of them behind. The group is killed before
+// ffmpeg is reaped, while its number cannot have been given to another.
 int WaitFor(pid_t pid) {
+    siginfo_t info{};
+    while (!Interrupted() && waitid(P_PID, pid, &info, WEXITED | WNOWAIT) != 0)
+        if (errno != EINTR) return -1;
+    if (Interrupted()) {
+        for (int i = 0; i < 300; ++i) {
+            info.si_pid = 0;
+            if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
+            usleep(10000);
+        }
+        kill(-pid, SIGKILL);
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return status;
+}
+
+// Bytes to ffmpeg; false when it takes no more or the capture is interrupted.
+bool Send(int out, const char* bytes, std::size_t size) {
+    while (size > 0 && !Interrupted()) {
+        const ssize_t n = send(out, bytes, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return size == 0;
 }
 
 // A written picture into ffmpeg's input; false when it cannot be read or ffmpeg takes no more.
@@ -172,11 +253,16 @@ bool Feed(const std::string& path, int out) {
     if (!in) return false;
     char buffer[65536];
     bool ok = true;
-    int err = 0;
-    for (std::size_t n; ok && !Interrupted() && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        ok = WriteAll(out, buffer, n, err);
+    for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) ok = Send(out, buffer, n);
     std::fclose(in);
     return ok;
+}
+
+// How ffmpeg ended, for a message.
+std::string Ended(int status) {
+    if (status < 0) return "could not be waited for";
+    if (WIFSIGNALED(status)) return std::string("was ended by ") + strsignal(WTERMSIG(status));
+    return "ended with exit code " + std::to_string(WEXITSTATUS(status));
 }
 
 // The written pictures, in order, through a pipe into ffmpeg, at the rate they were taken; the
@@ -195,13 +281,17 @@ int Mux(const CaptureOptions& o, const CaptureDisplay& display) {
         "ffmpeg", "-loglevel", "error", "-y", "-f", "image2pipe", "-c:v", "png", "-framerate", rate, "-i", "-",
         "-ss", start, "-i", AsFile(o.outDir + "/audio.wav"), "-map", "0:v", "-map", "1:a", "-c:v", "libx264",
         "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k", "-shortest", AsFile(partial)};
-    std::signal(SIGPIPE, SIG_IGN);  // an ffmpeg that gives up shows in its exit status
-    int input = -1;
-    const pid_t ffmpeg = StartFfmpeg(args, input);
+    const std::string program = FindFfmpeg();
+    int input = -1, err = ENOENT;
+    CatchInterrupts(false);
+    const pid_t ffmpeg = program.empty() ? -1 : StartFfmpeg(program, args, input, err);
     gFfmpeg = ffmpeg;
+    if (ffmpeg > 0 && Interrupted()) kill(-ffmpeg, SIGTERM);  // the signal came before ffmpeg was known
     if (ffmpeg < 0) {
         std::remove(partial.c_str());
-        return Fail("cannot start ffmpeg", 1);
+        return Fail("cannot start ffmpeg" + (program.empty() ? std::string() : " (" + program + ")") + ": " +
+                        std::strerror(err),
+                    1);
     }
     bool fed = true;
     for (std::size_t i = 0; fed && !Interrupted() && i < frames.size(); ++i)
@@ -209,14 +299,35 @@ int Mux(const CaptureOptions& o, const CaptureDisplay& display) {
     close(input);
     const int status = WaitFor(ffmpeg);
     gFfmpeg = 0;
-    const bool whole = fed && !Interrupted() && status == 0;
-    if (!whole || std::rename(partial.c_str(), o.mp4.c_str()) != 0) {
-        const int err = errno;
+    if (Interrupted()) {
         std::remove(partial.c_str());
-        if (Interrupted()) return 1;
-        return Fail(whole ? WriteError(o.mp4, err) : "ffmpeg could not write " + o.mp4, 1);
+        return 1;
     }
-    return 0;
+    // ffmpeg can end with 0 although its trailer could not be written, or make nothing at all.
+    std::string problem;
+    if (status != 0)
+        problem = "ffmpeg " + Ended(status) + (fed ? "" : " before it took every picture");
+    else if (const std::string broken = Mp4Problem(partial); !broken.empty())
+        problem = "ffmpeg ended with 0, but " + broken;
+    if (problem.empty() && std::rename(partial.c_str(), o.mp4.c_str()) != 0) problem = WriteError(o.mp4, errno);
+    if (problem.empty()) return 0;
+    std::remove(partial.c_str());
+    return Fail("no MP4 was made at " + o.mp4 + ": " + problem, 1);
+}
+
+// Before its first frame the show writes only its temporary files, and its run-time error 101 is a
+// write that came back short: a file above the file-size limit, or a full disk.
+std::string TempFilesFailure() {
+    const std::string dir = TempDir.empty() ? "the temporary directory" : TempDir.substr(0, TempDir.size() - 1);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        for (const auto& file : EmbeddedFiles())
+            if (file.data.size() > limit.rlim_cur)
+                return "the show could not write its temporary file " + dir + "/" + file.name +
+                       ": the file size limit was reached (ulimit -f allows " + std::to_string(limit.rlim_cur) +
+                       " bytes, the file has " + std::to_string(file.data.size()) + ")";
+    }
+    return "the show could not write its temporary files into " + dir + ": the disk is full or failed";
 }
 
 // What an interrupted capture leaves: said in one line.
@@ -243,14 +354,13 @@ int InterruptingSignal() { return gSignal; }
 
 int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     std::string error;
-    if (!options.mp4.empty() && !FfmpegInstalled()) return Fail("--mp4 needs ffmpeg, which is not installed");
-    CatchInterrupts();
+    if (!options.mp4.empty() && FindFfmpeg().empty()) return Fail("--mp4 needs ffmpeg, which is not installed");
+    CatchInterrupts(true);
     if (!MakeDirectory(options.outDir, error)) return Fail(error, 1);
     CaptureOptions o = options;
     if (o.threads == 0) o.threads = FramePipeline::DefaultThreads();
 
     WavWriter audio(2);
-    if (!audio.Open(o.outDir + "/audio.wav")) return Fail(audio.Error(), 1);
     ModuleMixer mixer;
     VirtualAudioSink sink;
     sink.StreamTo(&audio);
@@ -259,7 +369,9 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     CaptureDisplay display(
         o, clock, [] { return CurrentPartName(); }, [&kit] { return kit.SongSeconds(); },
         [&audio] { return Interrupted() || audio.Failed(); });
+    // The workers first: when they cannot be made, no file has been begun.
     if (!display.Open(error)) return Fail(error, 1);
+    if (!audio.Open(o.outDir + "/audio.wav")) return Fail(audio.Error(), 1);
     CaptureKeyboard keyboard(display);
     platform::MachineParts parts = CaptureMachine();
     parts.clock = &clock;
@@ -274,17 +386,27 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     const bool timelineOk = display.Finish();
     // The sink has rendered up to the clock, which stopped at the end of the last frame.
     const bool audioOk = audio.Finish(sink.Rate());
-    const auto showFailed = [&] {
-        return Fail("the show ended with exit code " + std::to_string(code) + " after " +
-                        std::to_string(display.Frames()) + " frames",
-                    1);
+    // After a failure, what stays in the directory, each file finished as far as it goes.
+    const auto failed = [&](const std::string& message) {
+        Fail(message);
+        const long rows = display.TimelineFrames();
+        const std::string listed = rows == 0 ? "no frames" : "frames 0 to " + std::to_string(rows - 1);
+        char sound[32];
+        std::snprintf(sound, sizeof sound, "%.3f",
+                      sink.Rate() > 0 ? static_cast<double>(audio.KeptBytes()) / (4.0 * sink.Rate()) : 0.0);
+        std::fprintf(stderr, "demo-capture: kept in %s: %s, timeline.csv with %s, audio.wav with %s s of sound\n",
+                     o.outDir.c_str(), FrameRange(display).c_str(), listed.c_str(), sound);
+        return 1;
     };
-    if (code != 0) return showFailed();
-    if (const auto failure = display.Failure()) return Fail(failure->message, 1);
-    if (!timelineOk) return Fail("cannot write " + o.outDir + "/timeline.csv", 1);
-    if (!audioOk) return Fail(audio.Error(), 1);
+    if (code == 101 && display.Frames() == 0) return failed(TempFilesFailure());
+    if (code != 0)
+        return failed("the show ended with exit code " + std::to_string(code) + " after " +
+                      std::to_string(display.Frames()) + " frames");
+    if (const auto failure = display.Failure()) return failed(failure->message);
+    if (!timelineOk) return failed(display.TimelineError());
+    if (!audioOk) return failed(audio.Error());
     if (Interrupted()) return SayInterrupted(o, display, false);
-    if (display.Frames() == 0) return showFailed();
+    if (display.Frames() == 0) return failed("the show ended before its first frame");
     summary.frames = display.Frames();
     summary.written = display.Written().size();
     if (o.mp4.empty()) return 0;

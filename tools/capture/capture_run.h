@@ -1,8 +1,9 @@
 #pragma once
-// The two jobs of demo-capture. Both return the exit code: 0 done, 1 the show or a file failed,
-// 2 a request that cannot be met (said before any work is done). SIGINT, SIGTERM and SIGHUP end a
-// capture early but cleanly: what was written is kept and said, and InterruptingSignal() names the
-// signal, which the program then ends by, so that its caller sees it.
+// The two jobs of demo-capture. Both return the exit code: 0 done, 1 the show, a file, the threads
+// or ffmpeg failed, 2 a request that cannot be met (said before any work is done). Every signal
+// that would end the program from outside (SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, ...)
+// ends a capture early but cleanly: what was written is finished, kept and said, and
+// InterruptingSignal() names the signal, which the program then ends by, so that its caller sees it.
 #include <cstddef>
 
 #include "capture_options.h"

@@ -2,16 +2,38 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "output_file.h"
 #include "backend/png.h"
 
 namespace {
 constexpr std::size_t ScreenBytes = 320 * 200;
+
+// A picture's file, whole or not at all: a file begun and not finished (a full disk) goes again,
+// if the name still holds the file begun. What stood at the name and was refused stays.
+bool WritePicture(const std::string& path, const std::vector<std::uint8_t>& png, int& err) {
+    const int fd = CreateOutputFile(path, err);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, png.data(), png.size(), err);
+    struct stat begun;
+    const bool known = fstat(fd, &begun) == 0;
+    if (close(fd) != 0 && ok) {
+        err = errno;
+        ok = false;
+    }
+    struct stat now;
+    if (!ok && known && lstat(path.c_str(), &now) == 0 && now.st_dev == begun.st_dev && now.st_ino == begun.st_ino)
+        unlink(path.c_str());
+    return ok;
 }
+}  // namespace
 
 struct FramePipeline::Job {
     long frame;
@@ -24,14 +46,26 @@ struct FramePipeline::Job {
 };
 
 FramePipeline::FramePipeline(int threads, int scale)
-    : scale_(scale), limit_(2 * static_cast<std::size_t>(std::max(threads, 1))) {
-    // The workers leave the interrupt signals to the main thread, whose waits they are meant to end.
+    : threads_(std::max(threads, 1)), scale_(scale), limit_(2 * static_cast<std::size_t>(threads_)) {}
+
+bool FramePipeline::Start(std::string& error) {
+    // The workers leave the signals sent from outside to the main thread, whose waits they are meant
+    // to end; only the faults a worker causes itself stay its own.
     sigset_t blocked, old;
-    sigemptyset(&blocked);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, sig);
+    sigfillset(&blocked);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&blocked, sig);
     pthread_sigmask(SIG_BLOCK, &blocked, &old);
-    for (int i = 0; i < std::max(threads, 1); ++i) workers_.emplace_back([this] { Work(); });
+    try {
+        while (static_cast<int>(workers_.size()) < threads_) workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error& e) {
+        error = "cannot start " + std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") +
+                " to encode the pictures: " + e.code().message() +
+                " (a limit on processes or memory; --threads sets how many)";
+    }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (static_cast<int>(workers_.size()) == threads_) return true;
+    Finish();
+    return false;
 }
 
 FramePipeline::~FramePipeline() { Finish(); }
@@ -95,7 +129,7 @@ void FramePipeline::WriteReady(std::unique_lock<std::mutex>& lock) {
             const auto png = job->sameAsBefore ? lastPng_ : job->png;
             lock.unlock();
             int err = 0;
-            const bool ok = png && WriteOutputFile(job->path, *png, err);
+            const bool ok = png && WritePicture(job->path, *png, err);
             lock.lock();
             if (ok) {
                 lastPng_ = png;

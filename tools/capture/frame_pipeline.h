@@ -29,6 +29,9 @@ public:
     FramePipeline(const FramePipeline&) = delete;
     FramePipeline& operator=(const FramePipeline&) = delete;
 
+    // Starts the workers; false with the reason when the system will not make them all (a limit on
+    // processes or memory), and then none is left running.
+    bool Start(std::string& error);
     // Queues the frame for path; waits while a few frames per worker are still on their way. False
     // once a frame could not be written: nothing queued after that is written.
     bool Submit(long frame, std::string path, const std::uint8_t* screen, const platform::Dac& dac);
@@ -50,6 +53,7 @@ private:
     // gives up while a file is written.
     void WriteReady(std::unique_lock<std::mutex>& lock);
 
+    const int threads_;
     const int scale_;
     const std::size_t limit_;  // frames queued and not yet written, at most
     mutable std::mutex lock_;

@@ -1,7 +1,9 @@
 #include "wav_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "output_file.h"
@@ -47,9 +49,13 @@ bool WavWriter::Open(const std::string& path) {
     path_ = path;
     fd_ = CreateOutputFile(path, err_);
     if (fd_ < 0) return false;
-    // Room for the header, written once the sizes are known.
-    buffer_.assign(HeaderBytes, 0);
-    return true;
+    // The header's room is taken at once, so that the header always fits, even on a disk that fills
+    // up; it is written once the sizes are known.
+    const std::vector<std::uint8_t> room(HeaderBytes, 0);
+    if (WriteAll(fd_, room.data(), room.size(), err_)) return true;
+    close(fd_);
+    fd_ = -1;
+    return false;
 }
 
 void WavWriter::Write(std::span<const std::int16_t> interleaved) {
@@ -73,12 +79,22 @@ bool WavWriter::Finish(int sampleRate) {
     if (fd_ < 0) return false;
     // A RIFF file counts its bytes in 32 bits.
     if (err_ == 0 && Flush() && dataBytes_ > UINT32_MAX - 36) err_ = EOVERFLOW;
-    if (err_ == 0) {
-        const auto header = Header(channels_, sampleRate, static_cast<std::uint32_t>(dataBytes_));
-        const ssize_t n = pwrite(fd_, header.data(), header.size(), 0);
-        if (n < 0) err_ = errno;
-        else if (static_cast<std::size_t>(n) != header.size()) err_ = ENOSPC;
+    // After a failure (a full disk) the file still gets a header, for the whole samples that are on
+    // disk: the file is cut back to them, and the header goes into room it has already taken.
+    std::uint64_t kept = dataBytes_;
+    if (err_ != 0) {
+        const std::uint64_t frameBytes = 2 * static_cast<std::uint64_t>(channels_);
+        const std::uint64_t most = (UINT32_MAX - 36) / frameBytes * frameBytes;
+        struct stat st;
+        const auto size = fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+        kept = size > HeaderBytes ? std::min((size - HeaderBytes) / frameBytes * frameBytes, most) : 0;
+        if (ftruncate(fd_, static_cast<off_t>(HeaderBytes + kept)) != 0) kept = 0;
     }
+    const auto header = Header(channels_, sampleRate, static_cast<std::uint32_t>(kept));
+    const ssize_t n = pwrite(fd_, header.data(), header.size(), 0);
+    if (err_ == 0 && n < 0) err_ = errno;
+    else if (err_ == 0 && static_cast<std::size_t>(n) != header.size()) err_ = ENOSPC;
+    keptBytes_ = kept;
     if (close(fd_) != 0 && err_ == 0) err_ = errno;
     fd_ = -1;
     return err_ == 0;

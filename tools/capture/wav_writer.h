@@ -17,6 +17,8 @@ public:
     void Write(std::span<const std::int16_t> interleaved) override;
     // The rest of the samples and the header out, the file closed; false if anything failed.
     bool Finish(int sampleRate);
+    // The bytes of samples the finished file holds.
+    std::uint64_t KeptBytes() const { return keptBytes_; }
     bool Failed() const { return err_ != 0; }
     // Why it failed, naming the file.
     std::string Error() const;
@@ -29,6 +31,7 @@ private:
     int fd_ = -1;
     int err_ = 0;
     std::uint64_t dataBytes_ = 0;
+    std::uint64_t keptBytes_ = 0;
     std::vector<std::uint8_t> buffer_;
 };
 
