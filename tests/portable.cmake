@@ -20,6 +20,14 @@ foreach(seed 1 2)
                        PROPERTIES FIXTURES_REQUIRED portable.native.seed${seed})
   set_property(TEST portable.digest.aarch64.seed${seed} APPEND PROPERTY FIXTURES_REQUIRED portable.aarch64)
 endforeach()
+# What a user can get wrong: a bad option ends with 2 before the show, lines that cannot be written
+# with 1, each with its message.
+add_test(NAME portable.digest.failures
+         COMMAND sh -c "\"$0\" --fps 0 2>&1 >/dev/null | grep -q \"bad value '0' for --fps\"; [ $? = 0 ] &&
+                        { \"$0\" --fps 0 2>/dev/null; [ $? = 2 ]; } &&
+                        { \"$0\" --fps 1 2>&1 >/dev/full | grep -q 'cannot write the lines'; } &&
+                        { \"$0\" --fps 1 >/dev/full 2>/dev/null; [ $? = 1 ]; }"
+                 $<TARGET_FILE:demo-digest>)
 add_test(NAME portable.digest.pictures
          COMMAND ${DIGEST_LINES} --pictures ${PORTABLE_WORK}/native-seed1.txt --capture $<TARGET_FILE:demo-capture>
                  --work ${PORTABLE_WORK}/pictures --seed 1)
