@@ -15,8 +15,8 @@
 #include "platform/interrupt.h"
 #include "platform/machine.h"
 #include "sound/real_music_kit.h"
-#include "startup/live_options.h"
 #include "startup/live_display.h"
+#include "startup/live_options.h"
 #include "startup/program.h"
 
 namespace {

@@ -31,9 +31,9 @@ TEST(Presentation, FourByThreeBoxIsTheLargestCentred) {
         platform::Box box;
     };
     const Case cases[] = {
-        {960, 720, {0, 0, 960, 720}},      {1000, 600, {100, 0, 800, 600}},    {700, 900, {0, 187, 700, 525}},
-        {1280, 1024, {0, 32, 1280, 960}},  {643, 1, {321, 0, 1, 1}},           {3, 2000, {0, 999, 3, 2}},
-        {319, 239, {0, 0, 318, 239}},      {2561, 1441, {320, 0, 1921, 1441}}, {0, 0, {0, 0, 0, 0}},
+        {960, 720, {0, 0, 960, 720}},     {1000, 600, {100, 0, 800, 600}},    {700, 900, {0, 187, 700, 525}},
+        {1280, 1024, {0, 32, 1280, 960}}, {643, 1, {321, 0, 1, 1}},           {3, 2000, {0, 999, 3, 2}},
+        {319, 239, {0, 0, 318, 239}},     {2561, 1441, {320, 0, 1921, 1441}}, {0, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -51,14 +51,15 @@ TEST(Presentation, FramePicturesAreFourByThreeWithTheRowUnderEachCentre) {
     struct Case {
         int scale, width, height;
     };
-    for (const Case& c : {Case{0, 320, 200}, Case{-1, 320, 200}, Case{1, 320, 240}, Case{2, 640, 480},
-                          Case{3, 960, 720}}) {
+    for (const Case& c :
+         {Case{0, 320, 200}, Case{-1, 320, 200}, Case{1, 320, 240}, Case{2, 640, 480}, Case{3, 960, 720}}) {
         SCOPED_TRACE("scale " + std::to_string(c.scale));
         const platform::PictureSize size = platform::FramePicture(c.scale);
         EXPECT_EQ(size.width, c.width);
         EXPECT_EQ(size.height, c.height);
         for (int y = 0; y < size.height; ++y)
-            ASSERT_EQ(platform::SourceRow(y, size.height), static_cast<int>(std::floor((y + 0.5) * 200.0 / size.height)))
+            ASSERT_EQ(platform::SourceRow(y, size.height),
+                      static_cast<int>(std::floor((y + 0.5) * 200.0 / size.height)))
                 << "row " << y;
     }
 }
