@@ -32,5 +32,6 @@ set(STATIC_LIBRARIES "")
 collect_static_libraries(${CMAKE_SOURCE_DIR} STATIC_LIBRARIES)
 add_test(NAME link.no_circle
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/link_check.py --source ${CMAKE_SOURCE_DIR}
-                 --work ${CMAKE_BINARY_DIR}/link-graph --cmake ${CMAKE_COMMAND} ${STATIC_LIBRARIES})
+                 --work ${CMAKE_BINARY_DIR}/link-graph --cmake ${CMAKE_COMMAND} --generator ${CMAKE_GENERATOR}
+                 ${STATIC_LIBRARIES})
 add_test(NAME link.catches_circles COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/link_check.py --self-test)

@@ -6,7 +6,7 @@
   function only another library defines depends on that one, whatever the targets declare. A
   circle there links only while each library happens to be listed again after the other.
 
-Usage: link_check.py --source SRC --work DIR [--cmake CMAKE] [ARCHIVE...] prints every circle and
+Usage: link_check.py --source SRC --work DIR [--cmake CMAKE] [--generator G] [ARCHIVE...] prints every circle and
 exits 1 when there is one; link_check.py --self-test checks that circles of both kinds are found."""
 import os
 import re
@@ -33,10 +33,11 @@ def graphviz_edges(text):
     return {names[a]: {names[b] for b in bs if b != a} for a, bs in edges.items()}
 
 
-def target_graph(cmake, source, work):
+def target_graph(cmake, generator, source, work):
     os.makedirs(work, exist_ok=True)
     dot = os.path.join(work, "targets.dot")
-    subprocess.run([cmake, "-S", source, "-B", work, f"--graphviz={dot}"], check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([cmake, "-S", source, "-B", work, "-G", generator, f"--graphviz={dot}"], check=True,
+                   stdout=subprocess.DEVNULL)
     with open(dot, encoding="utf-8") as f:
         return graphviz_edges(f.read())
 
@@ -131,15 +132,15 @@ def self_test():
 def main(argv):
     if argv[:1] == ["--self-test"]:
         return self_test()
-    args = {"--cmake": shutil.which("cmake")}
+    args = {"--cmake": shutil.which("cmake"), "--generator": "Ninja"}
     rest = []
     it = iter(argv)
     for a in it:
-        if a in ("--source", "--work", "--cmake"):
+        if a in ("--source", "--work", "--cmake", "--generator"):
             args[a] = next(it)
         else:
             rest.append(a)
-    targets = target_graph(args["--cmake"], args["--source"], args["--work"])
+    targets = target_graph(args["--cmake"], args["--generator"], args["--source"], args["--work"])
     calls = symbol_graph(rest)
     found = cycles(targets, "target") + cycles(calls, "symbol")
     for c in found:
