@@ -34,7 +34,9 @@ def graphviz_edges(text):
 
 
 def target_graph(cmake, generator, source, work):
-    os.makedirs(work, exist_ok=True)
+    # A configure of its own each time, whatever an earlier one in the same place was configured with.
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
     dot = os.path.join(work, "targets.dot")
     subprocess.run([cmake, "-S", source, "-B", work, "-G", generator, f"--graphviz={dot}"], check=True,
                    stdout=subprocess.DEVNULL)
