@@ -9,26 +9,29 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 # functions do not set errno, which lets the rounding to integers be done inline.
 add_compile_options(-ffp-contract=off -fno-math-errno)
 
+set(BACKEND ${DEMO_ROOT}/src/backend)
+# What the core calls of the operating system at link time (files, the endings, the private
+# directory); it calls nothing of the core back.
+add_library(demo-system STATIC ${BACKEND}/posix_files.cpp ${BACKEND}/endings.cpp)
+target_include_directories(demo-system PRIVATE ${DEMO_ROOT}/src)
+
+# The four files the program carries, as a source made from assets/ (rebuilt when one changes).
+set(EMBEDDED_FILES module.tmp gus.mse font2.pcx kule.fen)
+list(TRANSFORM EMBEDDED_FILES PREPEND ${DEMO_ROOT}/assets/ OUTPUT_VARIABLE EMBEDDED_PATHS)
+set(EMBEDDED_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_files_data.cpp)
+add_custom_command(OUTPUT ${EMBEDDED_SOURCE}
+                   COMMAND ${CMAKE_COMMAND} -DOUTPUT=${EMBEDDED_SOURCE} -DDIR=${DEMO_ROOT}/assets
+                           "-DFILES=${EMBEDDED_FILES}" -P ${DEMO_ROOT}/cmake/embed_files.cmake
+                   DEPENDS ${EMBEDDED_PATHS} ${DEMO_ROOT}/cmake/embed_files.cmake
+                   COMMENT "Embedding ${EMBEDDED_FILES}" VERBATIM)
+
 # The core: every subsystem under src/, one folder each, on the machine's interfaces in
-# src/platform. It links no library: what talks to the operating system or a library lives in
-# src/backend, one target per library, linked only where it is used.
+# src/platform. Of the backends it links only demo-system; what talks to a library lives in
+# src/backend, one target per library, which links the core and is linked only where it is used.
 file(GLOB_RECURSE CORE_SOURCES CONFIGURE_DEPENDS ${DEMO_ROOT}/src/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "/src/(main\\.cpp|backend/)")
+list(FILTER CORE_SOURCES EXCLUDE REGEX "/src/(main\\.cpp|backend/|web/)")
+list(APPEND CORE_SOURCES ${EMBEDDED_SOURCE})
 add_library(democore STATIC ${CORE_SOURCES})
 target_include_directories(democore PUBLIC ${DEMO_ROOT}/src)
-
-set(BACKEND ${DEMO_ROOT}/src/backend)
-# Files, directories, the terminal, signals and the embedded files: the operating system only. The
-# core reads its files through it, and it reports through the core's halt and interrupt flag.
-add_library(demo-system STATIC ${BACKEND}/posix_files.cpp ${BACKEND}/embedded_files.cpp ${BACKEND}/terminal.cpp
-                               ${BACKEND}/endings.cpp)
-target_compile_definitions(demo-system PRIVATE DEMO_ASSET_DIR="${DEMO_ROOT}/assets")
-target_link_libraries(demo-system PUBLIC democore)
 target_link_libraries(democore PUBLIC demo-system)
-# The two call each other more than one level deep (the console notes the terminal's scrolling for
-# the ending handlers, which raise the core's interrupt flag): list them three times.
-set_property(TARGET democore demo-system PROPERTY LINK_INTERFACE_MULTIPLICITY 3)
-# The four files are assembled into the library image; rebuild when one changes.
-file(GLOB ASSET_FILES CONFIGURE_DEPENDS ${DEMO_ROOT}/assets/*)
-set_source_files_properties(${BACKEND}/embedded_files.cpp PROPERTIES OBJECT_DEPENDS "${ASSET_FILES}")
 

@@ -3,6 +3,10 @@
 # off, and from demo-digest cross-built for 64-bit ARM and run under qemu's user mode, which must
 # be the same lines. portable.digest.pictures checks the lines themselves: demo-capture's pictures
 # read by PIL and hashed by the script, its timeline and its blocks.
+demo_requires(have "the digest tests" demo-digest demo-capture Python3)
+if(NOT have)
+  return()
+endif()
 set(DIGEST_LINES /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/digest_lines.py)
 set(PORTABLE_WORK ${CMAKE_BINARY_DIR}/portable)
 foreach(seed 1 2)

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/endings.h"
+#include "platform/interrupt.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/virtual_audio_sink.h"
@@ -133,7 +134,7 @@ private:
 
 int main(int argc, char** argv) {
     platform::OpenStandardDescriptors();
-    platform::InstallEndingHandlers();
+    platform::InstallEndingHandlers(platform::RequestInterrupt);
     DigestOptions options;
     std::string error;
     if (!ParseOptions(argc, argv, options, error)) {
