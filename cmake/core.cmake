@@ -11,8 +11,12 @@ add_compile_options(-ffp-contract=off -fno-math-errno)
 
 set(BACKEND ${DEMO_ROOT}/src/backend)
 # What the core calls of the operating system at link time (files, the endings, the private
-# directory); it calls nothing of the core back.
-add_library(demo-system STATIC ${BACKEND}/posix_files.cpp ${BACKEND}/endings.cpp)
+# directory); it calls nothing of the core back. A platform without signals or a terminal (the web
+# page) sets DEMO_SYSTEM_SOURCES to its own.
+if(NOT DEFINED DEMO_SYSTEM_SOURCES)
+  set(DEMO_SYSTEM_SOURCES ${BACKEND}/posix_files.cpp ${BACKEND}/endings.cpp)
+endif()
+add_library(demo-system STATIC ${DEMO_SYSTEM_SOURCES})
 target_include_directories(demo-system PRIVATE ${DEMO_ROOT}/src)
 
 # The four files the program carries, as a source made from assets/ (rebuilt when one changes).
