@@ -1,0 +1,76 @@
+#include "web_modes.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "digest_show.h"
+#include "startup/sequence.h"
+
+namespace web {
+namespace {
+// The browser gets a turn now and then, so that the page stays alive through the whole show.
+constexpr long FramesBetweenTurns = 70;
+
+struct Times {
+    long frames = 0;
+    double totalMs = 0;
+    double maxMs = 0;
+};
+
+class BenchDisplay : public platform::Display {
+public:
+    BenchDisplay(platform::VirtualClock& clock, double fps) : clock_(clock), fps_(fps) {}
+    void SetMode(platform::VideoMode) override {}
+    void ShowFrame(const std::uint8_t*, const platform::Dac&) override {
+        const double now = emscripten_get_now();
+        if (frames_ > 0) {
+            Times& t = times_[CurrentPartName()];
+            const double ms = now - returnedMs_;
+            ++t.frames;
+            t.totalMs += ms;
+            if (ms > t.maxMs) t.maxMs = ms;
+        }
+        ++frames_;
+        if (frames_ % FramesBetweenTurns == 0) emscripten_sleep(0);
+        AdvanceToFrame(clock_, frames_, fps_);
+        returnedMs_ = emscripten_get_now();
+    }
+    void Print() const {
+        for (const auto& [part, t] : times_)
+            std::printf("bench %s frames %ld mean %.3f max %.3f\n", part.c_str(), t.frames, t.totalMs / t.frames,
+                        t.maxMs);
+    }
+
+private:
+    platform::VirtualClock& clock_;
+    double fps_;
+    long frames_ = 0;
+    double returnedMs_ = 0;
+    std::map<std::string, Times> times_;
+};
+}  // namespace
+
+int RunDigest(std::uint64_t seed, double fps) {
+    platform::VirtualClock clock;
+    long frames = 0;
+    DigestDisplay display(clock, fps, stdout, [&frames] {
+        if (++frames % FramesBetweenTurns == 0) emscripten_sleep(0);
+    });
+    const int code = PlayVirtualShow(seed, clock, display);
+    std::fflush(stdout);
+    return code;
+}
+
+int RunBench(std::uint64_t seed, double fps) {
+    platform::VirtualClock clock;
+    BenchDisplay display(clock, fps);
+    const int code = PlayVirtualShow(seed, clock, display);
+    display.Print();
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace web

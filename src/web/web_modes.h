@@ -1,0 +1,12 @@
+#pragma once
+// The page's two modes besides the show (?digest, ?bench in its address): the whole show on the
+// virtual clock, as demo-digest plays it.
+#include <cstdint>
+
+namespace web {
+// demo-digest's lines, on standard output.
+int RunDigest(std::uint64_t seed, double fps);
+// Each effect's frame time (from the end of one frame to the next: the effect's own work), one line
+// per effect on standard output: bench PART frames N mean MS max MS.
+int RunBench(std::uint64_t seed, double fps);
+}  // namespace web
