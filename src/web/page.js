@@ -75,6 +75,8 @@
       picture.width = width;
       picture.height = height;
     }
+    web.pictureWidth = width;
+    if (width === 320) web.graphicsFrames = (web.graphicsFrames || 0) + 1;
     const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
     pictureContext.putImageData(new ImageData(pixels, width, height), 0, 0);
     present();
@@ -170,6 +172,9 @@
   // Web Audio: a processor node pulls the player's frames block by block. Each block's context
   // time (playbackTime) is kept, so that the frame heard now is found from the output's time stamp.
   const Block = 1024;
+  // What has been played, for anyone who asks (the tests): frames pulled, the loudest sample.
+  web.audioFrames = 0;
+  web.audioPeak = 0;
   let audio = null;
   let node = null;
   let blocks = [];
@@ -190,6 +195,7 @@
       }
     }
     if (document.hidden) audio.suspend();
+    web.audioRate = audio.sampleRate;
     return audio.sampleRate;
   };
   web.audioStart = () => {
@@ -209,10 +215,14 @@
         return;
       }
       const samples = HEAP16.subarray(at, at + 2 * n);
+      let peak = web.audioPeak;
       for (let i = 0; i < n; ++i) {
         left[i] = samples[2 * i] / 32768;
         right[i] = samples[2 * i + 1] / 32768;
+        peak = Math.max(peak, Math.abs(samples[2 * i]), Math.abs(samples[2 * i + 1]));
       }
+      web.audioPeak = peak;
+      web.audioFrames = streamFrames + n;
       blocks.push({ time: e.playbackTime, first: streamFrames, frames: n });
       if (blocks.length > 64) blocks.shift();
       streamFrames += n;
