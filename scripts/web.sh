@@ -9,11 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 port=${1:-8000}
 bash scripts/deps.sh --web
-tree=$(scripts/fetch-libopenmpt.sh build-deps)
-export NODE_PATH=/usr/share/nodejs
-cmake -S src/web -B build-web -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/emscripten.cmake" \
-      -DLIBOPENMPT_SOURCE_DIR="$tree" >/dev/null
-cmake --build build-web -j "${JOBS:-$(nproc)}"
+scripts/build-web.sh "$root/build-web" "${JOBS:-$(nproc)}"
 echo "The folder: $root/build-web/page"
 echo "One file:   $root/build-web/demo.html (opens from the file system)"
 [ "$port" = --build-only ] && exit 0
