@@ -4,7 +4,8 @@
 # a fresh Debian made with debootstrap from this machine's mirror, which must pull every library the
 # programs need; then the validators on the installed desktop entry and metainfo, both man pages, and
 # the installed programs themselves, the menu entry's Exec line under Xvfb among them. Last, the
-# README's run command on that Debian.
+# README's run command on that Debian, and before it the core and its unit tests built there
+# with no library's development files.
 #   scripts/package-test.sh BUILD_DIR
 # Without root (debootstrap and chroot need it) the package is only unpacked and checked there.
 set -euo pipefail
@@ -158,10 +159,37 @@ EOF
         /usr/bin/python3 "$source_tree/tests/window_e2e.py" desktop --demo "$work/menu-entry" \
         --fonts "$source_tree/fonts" --work "$root/tmp/menu-entry"
 
-    # Last, as it installs the build tools into that Debian: the README's run command on the
-    # repository's tracked files, with nothing but the packages it installs itself.
+    # The repository's tracked files, for the two builds that follow.
     mkdir "$root/src"
     git -C "$source_tree" ls-files -z | (cd "$source_tree" && tar --null -T - -cf -) | tar -x -C "$root/src"
+
+    # The core and its unit tests with the compiler, CMake, Ninja and GoogleTest alone: no
+    # pkg-config, no library's development files, no Python. What needs one is left out and says
+    # so. The tests see /proc, /sys and the terminals through mounts made in a mount namespace of
+    # their own, which go with it: nothing stays mounted in the chroot.
+    jobs=${JOBS:-$(nproc)}
+    core_builds_bare() {
+        in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev' >"$work/bare.log" 2>&1 ||
+            { tail -20 "$work/bare.log"; return 1; }
+        for missing in pkg-config python3 libsdl2-dev libx11-dev libpulse-dev libopenmpt-dev libpng-dev zlib1g-dev; do
+            ! in_root dpkg-query -W -f='${Status}' "$missing" 2>/dev/null | grep -q "install ok installed" ||
+                { echo "$missing is installed"; return 1; }
+        done
+        in_root sh -c "cd /src && cmake -S . -B build-bare -G Ninja && cmake --build build-bare -j $jobs" >>"$work/bare.log" 2>&1 ||
+            { tail -30 "$work/bare.log"; return 1; }
+        grep '^-- Not built:' "$work/bare.log"
+        unshare --mount --propagation private sh -c "mount -t proc proc '$root/proc' && mount --bind /dev/pts '$root/dev/pts' &&
+            mount --bind /sys '$root/sys' && exec chroot '$root' env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+            sh -c 'cd /src && ctest --test-dir build-bare -j $jobs --output-on-failure'" >"$work/bare-ctest.log" 2>&1 ||
+            { grep -v '^ *\(Start\|[0-9]*/[0-9]* Test.*Passed\)' "$work/bare-ctest.log" | tail -60; return 1; }
+        grep "tests passed" "$work/bare-ctest.log"
+    }
+    check "the core and its unit tests build and pass on a fresh $VERSION_CODENAME with no library's -dev package" \
+        core_builds_bare
+    grep -h '^-- Not built:\|tests passed' "$work/out" | sed 's/^/    /' || true
+
+    # Last, as it installs the build tools into that Debian: the README's run command on the
+    # repository's tracked files, with nothing but the packages it installs itself.
     run_command_builds() {
         in_root sh -c 'cd /src && ./scripts/demo.sh --version' >"$work/demo-sh.log" 2>&1 ||
             { tail -30 "$work/demo-sh.log"; return 1; }

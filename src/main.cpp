@@ -12,10 +12,11 @@
 #include "backend/sdl_window.h"
 #include "backend/terminal.h"
 #include "platform/endings.h"
+#include "platform/interrupt.h"
 #include "platform/machine.h"
 #include "sound/real_music_kit.h"
-#include "startup/live_options.h"
 #include "startup/live_display.h"
+#include "startup/live_options.h"
 #include "startup/program.h"
 
 namespace {
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
         std::puts("demo " DEMO_VERSION);
         return 0;
     }
-    platform::InstallEndingHandlers();
+    platform::InstallEndingHandlers(platform::RequestInterrupt);
     LiveOptions live;
     std::string error;
     if (!TakeLiveOptions(args, live, error)) {

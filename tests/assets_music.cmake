@@ -4,4 +4,6 @@
 set(MUSIC_DIR ${CMAKE_BINARY_DIR}/assets-music)
 file(MAKE_DIRECTORY ${MUSIC_DIR})
 add_generated_asset_test(assets.music gen-module ${MUSIC_DIR}/module.tmp ${CMAKE_SOURCE_DIR}/assets/module.tmp)
-target_link_libraries(demo-tests PRIVATE gen-module-score song-measure)
+if(TARGET song-measure)
+  target_link_libraries(demo-tests PRIVATE gen-module-score song-measure)
+endif()

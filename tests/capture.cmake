@@ -1,2 +1,4 @@
 # The end-to-end tests of demo-capture run the program itself: build it with the tests.
-add_dependencies(demo-tests demo-capture)
+if(TARGET demo-capture)
+  add_dependencies(demo-tests demo-capture)
+endif()

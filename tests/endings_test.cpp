@@ -238,7 +238,7 @@ TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::close(STDERR_FILENO);  // the abort's own message is not the test's
-            platform::InstallEndingHandlers();
+            platform::InstallEndingHandlers(platform::RequestInterrupt);
             platform::SetPrivateDirectory(dir.string());
             c.end();
             ::_exit(0);

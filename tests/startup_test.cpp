@@ -94,6 +94,20 @@ TEST_F(StartupTest, TempFilesAreTheEmbeddedFilesWithTheirLengths) {
     }
 }
 
+// The program carries the files of assets/ as they stand, in the order they are written.
+TEST(EmbeddedFiles, AreTheAssetsByteForByte) {
+    const char* order[] = {"module.tmp", "gus.mse", "font2.pcx", "kule.fen"};
+    ASSERT_EQ(EmbeddedFiles().size(), std::size(order));
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE(order[i]);
+        EXPECT_STREQ(EmbeddedFiles()[i].name, order[i]);
+        const auto asset = ReadAll(fs::path(DEMO_SOURCE_DIR) / "assets" / order[i]);
+        const auto embedded = EmbeddedFiles()[i].data;
+        ASSERT_FALSE(asset.empty());
+        EXPECT_TRUE(std::equal(asset.begin(), asset.end(), embedded.begin(), embedded.end()));
+    }
+}
+
 // A link planted at one of the names is not followed: the program ends with "access denied", the
 // link and what it points at are as they were, and the files written before it stay.
 TEST_F(StartupTest, PlantedLinkIsNotFollowed) {

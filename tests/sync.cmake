@@ -1,11 +1,14 @@
 # The measurement itself, on a recording made here with known timing.
-target_link_libraries(demo-tests PRIVATE sync-measure)
+if(TARGET sync-measure)
+  target_link_libraries(demo-tests PRIVATE sync-measure)
+endif()
 
 # The live program on a real sound server (a private PulseAudio with a null sink, started by
 # sync_e2e.py): the heard accents against the presented frames, measured by demo-sync-check.
 # The whole show plays once in real time (about four minutes), so these run in the normal build
 # only; the sanitizer build runs the same code on SDL's dummy driver and the virtual sink.
-if(NOT DEMO_SANITIZE)
+demo_requires(have "the sync tests" demo demo-sync-check Python3)
+if(have AND NOT DEMO_SANITIZE)
   set(SYNC_E2E /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/sync_e2e.py $<TARGET_FILE:demo>
                $<TARGET_FILE:demo-sync-check>)
   add_test(NAME sync.whole_show COMMAND ${SYNC_E2E})

@@ -3,6 +3,10 @@
 # screen in the window against a drawing made from the console fonts, started as a desktop entry
 # does and from a terminal (tmux); and the probe's checkerboard for the size of every VGA pixel,
 # through both of SDL's renderers.
+demo_requires(have "the window tests" demo demo-capture Python3)
+if(NOT have)
+  return()
+endif()
 add_executable(window-probe ${CMAKE_CURRENT_SOURCE_DIR}/window/probe.cpp)
 target_link_libraries(window-probe PRIVATE demo-sdl)
 

@@ -13,8 +13,6 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/interrupt.h"
-
 namespace platform {
 namespace {
 
@@ -31,6 +29,7 @@ char gPrivateDir[4096];
 
 struct sigaction gPrevious[NSIG];
 bool gInstalled = false;
+bool (*gInterrupt)() = nullptr;
 
 // Signals whose default action ends the process (SIGINT, SIGTERM and SIGHUP apart, which are asked
 // to end the show first, and SIGXFSZ, which is ignored).
@@ -100,8 +99,7 @@ void EndWithSignal(int sig, const siginfo_t* info) {
 extern "C" void OnFatalSignal(int sig, siginfo_t* info, void*) { EndWithSignal(sig, info); }
 
 extern "C" void OnInterrupt(int sig, siginfo_t* info, void*) {
-    if (InterruptRequested()) EndWithSignal(sig, info);
-    RequestInterrupt();
+    if (gInterrupt()) EndWithSignal(sig, info);
 }
 
 extern "C" void OnStop(int sig) {
@@ -172,9 +170,10 @@ void OpenStandardDescriptors() {
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
 }
 
-void InstallEndingHandlers() {
+void InstallEndingHandlers(bool (*interrupt)()) {
     if (gInstalled) return;
     gInstalled = true;
+    gInterrupt = interrupt;
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) Install(sig, Action(OnInterrupt), false);
     for (int sig : FatalSignals) Install(sig, Action(OnFatalSignal), true);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, Action(OnFatalSignal), true);

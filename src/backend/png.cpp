@@ -7,17 +7,21 @@
 #include <array>
 #include <cstring>
 
+#include "platform/presentation.h"
+
 namespace platform {
 namespace {
 
-// The 256 DAC entries widened to eight bits once, instead of three conversions a pixel; each entry
-// as four bytes red, green, blue, 0, so that a pixel is one four-byte store.
+// The 256 DAC colours once, instead of three conversions a pixel; each entry as four bytes red,
+// green, blue, 0, so that a pixel is one four-byte store.
 using PixelTable = std::array<std::uint32_t, 256>;
 PixelTable WidenedDac(const Dac& dac) {
+    const std::array<std::uint32_t, 256> colours = DacColours(dac);
     PixelTable table{};
     for (int i = 0; i < 256; ++i) {
-        const std::uint8_t rgb0[4] = {Dac::To8Bit(dac.Component(i, 0)), Dac::To8Bit(dac.Component(i, 1)),
-                                      Dac::To8Bit(dac.Component(i, 2)), 0};
+        const std::uint8_t rgb0[4] = {static_cast<std::uint8_t>(colours[i] >> 16),
+                                      static_cast<std::uint8_t>(colours[i] >> 8), static_cast<std::uint8_t>(colours[i]),
+                                      0};
         std::memcpy(&table[i], rgb0, 4);
     }
     return table;
@@ -46,8 +50,7 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
 
 bool EncodeFramePng(const std::uint8_t* screen, const Dac& dac, int scale, std::vector<std::uint8_t>& out) {
     const int repeat = scale > 0 ? scale : 1;
-    const int width = ScreenWidth * repeat;
-    const int height = scale > 0 ? 240 * scale : ScreenHeight;
+    const auto [width, height] = FramePicture(scale);
     const PixelTable table = WidenedDac(dac);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     out.clear();
@@ -67,9 +70,8 @@ bool EncodeFramePng(const std::uint8_t* screen, const Dac& dac, int scale, std::
     png_write_info(png, info);
     int lastSource = -1;
     for (int y = 0; y < height; ++y) {
-        // 200 rows spread over 240K: each output row takes the source row under its centre; a row
-        // that repeats the one before goes out again from the same buffer.
-        const int sy = scale > 0 ? (2 * y + 1) * ScreenHeight / (2 * height) : y;
+        // A row that repeats the one before goes out again from the same buffer.
+        const int sy = SourceRow(y, height);
         if (sy != lastSource) ExpandRow(screen + sy * ScreenWidth, table, repeat, row.data());
         lastSource = sy;
         png_write_row(png, row.data());

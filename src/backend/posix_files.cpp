@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/halt.h"
-
 namespace platform {
 
 int DosErrorFromErrno(int err) {
@@ -89,16 +87,6 @@ int InputFile::Close() {
     int rc = ::close(fd_);
     fd_ = -1;
     return rc == 0 ? 0 : DosErrorFromErrno(errno);
-}
-
-void InputFile::ReadExact(void* buffer, std::size_t length) {
-    std::size_t got = 0;
-    CheckIo(Read(buffer, length, got));
-    if (got < length) RunError(100);
-}
-
-void CheckIo(int dosError) {
-    if (dosError != 0) RunError(dosError);
 }
 
 bool FileCanBeOpened(const std::string& name) {

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/halt.h"
 #include "platform/interrupt.h"
+#include "platform/presentation.h"
 
 namespace platform {
 namespace {
@@ -62,19 +63,9 @@ bool RastersOnProcessor(SDL_Renderer* renderer) {
     return false;
 }
 
-// The largest 4:3 rectangle inside the output, centred: black bars fill the rest.
 SDL_Rect Letterbox(int outW, int outH) {
-    SDL_Rect r;
-    if (outW * 3 > outH * 4) {
-        r.h = outH;
-        r.w = outH * 4 / 3;
-    } else {
-        r.w = outW;
-        r.h = outW * 3 / 4;
-    }
-    r.x = (outW - r.w) / 2;
-    r.y = (outH - r.h) / 2;
-    return r;
+    const Box box = FitFourByThree(outW, outH);
+    return {box.x, box.y, box.width, box.height};
 }
 }  // namespace
 
@@ -319,9 +310,7 @@ bool SdlWindow::EnsureScaleTarget(int width, int height) {
 
 void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
     if (!Usable()) return;
-    for (int i = 0; i < 256; ++i)
-        colours_[i] = 0xFF000000u | (Uint32{Dac::To8Bit(dac.Component(i, 0))} << 16) |
-                      (Uint32{Dac::To8Bit(dac.Component(i, 1))} << 8) | Dac::To8Bit(dac.Component(i, 2));
+    colours_ = DacColours(dac);
     picture_.assign(screen, screen + FrameBytes);
     PumpEvents();
     Present(ScreenWidth, ScreenHeight);

@@ -31,7 +31,7 @@ void RedrawAfterResume() {
 TerminalKeyboard::TerminalKeyboard() {
     if (!isatty(STDIN_FILENO)) return;
     // Signals end the show through its normal shutdown, which puts the terminal back.
-    InstallEndingHandlers();
+    InstallEndingHandlers(RequestInterrupt);
     if (gRawUsers == 0 && !EnterRawTerminal()) return;
     ++gRawUsers;
     raw_ = true;

@@ -9,7 +9,8 @@ struct EmbeddedFile {
     std::span<const std::uint8_t> data;
 };
 
-// In the order they are written: module, driver, font picture, object.
+// In the order they are written: module, driver, font picture, object. Defined in a source made at
+// build time from assets/ (cmake/embed_files.cmake), as byte arrays any C++ compiler takes.
 const std::array<EmbeddedFile, 4>& EmbeddedFiles();
 
 // Looks one up by its bare name; an empty span when there is none.

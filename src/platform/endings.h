@@ -13,10 +13,11 @@ void OpenStandardDescriptors();
 // Fatal signals put the terminal back, remove the private directory and end the process with the
 // signal's own status. Ctrl-Z gives the terminal back before the process stops and takes raw mode
 // again when it continues. SIGINT, SIGTERM and SIGHUP are an interrupt (platform/interrupt.h); a
-// second one ends the process like a fatal signal. SIGXFSZ is ignored, so a write past the
+// second one ends the process like a fatal signal: interrupt asks for it, and tells whether one was
+// asked for already (platform::RequestInterrupt). SIGXFSZ is ignored, so a write past the
 // file-size limit comes back short. An exception nobody catches cleans up the same way before the
 // abort, and so does exit() from anywhere. Safe to call again.
-void InstallEndingHandlers();
+void InstallEndingHandlers(bool (*interrupt)());
 
 // Standard input as the keyboard: when it is a terminal, its modes are saved (the first time) and
 // it is switched to single keys without echo. False when standard input is no terminal.

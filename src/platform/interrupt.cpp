@@ -10,7 +10,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 }  // namespace
 
 bool InterruptRequested() { return gInterrupted.load(); }
-void RequestInterrupt() { gInterrupted.store(true); }
+bool RequestInterrupt() { return gInterrupted.exchange(true); }
 void ForgetInterrupt() { gInterrupted.store(false); }
 
 }  // namespace platform

@@ -4,7 +4,8 @@
 namespace platform {
 
 bool InterruptRequested();
-void RequestInterrupt();
+// True when one had been asked for already and not yet answered.
+bool RequestInterrupt();
 // A host that runs the program more than once in one process (the tests) has answered it.
 void ForgetInterrupt();
 

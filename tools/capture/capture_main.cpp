@@ -8,13 +8,14 @@
 #include "capture_options.h"
 #include "capture_run.h"
 #include "platform/endings.h"
+#include "platform/interrupt.h"
 
 int main(int argc, char** argv) {
     // However it ends, the private directory goes; a file that reaches the size limit (ulimit -f)
     // fails with a message instead of ending the program. The capture's own interrupt handling
     // takes the signals sent from outside over once it starts.
     platform::OpenStandardDescriptors();
-    platform::InstallEndingHandlers();
+    platform::InstallEndingHandlers(platform::RequestInterrupt);
     CaptureOptions options;
     std::string error;
     if (!ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
