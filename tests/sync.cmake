@@ -1,13 +1,14 @@
 # The measurement itself, on a recording made here with known timing.
 target_link_libraries(demo-tests PRIVATE sync-measure)
 
+set(SYNC_E2E /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/sync_e2e.py $<TARGET_FILE:demo>
+             $<TARGET_FILE:demo-sync-check>)
+
 # The live program on a real sound server (a private PulseAudio with a null sink, started by
 # sync_e2e.py): the heard accents against the presented frames, measured by demo-sync-check.
 # The whole show plays once in real time (about four minutes), so these run in the normal build
 # only; the sanitizer build runs the same code on SDL's dummy driver and the virtual sink.
 if(NOT DEMO_SANITIZE)
-  set(SYNC_E2E /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/sync_e2e.py $<TARGET_FILE:demo>
-               $<TARGET_FILE:demo-sync-check>)
   add_test(NAME sync.whole_show COMMAND ${SYNC_E2E})
   # Buffering the server knows of and reports: compensated.
   add_test(NAME sync.server_latency COMMAND ${SYNC_E2E} --seconds 30 --client-latency 150)
@@ -19,4 +20,17 @@ if(NOT DEMO_SANITIZE)
   add_test(NAME sync.no_server COMMAND ${SYNC_E2E} --no-server)
   set_tests_properties(sync.whole_show sync.server_latency sync.unreported_delay sync.audio_delay sync.no_server
                        PROPERTIES TIMEOUT 900)
+  # Too little address space for the server's memory pool (the sanitizers need far more than any
+  # such limit leaves).
+  set(SYNC_CASES memory)
 endif()
+
+# The sound server's faults, each a few seconds long: a server that takes the connection and never
+# answers (a bare socket, PulseAudio stopped), the same with a Ctrl-C during the attempt, a server
+# stopped mid-show and one killed mid-show.
+list(APPEND SYNC_CASES unanswered-socket unanswered-stopped interrupted-socket interrupted-stopped stalled-end
+     server-dies)
+foreach(case ${SYNC_CASES})
+  add_test(NAME sync.${case} COMMAND ${SYNC_E2E} --case ${case})
+  set_tests_properties(sync.${case} PROPERTIES TIMEOUT 300)
+endforeach()
