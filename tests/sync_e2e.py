@@ -16,7 +16,8 @@ respond.
 
 --case plays the sound server's faults (see CASES): a server that accepts and never answers
 (a bare listening socket, or PulseAudio stopped with SIGSTOP), the same with a Ctrl-C during the
-attempt, a server stopped mid-show, one killed mid-show, and too little address space for it."""
+attempt, a Ctrl-C mid-show, a server stopped as the show ends, one killed or stopped mid-show, and
+too little address space for it."""
 import argparse
 import os
 import shutil
@@ -123,9 +124,12 @@ class Demo:
         self.proc.stdin.flush()
 
     def wait(self, seconds):
-        """The exit code, and how long it took to come."""
+        """The exit code (None when it did not end well after seconds), and how long it took."""
         start = time.monotonic()
-        code = self.proc.wait(timeout=seconds + 120)
+        try:
+            code = self.proc.wait(timeout=seconds + 120)
+        except subprocess.TimeoutExpired:
+            code = None
         return code, time.monotonic() - start
 
 
@@ -166,7 +170,7 @@ def case_unanswered(demo, tmp, procs, kind):
     d.wait_for_menu()
     code, took = d.wait(PATIENCE)
     if code != 0 or d.lines()[-2:] != NOT_RESPONDING or took > PATIENCE:
-        return "expected the message for code 6 and code 0 within %d s, got %d after %.1f s:\n%s" % (
+        return "expected the message for code 6 and code 0 within %d s, got %s after %.1f s:\n%s" % (
             PATIENCE, code, took, "\n".join(d.lines()[-3:] + d.errors()))
     return None
 
@@ -179,7 +183,7 @@ def case_interrupted(demo, tmp, procs, kind):
     d.proc.send_signal(signal.SIGINT)
     code, took = d.wait(PATIENCE)
     if code != 130 or NOT_RESPONDING[1] in d.lines():
-        return "expected code 130 without a message, got %d after %.1f s:\n%s" % (
+        return "expected code 130 without a message, got %s after %.1f s:\n%s" % (
             code, took, "\n".join(d.lines()[-3:] + d.errors()))
     return None
 
@@ -195,24 +199,39 @@ def case_stalled_end(demo, tmp, procs):
     d.key(b"x")
     code, took = d.wait(PATIENCE)
     if code != 0 or took > PATIENCE:
-        return "expected the show to end with code 0 within %d s of the key, got %d after %.1f s" % (
+        return "expected the show to end with code 0 within %d s of the key, got %s after %.1f s" % (
             PATIENCE, code, took)
     return None
 
 
-def case_server_dies(demo, tmp, procs):
+def case_interrupted_show(demo, tmp, procs):
+    """A Ctrl-C cuts the show short through its usual end, the sound server still there."""
+    env = start_server(tmp, procs)[1]
+    timeline = os.path.join(tmp, "timeline.csv")
+    d = Demo(demo, env, tmp, procs, ["--timeline", timeline])
+    show_started(d, timeline)
+    time.sleep(1)
+    d.proc.send_signal(signal.SIGINT)
+    code, took = d.wait(PATIENCE)
+    if code != 0 or d.errors():
+        return "expected code 0 and nothing on stderr, got %s after %.1f s:\n%s" % (code, took, "\n".join(d.errors()))
+    return None
+
+
+def case_server_gone(demo, tmp, procs, how):
+    """The server killed, or stopped, mid-show: the show goes on by the clock."""
     server, env = start_server(tmp, procs)
     timeline = os.path.join(tmp, "timeline.csv")
     d = Demo(demo, env, tmp, procs, ["--timeline", timeline])
     show_started(d, timeline)
     time.sleep(3)  # the music is under way (the show's first frames come before it is heard)
     killed = time.monotonic_ns()
-    server.kill()
+    server.send_signal(how)
     time.sleep(4)
     d.key(b"x")
     code, took = d.wait(PATIENCE)
     if code != 0:
-        return "expected code 0 after the key, got %d" % code
+        return "expected code 0 after the key, got %s" % code
     frames = read_timeline(timeline)
     before = [f for f in frames if killed - 1_500_000_000 < f[0] < killed]
     after = [f for f in frames if f[0] > killed + 500_000_000]
@@ -256,7 +275,7 @@ def case_memory(demo, tmp, procs):
     code, took = d.wait(PATIENCE)
     expected = ["", "Insufficient memory for mixing buffers"]
     if code != 0 or d.lines()[-2:] != expected:
-        return "expected %r and code 0, got %d:\n%s" % (expected[1], code, "\n".join(d.lines()[-3:] + d.errors()))
+        return "expected %r and code 0, got %s:\n%s" % (expected[1], code, "\n".join(d.lines()[-3:] + d.errors()))
     return None
 
 
@@ -265,8 +284,10 @@ CASES = {
     "unanswered-stopped": lambda *a: case_unanswered(*a, "stopped"),
     "interrupted-socket": lambda *a: case_interrupted(*a, "socket"),
     "interrupted-stopped": lambda *a: case_interrupted(*a, "stopped"),
+    "interrupted-show": case_interrupted_show,
     "stalled-end": case_stalled_end,
-    "server-dies": case_server_dies,
+    "server-dies": lambda *a: case_server_gone(*a, signal.SIGKILL),
+    "server-stops": lambda *a: case_server_gone(*a, signal.SIGSTOP),
     "memory": case_memory,
 }
 

@@ -82,9 +82,15 @@ bool PulseAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& player) {
                 c->WaitForStream();
     }
     unanswered_ = c->unanswered;
+    // Only the attempt to connect is given up for a Ctrl-C: a show it cuts short still stops its
+    // stream as it ends.
+    c->giveUp = nullptr;
     pa_threaded_mainloop_unlock(c->loop);
     if (!ready) return false;
     rate_ = rate;
+    playing_ = false;
+    askedFor_ = 0;
+    askedHeard_ = 0;
     lost_ = false;
     heard_ = 0;
     heardNs_ = NowNs();
@@ -93,11 +99,16 @@ bool PulseAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& player) {
 }
 
 void PulseAudioOutput::Start() {
-    if (c_) c_->Cork(0);
+    if (!c_) return;
+    c_->Cork(0);
+    playing_ = true;
+    askedNs_ = NowNs();
 }
 
 void PulseAudioOutput::Stop() {
-    if (c_) c_->Cork(1);
+    if (!c_) return;
+    playing_ = false;
+    c_->Cork(1);
 }
 
 void PulseAudioOutput::Close() { c_.reset(); }
@@ -105,14 +116,28 @@ void PulseAudioOutput::Close() { c_.reset(); }
 std::uint64_t PulseAudioOutput::HeardFrame() {
     if (!c_) return 0;
     if (lost_) return ByClock();
+    const std::int64_t now = NowNs();
     pa_threaded_mainloop_lock(c_->loop);
-    const bool going = !c_->unanswered && PA_STREAM_IS_GOOD(pa_stream_get_state(c_->stream));
+    const std::uint64_t written = c_->written;
+    const bool asked = written != askedFor_;
+    if (asked) {
+        askedFor_ = written;
+        askedNs_ = now;
+    }
+    // A playing stream is asked for more many times a second: a server that has not asked for as
+    // long as any wait on it may last has stopped.
+    const bool stalled = playing_ && now - askedNs_ > static_cast<std::int64_t>(PulseSession::PatienceUs) * 1000;
+    const bool going = !stalled && !c_->unanswered && PA_STREAM_IS_GOOD(pa_stream_get_state(c_->stream));
     pa_usec_t played = 0;
     const bool known = going && pa_stream_get_time(c_->stream, &played) == 0;
     c_->lost = !going;
-    const std::uint64_t written = c_->written;
     pa_threaded_mainloop_unlock(c_->loop);
     if (!going) {
+        // Stopped, it went on playing what it had until it last asked for more.
+        if (stalled) {
+            heard_ = askedHeard_;
+            heardNs_ = askedNs_;
+        }
         lost_ = true;
         std::fputs("demo: the sound server went away; the show goes on without sound\n", stderr);
         return ByClock();
@@ -120,8 +145,9 @@ std::uint64_t PulseAudioOutput::HeardFrame() {
     if (known && written > 0) {
         const auto frame = static_cast<std::uint64_t>(static_cast<unsigned __int128>(played) * rate_ / 1000000);
         heard_ = std::min(frame, written - 1);
-        heardNs_ = NowNs();
+        heardNs_ = now;
     }
+    if (asked) askedHeard_ = heard_;
     return heard_;
 }
 

@@ -2,9 +2,9 @@
 // The sound device through a PulseAudio server (or PipeWire's server of the same protocol). The
 // server reports when the frames it was given are played at the device, its own buffers and the
 // device's included, so the frame being heard is the server's playing time, interpolated between
-// its reports. When the server goes away (or stops answering) mid-show, the show goes on by the
-// clock: the frame being heard moves on from the last one reported at the stream's rate, and the
-// music is mixed to nowhere as far as it has come.
+// its reports. When the server goes away (or stops asking for frames) mid-show, the show goes on
+// by the clock: the frame being heard moves on from the last one reported at the stream's rate, and
+// the music is mixed to nowhere as far as it has come.
 #include <cstdint>
 #include <memory>
 
@@ -35,6 +35,10 @@ private:
     std::unique_ptr<Connection> c_;
     int rate_ = 0;
     bool unanswered_ = false;
+    bool playing_ = false;          // between Start and Stop
+    std::uint64_t askedFor_ = 0;    // the frames the server had asked for when last looked at
+    std::int64_t askedNs_ = 0;      // when that count last grew (steady clock)
+    std::uint64_t askedHeard_ = 0;  // and the frame heard then
     bool lost_ = false;             // the server went away: the clock goes on for it
     std::uint64_t heard_ = 0;       // the last frame reported heard
     std::int64_t heardNs_ = 0;      // and when (steady clock)
