@@ -8,18 +8,33 @@ endif()
 # The whole show plays once in real time (about four minutes), so these run in the normal build
 # only; the sanitizer build runs the same code on SDL's dummy driver and the virtual sink.
 demo_requires(have "the sync tests" demo demo-sync-check Python3)
-if(have AND NOT DEMO_SANITIZE)
+if(have)
   set(SYNC_E2E /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/sync_e2e.py $<TARGET_FILE:demo>
                $<TARGET_FILE:demo-sync-check>)
-  add_test(NAME sync.whole_show COMMAND ${SYNC_E2E})
-  # Buffering the server knows of and reports: compensated.
-  add_test(NAME sync.server_latency COMMAND ${SYNC_E2E} --seconds 30 --client-latency 150)
-  # A delay after the device that nobody reports, as a wireless speaker has: without --audio-delay
-  # the picture leads by that much, with it the two meet again.
-  add_test(NAME sync.unreported_delay COMMAND ${SYNC_E2E} --seconds 30 --speaker-latency 120
-           --expect-median -113 --max-median 10 --max-p95 140)
-  add_test(NAME sync.audio_delay COMMAND ${SYNC_E2E} --seconds 30 --speaker-latency 120 --audio-delay 120)
-  add_test(NAME sync.no_server COMMAND ${SYNC_E2E} --no-server)
-  set_tests_properties(sync.whole_show sync.server_latency sync.unreported_delay sync.audio_delay sync.no_server
-                       PROPERTIES TIMEOUT 900)
+  if(NOT DEMO_SANITIZE)
+    add_test(NAME sync.whole_show COMMAND ${SYNC_E2E})
+    # Buffering the server knows of and reports: compensated.
+    add_test(NAME sync.server_latency COMMAND ${SYNC_E2E} --seconds 30 --client-latency 150)
+    # A delay after the device that nobody reports, as a wireless speaker has: without --audio-delay
+    # the picture leads by that much, with it the two meet again.
+    add_test(NAME sync.unreported_delay COMMAND ${SYNC_E2E} --seconds 30 --speaker-latency 120
+             --expect-median -113 --max-median 10 --max-p95 140)
+    add_test(NAME sync.audio_delay COMMAND ${SYNC_E2E} --seconds 30 --speaker-latency 120 --audio-delay 120)
+    add_test(NAME sync.no_server COMMAND ${SYNC_E2E} --no-server)
+    set_tests_properties(sync.whole_show sync.server_latency sync.unreported_delay sync.audio_delay sync.no_server
+                         PROPERTIES TIMEOUT 900)
+    # Too little address space for the server's memory pool (the sanitizers need far more than any
+    # such limit leaves).
+    set(SYNC_CASES memory)
+  endif()
+
+  # The sound server's faults, each a few seconds long: a server that takes the connection and never
+  # answers (a bare socket, PulseAudio stopped), the same with a Ctrl-C during the attempt, a Ctrl-C
+  # mid-show, a server stopped as the show ends, and one killed or stopped mid-show.
+  list(APPEND SYNC_CASES unanswered-socket unanswered-stopped interrupted-socket interrupted-stopped
+       interrupted-show stalled-end server-dies server-stops)
+  foreach(case ${SYNC_CASES})
+    add_test(NAME sync.${case} COMMAND ${SYNC_E2E} --case ${case})
+    set_tests_properties(sync.${case} PROPERTIES TIMEOUT 300)
+  endforeach()
 endif()

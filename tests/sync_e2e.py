@@ -6,16 +6,23 @@ comparing the heard accents with the frames the program presented for them.
   sync_e2e.py DEMO SYNC_CHECK [--seconds S] [--client-latency MS] [--speaker-latency MS]
               [--audio-delay MS] [--expect-median MS] [--max-median MS] [--max-p95 MS] [--sdl]
   sync_e2e.py DEMO SYNC_CHECK --no-server
+  sync_e2e.py DEMO SYNC_CHECK --case CASE
 
 --client-latency asks the server for that much buffering in the program's stream (the server
 reports it); --speaker-latency puts a delay after the sink that nobody reports, like a wireless
 speaker; --sdl plays through SDL's own pulseaudio driver instead. --no-server: with no sound
 server and no sound device, key 1 ends with the driver's message for a device that does not
-respond."""
+respond.
+
+--case plays the sound server's faults (see CASES): a server that accepts and never answers
+(a bare listening socket, or PulseAudio stopped with SIGSTOP), the same with a Ctrl-C during the
+attempt, a Ctrl-C mid-show, a server stopped as the show ends, one killed or stopped mid-show, and
+too little address space for it."""
 import argparse
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -40,6 +47,32 @@ def clean_env(tmp):
     return env
 
 
+def start_server(tmp, procs, extra=()):
+    """A private PulseAudio with a null sink "show" (and the extra lines of its script), answering
+    on a socket in tmp; returns the process and the environment that reaches it."""
+    path = os.path.join(tmp, "s")  # short: a socket path has room for 107 bytes
+    conf = os.path.join(tmp, "server.pa")
+    lines = ["load-module module-native-protocol-unix auth-anonymous=1 socket=" + path,
+             "load-module module-null-sink sink_name=show rate=48000"] + list(extra)
+    lines.append("set-default-sink show")
+    with open(conf, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    env = dict(clean_env(tmp), PULSE_SERVER="unix:" + path)
+    log = open(os.path.join(tmp, "server.log"), "w")
+    server = subprocess.Popen(["pulseaudio", "-n", "-F", conf, "--daemonize=no", "--exit-idle-time=-1",
+                               "--use-pid-file=no", "--log-target=stderr"],
+                              env=env, stdout=log, stderr=log)
+    procs.append(server)
+
+    def server_up():
+        if server.poll() is not None:
+            raise RuntimeError("the sound server did not start:\n" + open(log.name).read())
+        return subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0
+
+    wait_for(server_up, 20, "the sound server")
+    return server, env
+
+
 def no_server(demo):
     if any(n.startswith("pcm") for n in (os.listdir("/dev/snd") if os.path.isdir("/dev/snd") else [])):
         print("this machine has a sound device: nothing to test without one")
@@ -57,6 +90,225 @@ def no_server(demo):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+MENU_END = "   7. Nosound"
+NOT_RESPONDING = ["", "Sound device does not respond"]
+NOTE = "demo: the sound server went away; the show goes on without sound"
+
+
+class Demo:
+    """The demo with keys (key 1) typed ahead, its output in files that can be read while it runs."""
+
+    def __init__(self, demo, env, tmp, procs, args=(), limit=None, keys=b"1"):
+        self.out = os.path.join(tmp, "demo.out")
+        self.err = os.path.join(tmp, "demo.err")
+        cmd = [demo] + list(args)
+        if limit:
+            cmd = ["prlimit", "--as=%d" % limit, "--"] + cmd
+        with open(self.out, "wb") as out, open(self.err, "wb") as err:
+            self.proc = subprocess.Popen(cmd, env=dict(env, SDL_VIDEODRIVER="dummy"), stdin=subprocess.PIPE,
+                                         stdout=out, stderr=err, cwd=tmp)
+        procs.append(self.proc)
+        self.key(keys)
+
+    def lines(self):
+        return open(self.out, "rb").read().decode("utf-8", "replace").splitlines()
+
+    def errors(self):
+        return open(self.err, "rb").read().decode("utf-8", "replace").splitlines()
+
+    def wait_for_menu(self):
+        wait_for(lambda: MENU_END in self.lines() or self.proc.poll() is not None, 120, "the sound menu")
+
+    def key(self, key):
+        self.proc.stdin.write(key)
+        self.proc.stdin.flush()
+
+    def wait(self, seconds):
+        """The exit code (None when it did not end well after seconds), and how long it took."""
+        start = time.monotonic()
+        try:
+            code = self.proc.wait(timeout=seconds + 120)
+        except subprocess.TimeoutExpired:
+            code = None
+        return code, time.monotonic() - start
+
+
+def unanswered(tmp, procs, kind):
+    """A server that takes the connection and never answers: a bare listening socket (kept by the
+    caller), or PulseAudio stopped."""
+    if kind == "socket":
+        path = os.path.join(tmp, "s")
+        listener = socket.socket(socket.AF_UNIX)
+        listener.bind(path)
+        listener.listen(64)
+        return listener, dict(clean_env(tmp), PULSE_SERVER="unix:" + path)
+    server, env = start_server(tmp, procs)
+    server.send_signal(signal.SIGSTOP)
+    return server, env
+
+
+def show_started(demo, timeline):
+    wait_for(lambda: demo.proc.poll() is not None or (os.path.exists(timeline) and os.path.getsize(timeline) > 100),
+             120, "the show")
+
+
+def read_timeline(path):
+    """(presented_ns, order, row) of every frame shown."""
+    with open(path) as f:
+        next(f)
+        return [(int(c[1]), int(c[3]), int(c[4])) for c in (line.split(",") for line in f) if len(c) >= 7]
+
+
+# The bound the program keeps on its waits for the server is a couple of seconds; the limits here
+# leave room for a loaded machine and stay far below the 30 s each attempt took without one.
+PATIENCE = 20
+
+
+def case_unanswered(demo, tmp, procs, kind):
+    keep, env = unanswered(tmp, procs, kind)
+    d = Demo(demo, env, tmp, procs)
+    d.wait_for_menu()
+    code, took = d.wait(PATIENCE)
+    if code != 0 or d.lines()[-2:] != NOT_RESPONDING or took > PATIENCE:
+        return "expected the message for code 6 and code 0 within %d s, got %s after %.1f s:\n%s" % (
+            PATIENCE, code, took, "\n".join(d.lines()[-3:] + d.errors()))
+    return None
+
+
+def case_interrupted(demo, tmp, procs, kind):
+    keep, env = unanswered(tmp, procs, kind)
+    d = Demo(demo, env, tmp, procs)
+    d.wait_for_menu()
+    time.sleep(0.3)  # key 1 is read at once: the attempt to reach the server is under way
+    d.proc.send_signal(signal.SIGINT)
+    code, took = d.wait(PATIENCE)
+    if code != 130 or NOT_RESPONDING[1] in d.lines():
+        return "expected code 130 without a message, got %s after %.1f s:\n%s" % (
+            code, took, "\n".join(d.lines()[-3:] + d.errors()))
+    return None
+
+
+def case_stalled_end(demo, tmp, procs):
+    server, env = start_server(tmp, procs)
+    timeline = os.path.join(tmp, "timeline.csv")
+    d = Demo(demo, env, tmp, procs, ["--timeline", timeline])
+    show_started(d, timeline)
+    time.sleep(1)
+    server.send_signal(signal.SIGSTOP)
+    time.sleep(0.5)
+    d.key(b"x")
+    code, took = d.wait(PATIENCE)
+    if code != 0 or took > PATIENCE:
+        return "expected the show to end with code 0 within %d s of the key, got %s after %.1f s" % (
+            PATIENCE, code, took)
+    return None
+
+
+def case_interrupted_show(demo, tmp, procs):
+    """A Ctrl-C cuts the show short through its usual end, the sound server still there."""
+    env = start_server(tmp, procs)[1]
+    timeline = os.path.join(tmp, "timeline.csv")
+    d = Demo(demo, env, tmp, procs, ["--timeline", timeline])
+    show_started(d, timeline)
+    time.sleep(1)
+    d.proc.send_signal(signal.SIGINT)
+    code, took = d.wait(PATIENCE)
+    if code != 0 or d.errors():
+        return "expected code 0 and nothing on stderr, got %s after %.1f s:\n%s" % (code, took, "\n".join(d.errors()))
+    return None
+
+
+def case_server_gone(demo, tmp, procs, how):
+    """The server killed, or stopped, mid-show: the show goes on by the clock."""
+    server, env = start_server(tmp, procs)
+    timeline = os.path.join(tmp, "timeline.csv")
+    d = Demo(demo, env, tmp, procs, ["--timeline", timeline])
+    show_started(d, timeline)
+    time.sleep(3)  # the music is under way (the show's first frames come before it is heard)
+    killed = time.monotonic_ns()
+    server.send_signal(how)
+    time.sleep(4)
+    d.key(b"x")
+    code, took = d.wait(PATIENCE)
+    if code != 0:
+        return "expected code 0 after the key, got %s" % code
+    frames = read_timeline(timeline)
+    before = [f for f in frames if killed - 1_500_000_000 < f[0] < killed]
+    after = [f for f in frames if f[0] > killed + 500_000_000]
+    if len(before) < 2 or len(after) < 2:
+        return "too few frames around the server's end: %d before, %d after" % (len(before), len(after))
+
+    def rows_per_second(a, b):
+        return ((b[1] * 64 + b[2]) - (a[1] * 64 + a[2])) * 1e9 / (b[0] - a[0])
+
+    # The position carries on from where it was, at the pace the music had: by the clock.
+    went_back = [f for f in after if (f[1], f[2]) < (before[-1][1], before[-1][2])]
+    pace, carried = rows_per_second(before[0], before[-1]), rows_per_second(before[-1], after[-1])
+    if went_back or not 0.75 * pace < carried < 1.25 * pace:
+        return ("expected the music's position to carry on from order %d row %d at %.2f rows/s, got %.2f "
+                "rows/s, %d frames behind it (first: order %d row %d)" % (
+                    before[-1][1], before[-1][2], pace, carried, len(went_back),
+                    *(went_back[0][1:] if went_back else (0, 0))))
+    if d.errors().count(NOTE) != 1:
+        return "expected the note %r once on stderr, got:\n%s" % (NOTE, "\n".join(d.errors()))
+    return None
+
+
+def vm_peak_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmPeak:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmPeak for %d" % pid)
+
+
+def case_memory(demo, tmp, procs):
+    """Address space for everything up to the sound menu and a little more, but not for the sound
+    server's memory pool (64 MB): running out of memory says so."""
+    env = start_server(tmp, procs)[1]
+    probe = Demo(demo, env, tmp, procs, keys=b"")
+    probe.wait_for_menu()
+    peak = vm_peak_kb(probe.proc.pid)
+    probe.proc.kill()
+    probe.proc.wait()
+    d = Demo(demo, env, tmp, procs, limit=(peak + 24 * 1024) * 1024)
+    code, took = d.wait(PATIENCE)
+    expected = ["", "Insufficient memory for mixing buffers"]
+    if code != 0 or d.lines()[-2:] != expected:
+        return "expected %r and code 0, got %s:\n%s" % (expected[1], code, "\n".join(d.lines()[-3:] + d.errors()))
+    return None
+
+
+CASES = {
+    "unanswered-socket": lambda *a: case_unanswered(*a, "socket"),
+    "unanswered-stopped": lambda *a: case_unanswered(*a, "stopped"),
+    "interrupted-socket": lambda *a: case_interrupted(*a, "socket"),
+    "interrupted-stopped": lambda *a: case_interrupted(*a, "stopped"),
+    "interrupted-show": case_interrupted_show,
+    "stalled-end": case_stalled_end,
+    "server-dies": lambda *a: case_server_gone(*a, signal.SIGKILL),
+    "server-stops": lambda *a: case_server_gone(*a, signal.SIGSTOP),
+    "memory": case_memory,
+}
+
+
+def run_case(demo, name):
+    tmp = tempfile.mkdtemp(prefix="sync-e2e-")
+    procs = []
+    try:
+        failure = CASES[name](demo, tmp, procs)
+        if failure:
+            print(name + ": " + failure)
+            return 1
+        return 0
+    finally:
+        for p in reversed(procs):
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("demo")
@@ -71,39 +323,24 @@ def main():
     ap.add_argument("--sdl", action="store_true")
     ap.add_argument("--keep", help="copy the recording and the timeline into this directory")
     ap.add_argument("--no-server", action="store_true")
+    ap.add_argument("--case", choices=sorted(CASES))
     a = ap.parse_args()
     if a.no_server:
         return no_server(a.demo)
+    if a.case:
+        return run_case(a.demo, a.case)
 
     tmp = tempfile.mkdtemp(prefix="sync-e2e-")
     procs = []
     try:
-        socket = os.path.join(tmp, "s")  # short: a socket path has room for 107 bytes
-        conf = os.path.join(tmp, "server.pa")
         source = "show.monitor"
-        lines = ["load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-                 "load-module module-null-sink sink_name=show rate=48000"]
+        lines = []
         if a.speaker_latency:
             lines += ["load-module module-null-sink sink_name=speaker rate=48000",
                       "load-module module-loopback source=show.monitor sink=speaker latency_msec=%d "
                       "adjust_time=0" % a.speaker_latency]
             source = "speaker.monitor"
-        lines.append("set-default-sink show")
-        with open(conf, "w") as f:
-            f.write("\n".join(lines) + "\n")
-        env = dict(clean_env(tmp), PULSE_SERVER="unix:" + socket)
-        log = open(os.path.join(tmp, "server.log"), "w")
-        server = subprocess.Popen(["pulseaudio", "-n", "-F", conf, "--daemonize=no", "--exit-idle-time=-1",
-                                   "--use-pid-file=no", "--log-target=stderr"],
-                                  env=env, stdout=log, stderr=log)
-        procs.append(server)
-
-        def server_up():
-            if server.poll() is not None:
-                raise RuntimeError("the sound server did not start:\n" + open(log.name).read())
-            return subprocess.run(["pactl", "info"], env=env, capture_output=True).returncode == 0
-
-        wait_for(server_up, 20, "the sound server")
+        env = start_server(tmp, procs, lines)[1]
 
         rec = os.path.join(tmp, "monitor.wav")
         recorder = subprocess.Popen([a.check, "record", "--out", rec, "--source", source], env=env)

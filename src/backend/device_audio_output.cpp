@@ -5,10 +5,15 @@
 bool DeviceAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& player) {
     Close();
     const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
-    if ((!sdlDriver || !*sdlDriver) && server_.Open(rate, bufferFrames, player))
-        open_ = &server_;
-    else if (sdl_.Open(rate, bufferFrames, player))
-        open_ = &sdl_;
+    if (!sdlDriver || !*sdlDriver) {
+        if (server_.Open(rate, bufferFrames, player)) {
+            open_ = &server_;
+            return true;
+        }
+        // SDL's own ways to a sound server would only meet the same silent server again.
+        if (server_.Unanswered()) return false;
+    }
+    if (sdl_.Open(rate, bufferFrames, player)) open_ = &sdl_;
     return open_ != nullptr;
 }
 

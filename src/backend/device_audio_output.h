@@ -1,7 +1,8 @@
 #pragma once
 // The sound device as the demo opens it: a PulseAudio (or PipeWire) server that answers is used
 // directly, since it says when each frame reaches the device and SDL2 does not; SDL2 plays
-// otherwise, and always when SDL_AUDIODRIVER names one of its drivers.
+// otherwise (unless the server was found and did not answer), and always when SDL_AUDIODRIVER names
+// one of its drivers.
 #include "backend/pulse_audio_output.h"
 #include "backend/sdl_audio_output.h"
 

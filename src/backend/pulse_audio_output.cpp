@@ -1,9 +1,20 @@
 #include "backend/pulse_audio_output.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
 
 #include "backend/pulse_session.h"
+#include "platform/interrupt.h"
 #include "platform/module_player.h"
+
+namespace {
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
 
 struct PulseAudioOutput::Connection : PulseSession {
     ModulePlayer* player = nullptr;
@@ -11,13 +22,15 @@ struct PulseAudioOutput::Connection : PulseSession {
     // Nothing is mixed before Start: the mixer counts its frames from the start of the stream it
     // is told of after Open, and the stream's first frame must be the mixer's first.
     bool started = false;
+    // The server went away: the program's thread mixes from here on.
+    bool lost = false;
 
     ~Connection() { Close(); }  // the write callback reads the members above
 
     // The server asks for more: as much as it asks, mixed now.
     static void Write(pa_stream* s, std::size_t bytes, void* user) {
         auto* self = static_cast<Connection*>(user);
-        if (!self->started || bytes == 0) return;
+        if (!self->started || self->lost || bytes == 0) return;
         void* data = nullptr;
         if (pa_stream_begin_write(s, &data, &bytes) < 0 || !data) return;
         const std::size_t frames = bytes / 4;
@@ -44,11 +57,12 @@ bool PulseAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& player) {
     Close();
     auto c = std::make_unique<Connection>();
     c->player = &player;
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "demo");
-    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "game");
-    const bool connected = c->Connect("demo", props);
-    pa_proplist_free(props);
+    c->giveUp = platform::InterruptRequested;
+    const std::unique_ptr<pa_proplist, void (*)(pa_proplist*)> props(pa_proplist_new(), pa_proplist_free);
+    pa_proplist_sets(props.get(), PA_PROP_APPLICATION_NAME, "demo");
+    pa_proplist_sets(props.get(), PA_PROP_MEDIA_ROLE, "game");
+    const bool connected = c->Connect("demo", props.get());
+    unanswered_ = c->unanswered;
     if (!connected) return false;
     pa_threaded_mainloop_lock(c->loop);
     bool ready = false;
@@ -67,31 +81,86 @@ bool PulseAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& player) {
         ready = pa_stream_connect_playback(c->stream, nullptr, &attr, flags, nullptr, nullptr) == 0 &&
                 c->WaitForStream();
     }
+    unanswered_ = c->unanswered;
+    // Only the attempt to connect is given up for a Ctrl-C: a show it cuts short still stops its
+    // stream as it ends.
+    c->giveUp = nullptr;
     pa_threaded_mainloop_unlock(c->loop);
     if (!ready) return false;
     rate_ = rate;
+    playing_ = false;
+    askedFor_ = 0;
+    askedHeard_ = 0;
+    lost_ = false;
+    heard_ = 0;
+    heardNs_ = NowNs();
     c_ = std::move(c);
     return true;
 }
 
 void PulseAudioOutput::Start() {
-    if (c_) c_->Cork(0);
+    if (!c_) return;
+    c_->Cork(0);
+    playing_ = true;
+    askedNs_ = NowNs();
 }
 
 void PulseAudioOutput::Stop() {
-    if (c_) c_->Cork(1);
+    if (!c_) return;
+    playing_ = false;
+    c_->Cork(1);
 }
 
 void PulseAudioOutput::Close() { c_.reset(); }
 
 std::uint64_t PulseAudioOutput::HeardFrame() {
     if (!c_) return 0;
+    if (lost_) return ByClock();
+    const std::int64_t now = NowNs();
     pa_threaded_mainloop_lock(c_->loop);
-    pa_usec_t played = 0;
-    const bool known = pa_stream_get_time(c_->stream, &played) == 0;
     const std::uint64_t written = c_->written;
+    const bool asked = written != askedFor_;
+    if (asked) {
+        askedFor_ = written;
+        askedNs_ = now;
+    }
+    // A playing stream is asked for more many times a second: a server that has not asked for as
+    // long as any wait on it may last has stopped.
+    const bool stalled = playing_ && now - askedNs_ > static_cast<std::int64_t>(PulseSession::PatienceUs) * 1000;
+    const bool going = !stalled && !c_->unanswered && PA_STREAM_IS_GOOD(pa_stream_get_state(c_->stream));
+    pa_usec_t played = 0;
+    const bool known = going && pa_stream_get_time(c_->stream, &played) == 0;
+    c_->lost = !going;
     pa_threaded_mainloop_unlock(c_->loop);
-    if (!known || written == 0) return 0;
-    const auto frame = static_cast<std::uint64_t>(static_cast<unsigned __int128>(played) * rate_ / 1000000);
-    return std::min(frame, written - 1);
+    if (!going) {
+        // Stopped, it went on playing what it had until it last asked for more.
+        if (stalled) {
+            heard_ = askedHeard_;
+            heardNs_ = askedNs_;
+        }
+        lost_ = true;
+        std::fputs("demo: the sound server went away; the show goes on without sound\n", stderr);
+        return ByClock();
+    }
+    if (known && written > 0) {
+        const auto frame = static_cast<std::uint64_t>(static_cast<unsigned __int128>(played) * rate_ / 1000000);
+        heard_ = std::min(frame, written - 1);
+        heardNs_ = now;
+    }
+    if (asked) askedHeard_ = heard_;
+    return heard_;
+}
+
+std::uint64_t PulseAudioOutput::ByClock() {
+    const std::int64_t elapsed = std::max<std::int64_t>(0, NowNs() - heardNs_);
+    const std::uint64_t frame =
+        heard_ + static_cast<std::uint64_t>(static_cast<unsigned __int128>(elapsed) * rate_ / 1000000000);
+    // Mixed to nowhere as far as the clock has come, so that the music's position is there to ask.
+    std::array<std::int16_t, 2 * 1024> nowhere;
+    for (std::uint64_t rendered = c_->player->FramesRendered(); rendered <= frame;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(nowhere.size() / 2, frame + 1 - rendered));
+        c_->player->Render(nowhere.data(), n);
+        rendered += n;
+    }
+    return frame;
 }

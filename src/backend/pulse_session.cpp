@@ -1,16 +1,12 @@
 #include "backend/pulse_session.h"
 
+#include <pulse/rtclock.h>
+
 #include <cstdint>
+#include <new>
 
 namespace {
-template <class Ready, class Good>
-bool WaitUntil(pa_threaded_mainloop* loop, Ready ready, Good good) {
-    while (!ready()) {
-        if (!good()) return false;
-        pa_threaded_mainloop_wait(loop);
-    }
-    return true;
-}
+constexpr pa_usec_t TickUs = 50 * PA_USEC_PER_MSEC;
 
 void ContextState(pa_context*, void* session) { PulseSession::Signal(session); }
 void StreamState(pa_stream*, void* session) { PulseSession::Signal(session); }
@@ -19,6 +15,29 @@ void StreamState(pa_stream*, void* session) { PulseSession::Signal(session); }
 void PulseSession::Signal(void* session) { pa_threaded_mainloop_signal(static_cast<PulseSession*>(session)->loop, 0); }
 void PulseSession::OperationDone(pa_stream*, int, void* session) { Signal(session); }
 
+void PulseSession::Tick(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void* session) {
+    auto* self = static_cast<PulseSession*>(session);
+    pa_context_rttime_restart(self->context, event, pa_rtclock_now() + TickUs);
+    Signal(session);
+}
+
+// With the loop locked: until ready(), while good(), up to the deadline or a giveUp.
+template <class Ready, class Good>
+bool PulseSession::WaitUntil(pa_usec_t deadline, Ready ready, Good good) {
+    if (unanswered) return false;
+    pa_context_rttime_restart(context, tick_, pa_rtclock_now() + TickUs);
+    bool done = false;
+    while (!(done = ready()) && good()) {
+        if (pa_rtclock_now() >= deadline || (giveUp && giveUp())) {
+            unanswered = true;
+            break;
+        }
+        pa_threaded_mainloop_wait(loop);
+    }
+    pa_context_rttime_restart(context, tick_, PA_USEC_INVALID);
+    return done;
+}
+
 void PulseSession::Close() {
     if (!loop) return;
     pa_threaded_mainloop_lock(loop);
@@ -26,6 +45,7 @@ void PulseSession::Close() {
         pa_stream_disconnect(stream);
         pa_stream_unref(stream);
     }
+    if (tick_) pa_threaded_mainloop_get_api(loop)->time_free(tick_);
     if (context) {
         pa_context_disconnect(context);
         pa_context_unref(context);
@@ -36,21 +56,25 @@ void PulseSession::Close() {
     loop = nullptr;
     context = nullptr;
     stream = nullptr;
+    tick_ = nullptr;
 }
 
 bool PulseSession::Connect(const char* name, pa_proplist* properties) {
+    connectDeadline_ = pa_rtclock_now() + PatienceUs;
     loop = pa_threaded_mainloop_new();
     if (!loop) return false;
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
+    // A context is not made when its memory pool cannot be.
     context = properties ? pa_context_new_with_proplist(api, name, properties) : pa_context_new(api, name);
-    if (!context) return false;
+    if (!context) throw std::bad_alloc();
+    tick_ = pa_context_rttime_new(context, PA_USEC_INVALID, Tick, this);
     pa_context_set_state_callback(context, ContextState, this);
     // No server is started for us: without one the caller goes on without it.
     if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
     pa_threaded_mainloop_lock(loop);
     const bool ready = pa_threaded_mainloop_start(loop) == 0 &&
                        WaitUntil(
-                           loop, [this] { return pa_context_get_state(context) == PA_CONTEXT_READY; },
+                           connectDeadline_, [this] { return pa_context_get_state(context) == PA_CONTEXT_READY; },
                            [this] { return PA_CONTEXT_IS_GOOD(pa_context_get_state(context)) != 0; });
     pa_threaded_mainloop_unlock(loop);
     return ready;
@@ -66,12 +90,16 @@ bool PulseSession::NewStream(const char* name, pa_sample_format_t sampleFormat, 
 
 bool PulseSession::WaitForStream() {
     return WaitUntil(
-        loop, [this] { return pa_stream_get_state(stream) == PA_STREAM_READY; },
+        connectDeadline_, [this] { return pa_stream_get_state(stream) == PA_STREAM_READY; },
         [this] { return PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) != 0; });
 }
 
 void PulseSession::Finish(pa_operation* operation) {
     if (!operation) return;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop);
+    const bool ran = WaitUntil(
+        pa_rtclock_now() + PatienceUs, [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; },
+        [] { return true; });
+    // Its callback is not called once it is cancelled.
+    if (!ran) pa_operation_cancel(operation);
     pa_operation_unref(operation);
 }

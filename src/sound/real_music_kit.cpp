@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/halt.h"
+#include "platform/interrupt.h"
+#include "platform/keyboard.h"
 #include "sound/driver_file.h"
 
 namespace {
@@ -48,7 +52,18 @@ int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fil
     AudioOutput& output = output_;
     mixer_.Configure({driver.interpolationTaps, driver.stereoSeparation, driver.volumeRamping,
                       driver.masterGainMillibel});
-    if (!output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_)) return DriverDeviceSilent;
+    bool opened = false;
+    try {
+        opened = output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_);
+    } catch (const std::bad_alloc&) {
+        return DriverNoMixingMemory;
+    }
+    if (!opened) {
+        // A Ctrl-C while the device was being reached gave the attempt up: the program ends as
+        // for one while a key is asked for, since nothing failed.
+        if (platform::InterruptRequested()) platform::Halt(platform::InterruptExitCode);
+        return DriverDeviceSilent;
+    }
     mixer_.BeginStream(output.Rate());
     open_ = &output;
     return DriverLoaded;

@@ -12,7 +12,9 @@ public:
     RealMusicKit(ModulePlayer& player, AudioOutput& output) : mixer_(player), output_(output) {}
 
     // rate is in kHz (45 asks for 45 kHz) and is taken to the nearest rate the driver lists; the
-    // device may then give its own. bufferSize is in bytes of 16-bit stereo.
+    // device may then give its own. bufferSize is in bytes of 16-bit stereo. An output that cannot
+    // be opened for want of memory is code 8, as mixing buffers the driver found no memory for;
+    // one given up for a Ctrl-C ends the program as a Ctrl-C while a key is asked for does.
     int LoadSoundDriver(const std::string& fileName, std::uint32_t fileOffset, int rate, int bufferSize,
                         std::uint16_t& basePort, std::uint8_t& irq, std::uint8_t& dma) override;
     bool EmsPresent() override { return false; }
