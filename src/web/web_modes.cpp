@@ -20,6 +20,21 @@ struct Times {
     double maxMs = 0;
 };
 
+// The browser's turns come from here, not through a std::function: the standard library is left
+// out of Asyncify, so nothing called through it may wait.
+class PageDigestDisplay : public DigestDisplay {
+public:
+    using DigestDisplay::DigestDisplay;
+
+protected:
+    void FrameWritten() override {
+        if (++frames_ % FramesBetweenTurns == 0) emscripten_sleep(0);
+    }
+
+private:
+    long frames_ = 0;
+};
+
 class BenchDisplay : public platform::Display {
 public:
     BenchDisplay(platform::VirtualClock& clock, double fps) : clock_(clock), fps_(fps) {}
@@ -55,10 +70,7 @@ private:
 
 int RunDigest(std::uint64_t seed, double fps) {
     platform::VirtualClock clock;
-    long frames = 0;
-    DigestDisplay display(clock, fps, stdout, [&frames] {
-        if (++frames % FramesBetweenTurns == 0) emscripten_sleep(0);
-    });
+    PageDigestDisplay display(clock, fps, stdout);
     const int code = PlayVirtualShow(seed, clock, display);
     std::fflush(stdout);
     return code;

@@ -65,7 +65,16 @@ async function open(browser, url) {
     }
   };
   const web = (expression) => page.evaluate(expression);
-  return { page, lines, errors, waitLine, web };
+  // Until the program has ended (its exit code on the page), failing at once on a page error.
+  const waitEnded = async (seconds) => {
+    const end = Date.now() + seconds * 1000;
+    while ((await web(() => document.body.dataset.ended)) === undefined) {
+      if (errors.length) throw new Error('page error: ' + errors[0]);
+      if (Date.now() > end) throw new Error(`the program did not end within ${seconds} s`);
+      await page.waitForTimeout(250);
+    }
+  };
+  return { page, lines, errors, waitLine, web, waitEnded };
 }
 
 // From the start line to the exit screen, with key as the menu's answer (a key or a tap).
@@ -89,7 +98,7 @@ async function playThrough(p, out, answer, { sound }) {
     check(facts.peak > 1000, `and is not silent (peak ${facts.peak})`);
     await p.page.keyboard.press('x');
   }
-  await p.page.waitForFunction(() => document.body.dataset.ended !== undefined, null, { timeout: 30000 });
+  await p.waitEnded(30);
   if (!sound) {
     // Without sound every effect shows one frame, and the show ends by itself.
     const facts = await p.web(() => ({ rate: Module.web.audioRate, frames: Module.web.graphicsFrames }));
@@ -126,8 +135,7 @@ async function main() {
     } else if (mode === 'digest' || mode === 'bench') {
       const [seed = '1', fps = '70', expected] = rest;
       const p = await open(browser, `${site.url}?${mode}&seed=${seed}&fps=${fps}`);
-      await p.page.waitForFunction(() => document.body.dataset.ended !== undefined, null,
-                                   { timeout: 1800000, polling: 1000 });
+      await p.waitEnded(1800);
       const lines = await p.web(() => Module.web.lines);
       check(await p.web(() => document.body.dataset.ended === '0'), 'the show on the virtual clock ends with code 0');
       if (mode === 'bench') {

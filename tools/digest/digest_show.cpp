@@ -62,7 +62,7 @@ void DigestDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& d
     for (int o = 0; o < FrameBytes; ++o) std::memcpy(rgb_.data() + 3 * o, widened + 3 * screen[o], 3);
     std::fprintf(out_, "%ld %016llx %s %u %u %u\n", n, static_cast<unsigned long long>(Digest(rgb_)), CurrentPartName(),
                  GetMusicOrder(), GetMusicRow(), PartTicks());
-    if (afterFrame_) afterFrame_();
+    FrameWritten();
     AdvanceToFrame(clock_, n + 1, fps_);
 }
 

@@ -4,7 +4,6 @@
 // so that the page's lines are the checker's on another machine.
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -17,14 +16,16 @@ void AdvanceToFrame(platform::VirtualClock& clock, long nextFrame, double fps);
 // program's exit code.
 int PlayVirtualShow(std::uint64_t seed, platform::VirtualClock& clock, platform::Display& display);
 
-// Each frame as a line on out; before the first, the twelve precalculated blocks. afterFrame (may be
-// empty) runs after each frame's line.
+// Each frame as a line on out; before the first, the twelve precalculated blocks.
 class DigestDisplay : public platform::Display {
 public:
-    DigestDisplay(platform::VirtualClock& clock, double fps, std::FILE* out, std::function<void()> afterFrame = {})
-        : clock_(clock), fps_(fps), out_(out), afterFrame_(std::move(afterFrame)) {}
+    DigestDisplay(platform::VirtualClock& clock, double fps, std::FILE* out) : clock_(clock), fps_(fps), out_(out) {}
     void SetMode(platform::VideoMode) override {}
     void ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) override;
+
+protected:
+    // After each frame's line (a page gives the browser a turn here).
+    virtual void FrameWritten() {}
 
 private:
     void PrintBlocks();
@@ -32,7 +33,6 @@ private:
     platform::VirtualClock& clock_;
     double fps_;
     std::FILE* out_;
-    std::function<void()> afterFrame_;
     long frames_ = 0;
     std::vector<std::uint8_t> rgb_ = std::vector<std::uint8_t>(3 * FrameBytes);
 };
