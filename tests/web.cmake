@@ -34,7 +34,9 @@ add_test(NAME web.page.show COMMAND ${PAGE_TEST} show ${PAGE} ${WEB_WORK}/shots/
 add_test(NAME web.page.nosound COMMAND ${PAGE_TEST} nosound ${PAGE} ${WEB_WORK}/shots/nosound)
 add_test(NAME web.page.single_file COMMAND ${PAGE_TEST} single ${WEB_WORK}/page-build/demo.html
                                            ${WEB_WORK}/shots/single)
-set(WEB_TESTS web.page.show web.page.nosound web.page.single_file)
+# Hidden, the page pauses picture and music together (as the browser reports a background tab).
+add_test(NAME web.page.hidden COMMAND ${PAGE_TEST} hidden ${PAGE})
+set(WEB_TESTS web.page.show web.page.nosound web.page.single_file web.page.hidden)
 foreach(seed 1 2)
   add_test(NAME web.digest.seed${seed}
            COMMAND ${PAGE_TEST} digest ${PAGE} ${seed} 70 ${CMAKE_BINARY_DIR}/portable/native-seed${seed}.txt)

@@ -5,6 +5,7 @@
 //   node page_test.js nosound PAGE_DIR OUT_DIR    the menu's 7 button (a tap): the silent run, one
 //                                                 frame an effect, to the exit screen
 //   node page_test.js single HTML_FILE OUT_DIR    the one-file page from file://, key 7
+//   node page_test.js hidden PAGE_DIR             the show while the page is hidden and after
 //   node page_test.js digest PAGE_DIR SEED FPS EXPECTED   demo-digest's lines from the page
 //   node page_test.js bench PAGE_DIR [SEED FPS]   each effect's frame time, printed
 // Exits 0 when every check held, 1 with the first that did not.
@@ -112,6 +113,43 @@ async function playThrough(p, out, answer, { sound }) {
   check(p.errors.length === 0, 'no page errors');
 }
 
+// How far the picture's clock is from the music heard, in seconds.
+const apart = (p) => p.web(() => Module.web.showMs() / 1000 - Module.web.audioHeardFrame() / Module.web.audioRate);
+
+// The page hidden for a while (as the browser says it is when its tab is in the background), then
+// shown again: meanwhile neither the picture's clock nor the music moves, and afterwards they are
+// as far apart as they were before.
+async function hiddenPage(p) {
+  await p.waitLine('7. Nosound', 60);
+  await p.page.keyboard.press('1');
+  await p.page.waitForFunction(() => Module.web.pictureWidth === 320, null, { timeout: 30000 });
+  await p.page.waitForTimeout(3000);
+  const before = await apart(p);
+  const setHidden = (hidden) => p.page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await p.page.waitForTimeout(500);
+  const hidden = await p.web(() => ({ show: Module.web.showMs(), frames: Module.web.audioFrames }));
+  await p.page.waitForTimeout(3000);
+  const later = await p.web(() => ({ show: Module.web.showMs(), frames: Module.web.audioFrames }));
+  check(later.show === hidden.show, 'hidden, the picture\'s clock stands still');
+  check(later.frames === hidden.frames, 'hidden, the music is paused');
+  await setHidden(false);
+  await p.page.waitForTimeout(1000);
+  const after = await apart(p);
+  check(Math.abs(after - before) < 0.25,
+        `shown again, picture and music are as far apart as before: ${(before * 1000).toFixed(1)} ms, ` +
+        `then ${(after * 1000).toFixed(1)} ms`);
+  const playing = await p.web(() => ({ show: Module.web.showMs(), frames: Module.web.audioFrames }));
+  await p.page.waitForTimeout(500);
+  check((await p.web(() => Module.web.audioFrames)) > playing.frames && (await p.web(() => Module.web.showMs())) > playing.show,
+        'and both go on');
+  check(p.errors.length === 0, 'no page errors');
+}
+
 async function main() {
   const [mode, where, ...rest] = process.argv.slice(2);
   const browser = await launch();
@@ -127,6 +165,8 @@ async function main() {
                                      : () => p.page.click('#menu-keys button[data-key="55"]');
       await playThrough(p, out, answer, { sound: mode === 'show' });
       console.log(`first text after ${Math.round(await p.web(() => Module.web.firstTextMs))} ms`);
+    } else if (mode === 'hidden') {
+      await hiddenPage(await open(browser, site.url));
     } else if (mode === 'single') {
       const out = rest[0];
       fs.mkdirSync(out, { recursive: true });
