@@ -1,8 +1,8 @@
 # The web page in a real browser: built with Debian's emscripten (scripts/build-web.sh, into the
 # build tree), playwright-core installed from tests/web's lock file with npm ci, and Debian's
 # Chromium, headless, driven by tests/web/page_test.js, which serves the page on 127.0.0.1 itself.
-# Screenshots go to web/shots/. The page's frames are checked against demo-digest's lines (the
-# portable tests' native ones). Not in the sanitizer build: the page's code is not this build's.
+# Screenshots go to web/shots/ (and web/held/held/). The page's frames are checked against
+# demo-digest's lines (the portable tests' native ones) and demo-capture's pictures. Not in the sanitizer build: the page's code is not this build's.
 if(DEMO_SANITIZE)
   return()
 endif()
@@ -43,6 +43,17 @@ foreach(seed 1 2)
   set_tests_properties(web.digest.seed${seed} PROPERTIES FIXTURES_REQUIRED portable.native.seed${seed} TIMEOUT 1800)
   list(APPEND WEB_TESTS web.digest.seed${seed})
 endforeach()
+# One frame of every effect held on the page's canvas, read back from the browser, against
+# demo-capture's PNG of it.
+if(TARGET demo-capture AND Python3_FOUND)
+  add_test(NAME web.page.held_frames
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/held_frames.py
+                   --lines ${CMAKE_BINARY_DIR}/portable/native-seed1.txt --capture $<TARGET_FILE:demo-capture>
+                   --page-test ${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.js --page ${PAGE}
+                   --work ${WEB_WORK}/held)
+  set_tests_properties(web.page.held_frames PROPERTIES FIXTURES_REQUIRED portable.native.seed1 TIMEOUT 900)
+  list(APPEND WEB_TESTS web.page.held_frames)
+endif()
 set_tests_properties(${WEB_TESTS} PROPERTIES ENVIRONMENT "NODE_PATH=${WEB_WORK}/node/node_modules;CHROMIUM=${CHROMIUM}")
 foreach(test ${WEB_TESTS})
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED web.page web.node)

@@ -4,8 +4,19 @@
 (() => {
   const params = new URLSearchParams(location.search);
   const web = (Module.web = {});
-  // 0 the show, 1 demo-digest's lines, 2 each effect's frame time: both on the virtual clock.
-  web.mode = params.has('digest') ? 1 : params.has('bench') ? 2 : 0;
+  // 0 the show; on the virtual clock 1 demo-digest's lines, 2 each effect's frame time, 3 the
+  // frames listed held on the canvas one after another.
+  web.mode = params.has('digest') ? 1 : params.has('bench') ? 2 : params.has('hold') ? 3 : 0;
+  web.hold = web.mode === 3 ? params.get('hold').split(',').map(Number) : [];
+  // The frame held, and how it is let go; the picture as it is on the canvas, RGBA.
+  web.heldFrame = -1;
+  web.held = (frame) => new Promise((resolve) => {
+    web.heldFrame = frame;
+    web.release = () => {
+      web.heldFrame = -1;
+      resolve();
+    };
+  });
   web.seed = Number(params.get('seed') || 1);
   web.fps = Number(params.get('fps') || 70);
   web.lines = [];
@@ -45,7 +56,7 @@
   const sharp = document.createElement('canvas');
   const sharpContext = sharp.getContext('2d');
   const present = () => {
-    if (!picture.width) return;
+    if (!web.pictureWidth) return;
     const at = Module._web_fit_box(canvas.width, canvas.height) >> 2;
     const [x, y, w, h] = HEAP32.subarray(at, at + 4);
     const kx = Math.max(1, Math.floor(w / picture.width));
@@ -69,8 +80,8 @@
     present();
   };
   addEventListener('resize', fit);
+  fit();
   web.draw = (bytes, width, height) => {
-    if (canvas.width <= 1) fit();
     if (picture.width !== width || picture.height !== height) {
       picture.width = width;
       picture.height = height;
@@ -85,6 +96,7 @@
       requestAnimationFrame((t) => (web.firstTextMs = t));
     }
   };
+  web.picturePixels = () => Array.from(pictureContext.getImageData(0, 0, picture.width, picture.height).data);
   web.nextFrame = () => new Promise((resolve) => requestAnimationFrame((t) => resolve(showTime(t))));
 
   // Keys as the DOS program reads them: the character typed, Enter 13, Escape 27, Backspace 8,

@@ -1,6 +1,7 @@
 // The show in a web page: the canvas, the page's keys, Web Audio and the module player as the
 // machine, then the program's road, which blocks as it does everywhere (under Asyncify). The page's
-// address chooses the mode: the show, or ?digest / ?bench with &seed=N&fps=F on the virtual clock.
+// address chooses the mode: the show, or ?digest / ?bench / ?hold=N,... with &seed=N&fps=F on the
+// virtual clock (web_modes.h).
 #include <emscripten.h>
 
 #include "backend/module_mixer.h"
@@ -48,7 +49,10 @@ namespace {
 int main() {
     const auto seed = static_cast<std::uint64_t>(web_seed());
     if (web_mode() == 0) RunShow();
-    const int code = web_mode() == 1 ? web::RunDigest(seed, web_fps()) : web::RunBench(seed, web_fps());
+    const int mode = web_mode();
+    const int code = mode == 1   ? web::RunDigest(seed, web_fps())
+                     : mode == 2 ? web::RunBench(seed, web_fps())
+                                 : web::RunHold(seed, web_fps());
     web_ended(code);
     return code;
 }

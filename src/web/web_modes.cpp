@@ -8,6 +8,12 @@
 
 #include "digest_show.h"
 #include "startup/sequence.h"
+#include "web_platform.h"
+
+// The i-th frame the page asks to hold, -1 after the last.
+EM_JS(int, web_hold_frame, (int i), { return i < Module.web.hold.length ? Module.web.hold[i] : -1; });
+// Until the page lets the frame on the canvas go.
+EM_ASYNC_JS(void, web_held, (int frame), { await Module.web.held(frame); });
 
 namespace web {
 namespace {
@@ -66,6 +72,28 @@ private:
     double returnedMs_ = 0;
     std::map<std::string, Times> times_;
 };
+class HoldDisplay : public platform::Display {
+public:
+    HoldDisplay(platform::VirtualClock& clock, double fps) : clock_(clock), fps_(fps) {}
+    void SetMode(platform::VideoMode) override {}
+    void ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) override {
+        if (frames_ == web_hold_frame(next_)) {
+            canvas_.ShowFrame(screen, dac);
+            web_held(static_cast<int>(frames_));
+            ++next_;
+        }
+        ++frames_;
+        if (frames_ % FramesBetweenTurns == 0) emscripten_sleep(0);
+        AdvanceToFrame(clock_, frames_, fps_);
+    }
+
+private:
+    platform::VirtualClock& clock_;
+    double fps_;
+    CanvasDisplay canvas_;
+    long frames_ = 0;
+    int next_ = 0;
+};
 }  // namespace
 
 int RunDigest(std::uint64_t seed, double fps) {
@@ -85,4 +113,12 @@ int RunBench(std::uint64_t seed, double fps) {
     return code;
 }
 
+}  // namespace web
+
+namespace web {
+int RunHold(std::uint64_t seed, double fps) {
+    platform::VirtualClock clock;
+    HoldDisplay display(clock, fps);
+    return PlayVirtualShow(seed, clock, display);
+}
 }  // namespace web

@@ -6,6 +6,9 @@
 //                                                 frame an effect, to the exit screen
 //   node page_test.js single HTML_FILE OUT_DIR    the one-file page from file://, key 7
 //   node page_test.js hidden PAGE_DIR             the show while the page is hidden and after
+//   node page_test.js hold PAGE_DIR SEED FPS OUT_DIR N,N,...   those frames held on the canvas:
+//                                                 OUT_DIR/frame-N.rgba as the canvas has them
+//                                                 (320x200, RGBA) and a screenshot frame-N.png
 //   node page_test.js digest PAGE_DIR SEED FPS EXPECTED   demo-digest's lines from the page
 //   node page_test.js bench PAGE_DIR [SEED FPS]   each effect's frame time, printed
 // Exits 0 when every check held, 1 with the first that did not.
@@ -167,6 +170,24 @@ async function main() {
       console.log(`first text after ${Math.round(await p.web(() => Module.web.firstTextMs))} ms`);
     } else if (mode === 'hidden') {
       await hiddenPage(await open(browser, site.url));
+    } else if (mode === 'hold') {
+      const [seed, fps, out, frames] = rest;
+      fs.mkdirSync(out, { recursive: true });
+      const p = await open(browser, `${site.url}?hold=${frames}&seed=${seed}&fps=${fps}`);
+      for (const frame of frames.split(',').map(Number)) {
+        const end = Date.now() + 600000;
+        while ((await p.web(() => Module.web.heldFrame)) !== frame) {
+          if (p.errors.length) throw new Error('page error: ' + p.errors[0]);
+          if (Date.now() > end) throw new Error(`frame ${frame} was never held`);
+          await p.page.waitForTimeout(100);
+        }
+        const pixels = await p.web(() => Module.web.picturePixels());
+        check(pixels.length === 320 * 200 * 4, `frame ${frame} held on the canvas`);
+        fs.writeFileSync(path.join(out, `frame-${frame}.rgba`), Buffer.from(pixels));
+        await p.page.screenshot({ path: path.join(out, `frame-${frame}.png`) });
+        await p.web(() => Module.web.release());
+      }
+      await p.waitEnded(600);
     } else if (mode === 'single') {
       const out = rest[0];
       fs.mkdirSync(out, { recursive: true });
