@@ -85,6 +85,11 @@ async function open(browser, url) {
 async function playThrough(p, out, answer, { sound }) {
   await p.waitLine('ZiNGoS 3D engine v1.0', 30);
   await p.page.screenshot({ path: path.join(out, 'text-start.png') });
+  const size = await p.web(() => {
+    const c = document.getElementById('screen');
+    return [c.width, c.height, Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio)];
+  });
+  check(size[0] === size[2] && size[1] === size[3], `the canvas has the page's own pixels (${size[0]}x${size[1]})`);
   await p.waitLine('7. Nosound', 60);
   await p.page.waitForFunction(() => !document.getElementById('menu-keys').hidden, null, { timeout: 10000 });
   check(true, 'the sound menu shows, with its 1 and 7 buttons');
