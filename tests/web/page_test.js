@@ -81,6 +81,9 @@ async function open(browser, url) {
   return { page, lines, errors, waitLine, web, waitEnded };
 }
 
+// The program's private directories in the page's in-memory file system.
+const privateDirectories = (p) => p.web(() => Module.FS.readdir('/tmp').filter((n) => n !== '.' && n !== '..'));
+
 // From the start line to the exit screen, with key as the menu's answer (a key or a tap).
 async function playThrough(p, out, answer, { sound }) {
   await p.waitLine('ZiNGoS 3D engine v1.0', 30);
@@ -105,6 +108,7 @@ async function playThrough(p, out, answer, { sound }) {
     check(facts.ended === undefined, 'the show is playing after 8 s');
     check(facts.rate > 0 && facts.frames > facts.rate * 4, `the music plays (${facts.frames} frames at ${facts.rate} Hz)`);
     check(facts.peak > 1000, `and is not silent (peak ${facts.peak})`);
+    check((await privateDirectories(p)).length === 1, 'the private directory is in the in-memory file system');
     await p.page.keyboard.press('x');
   }
   await p.waitEnded(30);
@@ -117,6 +121,7 @@ async function playThrough(p, out, answer, { sound }) {
   await p.waitLine('GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33', 10);
   check(await p.web(() => document.body.dataset.ended === '0' && Module.web.pictureWidth === 720),
         'the show ends: the exit screen in text mode, code 0');
+  check((await privateDirectories(p)).length === 0, 'and is gone at the end');
   await p.page.screenshot({ path: path.join(out, 'exit.png') });
   check(p.errors.length === 0, 'no page errors');
 }
