@@ -7,12 +7,12 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
-#include "parts/vector_paths.h"
-#include "parts/x86/x86_passes.h"
 #include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"
+#include "parts/vector_paths.h"
+#include "parts/x86/x86_passes.h"
 
 namespace {
 constexpr std::uint8_t Ink = 127;

@@ -10,11 +10,11 @@
 #include "gfx/partclock.h"
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
-#include "parts/vector_paths.h"
-#include "parts/x86/x86_passes.h"
 #include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
+#include "parts/vector_paths.h"
+#include "parts/x86/x86_passes.h"
 #include "showdata/blocks.h"
 #include "xms/xms.h"
 
