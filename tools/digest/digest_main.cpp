@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
         const platform::Machine machine(parts);
         code = RunProgram({}, ProgramSettings{options.seed});
     }
-    if (std::fflush(stdout) != 0) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "demo-digest: cannot write the lines\n");
         return 1;
     }
