@@ -88,12 +88,6 @@ void BuildColumnTilt(std::int32_t t) {
     }
 }
 
-std::uint8_t LandscapeFog(std::uint8_t colour, int step) {
-    // The shade within the palette half scaled by f / 64, the half kept; f = 64 leaves it as it is.
-    const int f = std::min(170 - step, 64);
-    return static_cast<std::uint8_t>((((colour & 127) * f) >> 6) | (colour & 128));
-}
-
 void MarchColumn(int x, const LandscapeCamera& camera) {
     ColumnRows rows;
     const int painted = MarchRows(x, camera, TextureBuffer->data(), PageC->data(), rows.data());

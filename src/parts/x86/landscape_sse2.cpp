@@ -29,7 +29,8 @@ __m128i Max32(__m128i a, __m128i b) {
         }
         return lanes;
     }();
-    m.count = 0;
+    // Counted in a register: the vector stores into rising may alias anything, m.count too.
+    int count = 0;
     __m128i highest = _mm_setzero_si128();
     for (int j = 0; j < MarchPadded; j += 4) {
         __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(m.reach + j));
@@ -40,10 +41,11 @@ __m128i Max32(__m128i a, __m128i b) {
         const __m128i before = _mm_or_si128(_mm_slli_si128(v, 4), _mm_srli_si128(highest, 12));
         const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(v, before)));
         const __m128i lanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(RisingLanes[mask].data()));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.rising + m.count), _mm_add_epi32(lanes, _mm_set1_epi32(j - 1)));
-        m.count += __builtin_popcount(static_cast<unsigned>(mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m.rising + count), _mm_add_epi32(lanes, _mm_set1_epi32(j - 1)));
+        count += __builtin_popcount(static_cast<unsigned>(mask));
         highest = _mm_shuffle_epi32(v, 0xFF);
     }
+    m.count = count;
 }
 
 [[gnu::always_inline]] inline int MarchRowsX86(int x, const LandscapeCamera& camera,
