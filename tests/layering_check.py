@@ -3,7 +3,10 @@
 
 - the subsystem folders include no library or system header beyond the C++ standard library;
 - the effects do not include the program's road (src/startup);
-- the graph of folders that include each other has no cycle.
+- the graph of folders that include each other has no cycle;
+- vector intrinsics headers, target attributes and processor checks appear only in the fenced
+  files: a directory named for its instruction set (x86/, arm/, wasm/) holds that set's code, and
+  parts/vector_paths.h, the one header that says which is built, marks the functions for it.
 
 Usage: layering_check.py SRC_DIR prints every breach and exits 1 when there is one;
 layering_check.py --self-test checks that a small tree with one breach of each kind fails."""
@@ -28,8 +31,17 @@ regex scoped_allocator set shared_mutex source_location span sstream stack stdex
 streambuf string string_view system_error thread tuple type_traits typeindex typeinfo
 unordered_map unordered_set utility valarray variant vector version
 """.split())
-# The compiler's own vector instructions, which need neither a library nor the operating system.
-STANDARD |= {"emmintrin.h", "immintrin.h"}
+# The compiler's own vector instructions, for one processor each: allowed in the directories
+# fenced off for that processor, and in every folder, backend included, nowhere else.
+FENCES = {
+    "x86": re.compile(r"^([a-z0-9]*intrin\.h|cpuid\.h)$"),
+    "arm": re.compile(r"^arm_[a-z0-9_]+\.h$"),
+    "wasm": re.compile(r"^wasm_simd128\.h$"),
+}
+INTRINSICS = re.compile(r"^([a-z0-9]*intrin\.h|cpuid\.h|arm_[a-z0-9_]+\.h|wasm_simd128\.h|altivec\.h|riscv_vector\.h)$")
+# Code for one processor by other means: functions compiled for a set, and the processor's own test.
+PROCESSOR_SPECIFIC = re.compile(r"__attribute__\s*\(\(\s*target(_clones)?\s*\(|__builtin_cpu_(supports|is|init)")
+VECTOR_HEADER = os.path.join("parts", "vector_paths.h")
 # Standard headers that are really the operating system's.
 SYSTEM_IN_STANDARD = {"csignal", "thread", "filesystem", "fstream", "iostream", "mutex",
                       "condition_variable", "future", "stop_token", "shared_mutex"}
@@ -54,13 +66,21 @@ def breaches_in(src):
             folder = folder_of(path, src)
             if folder is None:
                 continue
+            rel = os.path.relpath(path, src)
+            fence = next((d for d in rel.split(os.sep)[1:-1] if d in FENCES), None)
             with open(path, encoding="utf-8") as f:
                 for number, line in enumerate(f, 1):
+                    where = f"{rel}:{number}"
+                    if fence is None and rel != VECTOR_HEADER and PROCESSOR_SPECIFIC.search(line):
+                        breaches.append(f"{where}: code for one processor outside the fenced files: {line.strip()}")
                     m = INCLUDE.match(line)
                     if not m:
                         continue
                     kind, header = m.groups()
-                    where = f"{os.path.relpath(path, src)}:{number}"
+                    if kind == "<" and INTRINSICS.match(header):
+                        if fence is None or not FENCES[fence].match(header):
+                            breaches.append(f"{where}: an intrinsics header outside its fenced files: <{header}>")
+                        continue
                     if kind == '"' and "/" in header:
                         target = header.split("/")[0]
                         if target != folder:
@@ -84,11 +104,24 @@ def self_test():
         "parts/d.cpp": '#include "startup/e.h"\n#include "backend/f.h"\n',
         "startup/e.h": "",
         "backend/f.h": "#include <SDL2/SDL.h>\n",
+        "parts/g.cpp": "#include <immintrin.h>\n",
+        "parts/x86/h.cpp": "#include <immintrin.h>\n#include <arm_neon.h>\n"
+                           "__attribute__((target_clones(\"avx2\", \"default\"))) void H();\n",
+        "parts/i.cpp": "__attribute__((target(\"avx2\"))) void I();\nbool J() { return __builtin_cpu_supports(\"avx2\"); }\n",
+        "backend/k.cpp": "#include <emmintrin.h>\n",
+        "parts/vector_paths.h": "#define DEMO_AVX2 __attribute__((target(\"avx2\")))\n",
     }
     expected = ["gfx/a.cpp:1: gfx/ includes a library or system header: <unistd.h>",
                 "parts/d.cpp:1: an effect includes the program's road: startup/e.h",
                 "parts/d.cpp:2: parts/ includes the backend: backend/f.h",
-                "folder cycle: gfx -> sound -> gfx"]
+                "folder cycle: gfx -> sound -> gfx",
+                "parts/g.cpp:1: an intrinsics header outside its fenced files: <immintrin.h>",
+                "parts/x86/h.cpp:2: an intrinsics header outside its fenced files: <arm_neon.h>",
+                "parts/i.cpp:1: code for one processor outside the fenced files: "
+                "__attribute__((target(\"avx2\"))) void I();",
+                "parts/i.cpp:2: code for one processor outside the fenced files: "
+                "bool J() { return __builtin_cpu_supports(\"avx2\"); }",
+                "backend/k.cpp:1: an intrinsics header outside its fenced files: <emmintrin.h>"]
     with tempfile.TemporaryDirectory() as src:
         for name, text in tree.items():
             os.makedirs(os.path.join(src, os.path.dirname(name)), exist_ok=True)
@@ -98,7 +131,7 @@ def self_test():
     if sorted(found) != sorted(expected):
         print("self-test: expected", expected, "found", found)
         return 1
-    print("self-test: every kind of breach is caught, the backend's own includes are not")
+    print("self-test: every kind of breach is caught, the backend's own includes and the fenced vector code are not")
     return 0
 
 

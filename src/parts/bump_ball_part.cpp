@@ -8,9 +8,11 @@
 #include "gfx/partclock.h"
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
-#include "parts/byte_lookup.h"
+#include "parts/emboss_blocks.h"
 #include "parts/part_end.h"
 #include "parts/parts.h"
+#include "parts/vector_paths.h"
+#include "parts/x86/x86_passes.h"
 #include "platform/music_kit.h"
 #include "showdata/ball.h"
 #include "showdata/blocks.h"
@@ -24,8 +26,6 @@ std::uint16_t LightOffset(std::int32_t t) {
 }
 
 namespace {
-constexpr int EmbossBlock = 64;
-
 // The light's address for pixel o: its slopes to the left and right and up and down, as bytes,
 // make the row and column shift.
 std::uint16_t EmbossAddress(const std::uint8_t* height, int o, std::uint16_t lightOffset) {
@@ -34,22 +34,13 @@ std::uint16_t EmbossAddress(const std::uint8_t* height, int o, std::uint16_t lig
     return PageIndex(gy * 256 + gx + lightOffset + o);
 }
 
-// Pixels first..first + 63, whose neighbours all lie inside the page: the addresses a block at a
-// time with whole vectors, then the light fetched eight bytes to a store. The three pages are
-// different.
-__attribute__((target_clones("avx2", "default"))) void EmbossBlocks(
-    const std::uint8_t* __restrict height, const std::uint8_t* __restrict light, std::uint8_t* __restrict lit,
-    int first, int last, std::uint16_t lightOffset) {
-    for (int o = first; o + EmbossBlock <= last + 1; o += EmbossBlock) {
-        std::uint16_t address[EmbossBlock];
-        const auto base = PageIndex(lightOffset + o);
-        for (int k = 0; k < EmbossBlock; ++k) {
-            const auto gx = static_cast<std::uint8_t>(height[o + k - 1] - height[o + k + 1]);
-            const auto gy = static_cast<std::uint8_t>(height[o + k - 256] - height[o + k + 256]);
-            address[k] = PageIndex((gy << 8 | gx) + base + k);
-        }
-        FetchBytes(light, address, lit + o, EmbossBlock);
+// Rows 1..254 in whole blocks, on the processor's fastest path.
+void EmbossInside(const std::uint8_t* height, const std::uint8_t* light, std::uint8_t* lit, int first, int last,
+                  std::uint16_t lightOffset) {
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) return EmbossBlocksAvx2(height, light, lit, first, last, lightOffset);
     }
+    EmbossBlocks(height, light, lit, first, last, lightOffset);
 }
 }  // namespace
 
@@ -61,7 +52,7 @@ void EmbossLogo(std::uint16_t lightOffset) {
     // page, one pixel at a time. Offset 0 is not written.
     constexpr int First = 256, kLast = 65279;
     constexpr int BlocksEnd = First + (kLast - First + 1) / EmbossBlock * EmbossBlock;
-    EmbossBlocks(height, light, lit, First, kLast, lightOffset);
+    EmbossInside(height, light, lit, First, kLast, lightOffset);
     for (int o = 1; o < First; ++o) lit[o] = light[EmbossAddress(height, o, lightOffset)];
     for (int o = BlocksEnd; o <= 65535; ++o) lit[o] = light[EmbossAddress(height, o, lightOffset)];
 }

@@ -7,11 +7,12 @@
 #include "gfx/font.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
-#include "parts/byte_lookup.h"
 #include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"
+#include "parts/vector_paths.h"
+#include "parts/x86/x86_passes.h"
 
 namespace {
 constexpr std::uint8_t Ink = 127;
@@ -58,8 +59,6 @@ LightPosition CreditsLight(std::uint32_t T) {
             static_cast<std::int16_t>(RoundSin(40, time, 128) + 100)};
 }
 
-namespace {
-// The light seen at row r, column c (o = 320 r + c, at least 3).
 std::uint8_t RippledPixel(const Page& distance, const Page& bump, const Page& spot, LightPosition light, int r,
                           int c) {
     const int o = r * ScreenWidth + c;
@@ -73,68 +72,11 @@ std::uint8_t RippledPixel(const Page& distance, const Page& bump, const Page& sp
     return static_cast<std::uint8_t>(outside ? 0 : texel);
 }
 
-// The pass a row at a time, 32 pixels to a step; the first 32 pixels of row 0, whose bump reads
-// start before the page, one by one. The pages are different.
-__attribute__((target("avx2"))) void DrawRippledLightAvx2(const Page& distance, const Page& bump, const Page& spot,
-                                                          Page& frame, LightPosition light) {
-    const ByteTable ripple = LoadByteTable(WaveTable);
-    const __m256i ones = _mm256_set1_epi8(-1);
-    // Per block of 32 columns, the same on every row: the column term k = c - 3 + xo of each lane
-    // as a 16-bit number, split into its low byte and whether its high byte is 0 or 255. Then
-    // u = bent + k lies in 0..255 exactly when the high byte is 0 and bent + low byte does not
-    // carry, or it is 255 and the sum carries.
-    constexpr int Blocks = ScreenWidth / 32;
-    __m256i columnLow[Blocks], highZero[Blocks], highFull[Blocks];
-    for (int block = 0; block < Blocks; ++block) {
-        alignas(32) std::uint8_t low[32], zero[32], full[32];
-        for (int l = 0; l < 32; ++l) {
-            const auto k = static_cast<std::uint16_t>(32 * block + l - 3 + light.xo);
-            low[l] = static_cast<std::uint8_t>(k);
-            zero[l] = k >> 8 == 0 ? 255 : 0;
-            full[l] = k >> 8 == 255 ? 255 : 0;
-        }
-        columnLow[block] = Load32(low);
-        highZero[block] = Load32(zero);
-        highFull[block] = Load32(full);
-    }
-    for (int c = 4; c < 32; ++c) frame.bytes[c] = RippledPixel(distance, bump, spot, light, 0, c);
-    for (int r = 0; r < ScreenHeight; ++r) {
-        // v = b + rowTerm lies in 0..255 for b in lowest..highest.
-        const int rowTerm = light.yo - (199 - r);
-        const int lowest = std::max(0, -rowTerm), highest = std::min(255, 255 - rowTerm);
-        const bool rowOutside = lowest > highest;
-        const __m256i low = _mm256_set1_epi8(static_cast<char>(rowOutside ? 255 : lowest));
-        const __m256i top = _mm256_set1_epi8(static_cast<char>(rowOutside ? 0 : highest));
-        const __m256i rowShift = _mm256_set1_epi8(static_cast<char>(rowTerm));
-        const int firstColumn = r == 0 ? 32 : 0;
-        std::uint16_t address[ScreenWidth];
-        std::uint8_t outside[ScreenWidth];
-        for (int c = firstColumn; c < ScreenWidth; c += 32) {
-            const int o = r * ScreenWidth + c;
-            const int block = c / 32;
-            const __m256i b = Load32(bump.data() + o - 3);
-            const __m256i bent = _mm256_add_epi8(Lookup(ripple, Load32(distance.data() + o)), b);
-            const __m256i u = _mm256_add_epi8(bent, columnLow[block]);
-            const __m256i noCarry = _mm256_cmpeq_epi8(_mm256_max_epu8(u, bent), u);
-            const __m256i uIn = _mm256_blendv_epi8(highFull[block], highZero[block], noCarry);
-            const __m256i vIn = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(b, low), b),
-                                                 _mm256_cmpeq_epi8(_mm256_min_epu8(b, top), b));
-            Store32(outside + c, _mm256_xor_si256(_mm256_and_si256(uIn, vIn), ones));
-            // The texel at row v, column u, both as bytes.
-            StoreAddresses(u, _mm256_add_epi8(b, rowShift), 0, address + c);
-        }
-        std::uint8_t texel[ScreenWidth];
-        FetchBytes(spot.data(), address + firstColumn, texel + firstColumn, ScreenWidth - firstColumn);
-        for (int c = firstColumn; c < ScreenWidth; c += 32) {
-            Store32(frame.data() + r * ScreenWidth + c, _mm256_andnot_si256(Load32(outside + c), Load32(texel + c)));
-        }
-    }
-}
-}  // namespace
-
 void DrawRippledLight(const Page& distance, const Page& bump, const Page& spot, Page& frame,
                       LightPosition light) {
-    if (UseAvx2()) return DrawRippledLightAvx2(distance, bump, spot, frame, light);
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) return DrawRippledLightAvx2(distance, bump, spot, frame, light);
+    }
     for (int r = ScreenHeight - 1; r >= 0; --r) {
         const int firstColumn = r == 0 ? 4 : 0;  // offsets 0..3 are left as they are
         for (int c = ScreenWidth - 1; c >= firstColumn; --c) {

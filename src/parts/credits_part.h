@@ -20,6 +20,9 @@ LightPosition CreditsLight(std::uint32_t T);
 // pixels to the left) bends the view. Offsets 0..3 of the frame are not written.
 void DrawRippledLight(const Page& distance, const Page& bump, const Page& spot, Page& frame,
                       LightPosition light);
+// The light seen at row r, column c (o = 320 r + c, at least 3), as DrawRippledLight paints it.
+std::uint8_t RippledPixel(const Page& distance, const Page& bump, const Page& spot, LightPosition light, int r,
+                          int c);
 
 // A white flash over the first 32 ticks, then the snapshot at level 63.
 void SetCreditsPalette(std::int32_t t);

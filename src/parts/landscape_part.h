@@ -1,5 +1,6 @@
 #pragma once
 // The flight over the height-map landscape, step by step.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -18,7 +19,11 @@ void FillColumnScale();
 LandscapeCamera LandscapeCameraAt(std::int32_t t);
 void BuildColumnTilt(std::int32_t t);
 // A map colour at march step s (1..169): the last 63 steps fade each palette half to its dark end.
-std::uint8_t LandscapeFog(std::uint8_t colour, int step);
+// The shade within the palette half is scaled by f / 64, the half kept; f = 64 leaves it as it is.
+inline std::uint8_t LandscapeFog(std::uint8_t colour, int step) {
+    const int f = std::min(170 - step, 64);
+    return static_cast<std::uint8_t>((((colour & 127) * f) >> 6) | (colour & 128));
+}
 // num / den truncated toward zero, for |num| < 2^24 and 0 < den < 2^24, as a single-precision
 // quotient that many steps share: an integer quotient is exact, and any other lies at least
 // 1 / den from an integer while its rounding error stays below |num / den| 2^-24 < 1 / den.

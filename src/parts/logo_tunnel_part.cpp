@@ -6,11 +6,12 @@
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
 #include "gfx/partclock.h"
-#include "parts/byte_lookup.h"
 #include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"
+#include "parts/vector_paths.h"
+#include "parts/x86/x86_passes.h"
 #include "showdata/tables.h"
 #include "sound/music.h"
 
@@ -58,28 +59,6 @@ void MakeLogoWave(std::int32_t t) {
                    static_cast<std::uint8_t>(3 + RoundSin(2, t, 63)));
 }
 
-namespace {
-// The pass 32 pixels at a time, every texel fetched and the logo's pixels kept where they are
-// not 0. The pages are different.
-__attribute__((target("avx2"))) void DrawLogoTunnelAvx2(const Page& angle, const Page& depth, const Page& texture,
-                                                        Page& frame, std::uint8_t tl, std::uint16_t shift) {
-    const ByteTable ripple = LoadByteTable(WaveTable, tl);
-    const std::uint8_t first = frame.bytes[0];
-    for (int block = 0; block < FrameBytes; block += LookupBlock) {
-        std::uint16_t address[LookupBlock];
-        TunnelAddresses(angle.data(), depth.data(), ripple, shift, block, address);
-        std::uint8_t texel[LookupBlock];
-        FetchBytes(texture.data(), address, texel);
-        for (int k = 0; k < LookupBlock; k += 32) {
-            const __m256i logo = Load32(frame.data() + block + k);
-            const __m256i hole = _mm256_cmpeq_epi8(logo, _mm256_setzero_si256());
-            Store32(frame.data() + block + k, _mm256_blendv_epi8(logo, Load32(texel + k), hole));
-        }
-    }
-    frame.bytes[0] = first;
-}
-}  // namespace
-
 void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame,
                     std::int32_t t) {
     const auto u = static_cast<std::uint8_t>(RoundCos(6, t, 63));
@@ -87,7 +66,9 @@ void DrawLogoTunnel(const Page& angle, const Page& depth, const Page& texture, P
     const auto tl = static_cast<std::uint8_t>(t);
     // Row u, column w, added to row R, column A in one 16-bit sum: a column carry moves the row.
     const auto shift = PageIndex(u << 8 | w);
-    if (UseAvx2()) return DrawLogoTunnelAvx2(angle, depth, texture, frame, tl, shift);
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) return DrawLogoTunnelAvx2(angle, depth, texture, frame, tl, shift);
+    }
     for (int o = FrameBytes - 1; o >= 1; --o) {
         if (frame.bytes[o] != 0) continue;
         const std::uint8_t a = angle.bytes[o];

@@ -4,11 +4,12 @@
 
 #include "engine3d/engine.h"
 #include "gfx/partclock.h"
-#include "parts/byte_lookup.h"
 #include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
 #include "parts/tunnel_common.h"
+#include "parts/vector_paths.h"
+#include "parts/x86/x86_passes.h"
 #include "platform/random.h"
 #include "showdata/blocks.h"
 #include "xms/xms.h"
@@ -71,27 +72,13 @@ void MakeStripeWave(std::int32_t t) {
                    static_cast<std::uint8_t>(4 + RoundSin(4, t, 63)));
 }
 
-namespace {
-// The pass 32 pixels at a time: the ripple moved by the clock and the row shift added in one
-// table, so that a pixel's row is its depth plus one lookup. The pages are different.
-__attribute__((target("avx2"))) void DrawStripeTunnelAvx2(const Page& angle, const Page& depth, const Page& texture,
-                                                          Page& frame, std::uint8_t tl, std::uint8_t u) {
-    const ByteTable ripple = LoadByteTable(WaveTable, tl, u);
-    const std::uint8_t first = frame.bytes[0];
-    for (int block = 0; block < FrameBytes; block += LookupBlock) {
-        std::uint16_t address[LookupBlock];
-        TunnelAddresses(angle.data(), depth.data(), ripple, 0, block, address);
-        FetchBytes(texture.data(), address, frame.data() + block);
-    }
-    frame.bytes[0] = first;
-}
-}  // namespace
-
 void DrawStripeTunnel(const Page& angle, const Page& depth, const Page& texture, Page& frame,
                       std::int32_t t) {
     const auto u = static_cast<std::uint8_t>(RoundCos(5, t, 63) - 10);
     const auto tl = static_cast<std::uint8_t>(t);
-    if (UseAvx2()) return DrawStripeTunnelAvx2(angle, depth, texture, frame, tl, u);
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) return DrawStripeTunnelAvx2(angle, depth, texture, frame, tl, u);
+    }
     for (int o = FrameBytes - 1; o >= 1; --o) {
         const std::uint8_t a = angle.bytes[o];
         const std::uint8_t ripple = WaveTable[static_cast<std::uint8_t>(a + tl)];

@@ -10,16 +10,16 @@
 #include "gfx/partclock.h"
 #include "gfx/vga.h"
 #include "parts/beat_flash.h"
-#include "parts/byte_lookup.h"
 #include "parts/part_end.h"
 #include "parts/parts.h"
 #include "parts/shared_tables.h"
+#include "parts/vector_paths.h"
+#include "parts/x86/x86_passes.h"
 #include "showdata/blocks.h"
 #include "xms/xms.h"
 
 namespace {
 constexpr std::int32_t RippleStart = 256;
-constexpr int LastPixel = 63996;
 
 // cos(pi w / divisor) for w = 0..510, one table per divisor of the ripple shapes; worked out once,
 // since 256 extended-precision cosines a frame cost more than the whole pixel loop.
@@ -56,40 +56,14 @@ std::uint8_t MaskedTexel(std::uint8_t texel, std::uint8_t mask) {
     return static_cast<std::uint8_t>(shade + (texel & 128));
 }
 
-namespace {
-// The pass 32 pixels at a time over offsets 0..63999, the bytes it does not own put back after.
-__attribute__((target("avx2"))) void DrawWaveTunnelAvx2(const Page& angles, const Page& distances, const Page& mask,
-                                                        const Page& texture, Page& screen, std::uint8_t swing,
-                                                        std::uint8_t drift) {
-    const ByteTable ripple = LoadByteTable(WaveTable, 0, drift);
-    const std::uint8_t first = screen.bytes[0];
-    std::uint8_t last[FrameBytes - 1 - LastPixel];
-    std::memcpy(last, screen.data() + LastPixel + 1, sizeof last);
-    const __m256i shade = _mm256_set1_epi8(127);
-    for (int block = 0; block < FrameBytes; block += LookupBlock) {
-        std::uint16_t address[LookupBlock];
-        TunnelAddresses(angles.data(), distances.data(), ripple, swing, block, address);
-        std::uint8_t texel[LookupBlock];
-        FetchBytes(texture.data(), address, texel);
-        for (int k = 0; k < LookupBlock; k += 32) {
-            // MaskedTexel: the shade less half the mask, not below 0, the palette half kept.
-            const __m256i t = Load32(texel + k);
-            const __m256i half = _mm256_and_si256(_mm256_srli_epi16(Load32(mask.data() + block + k), 1), shade);
-            const __m256i darker = _mm256_subs_epu8(_mm256_and_si256(t, shade), half);
-            Store32(screen.data() + block + k, _mm256_or_si256(darker, _mm256_andnot_si256(shade, t)));
-        }
-    }
-    screen.bytes[0] = first;
-    std::memcpy(screen.data() + LastPixel + 1, last, sizeof last);
-}
-}  // namespace
-
 void DrawWaveTunnel(std::uint8_t swing, std::uint8_t drift) {
     const Page& angles = *PageC;
     const Page& distances = *PageB;
     const Page& mask = *PageA;
     const Page& texture = *TextureBuffer;
-    if (UseAvx2()) return DrawWaveTunnelAvx2(angles, distances, mask, texture, Screen, swing, drift);
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) return DrawWaveTunnelAvx2(angles, distances, mask, texture, Screen, swing, drift);
+    }
     // The row is ripple + distance + drift, the column angle + swing; a carry out of the column
     // moves one row on.
     for (int o = LastPixel; o >= 1; --o) {

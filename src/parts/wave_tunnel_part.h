@@ -9,6 +9,8 @@ void BuildTunnelRipple(std::int32_t t, std::uint8_t swing);
 // The screen value of a pattern texel under a mask byte: its palette half kept, its shade
 // darkened by half the mask.
 std::uint8_t MaskedTexel(std::uint8_t texel, std::uint8_t mask);
+// The last offset the tunnel paints: the bytes after it, and offset 0, keep what they hold.
+constexpr int LastPixel = 63996;
 // Every screen pixel from the angle map (PageC), the rippled distance (PageB), the texture and
 // the mask (PageA), the rows drifting by `drift`.
 void DrawWaveTunnel(std::uint8_t swing, std::uint8_t drift);

@@ -1,31 +1,33 @@
-// The map-lookup passes on their two paths: 32 pixels at a time where the processor has AVX2, the
-// plain loops elsewhere. On random maps, tables and clocks, both must leave every byte of every
-// page the same.
+// The passes on their paths: the x86-64 vector paths where this build and the processor have them,
+// the portable loops with vectors turned off. On random maps, tables and clocks, both must leave
+// every byte of every page the same.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
 
 #include "parts_support.h"
-#include "parts/byte_lookup.h"
+#include "parts/bump_ball_part.h"
 #include "parts/credits_part.h"
+#include "parts/landscape_part.h"
 #include "parts/logo_tunnel_part.h"
 #include "parts/stripe_tunnel_part.h"
+#include "parts/vector_paths.h"
 #include "parts/wave_tunnel_part.h"
 
 namespace parts_test {
 namespace {
 
-class LookupPathsTest : public PartTest {
+class VectorPathsTest : public PartTest {
 protected:
     std::mt19937 random{23};
 
     void SetUp() override {
         PartTest::SetUp();
-        if (!UseAvx2()) GTEST_SKIP() << "this processor has only the plain path";
+        if (!UseSse2()) GTEST_SKIP() << "this build has only the portable paths";
     }
     void TearDown() override {
-        AllowAvx2(true);
+        AllowVectors(true);
         PartTest::TearDown();
     }
     void Randomise(Page& page) {
@@ -41,12 +43,12 @@ protected:
         Page* pages[] = {PageA, PageB, PageC, PageD, TextureBuffer, &Screen};
         std::vector<Page> before;
         for (Page* page : pages) before.push_back(*page);
-        AllowAvx2(false);
+        AllowVectors(false);
         pass();
         std::vector<Page> plain;
         for (Page* page : pages) plain.push_back(*page);
         for (std::size_t k = 0; k < before.size(); ++k) *pages[k] = before[k];
-        AllowAvx2(true);
+        AllowVectors(true);
         pass();
         for (std::size_t k = 0; k < before.size(); ++k) {
             for (int o = 0; o < 65536; ++o) {
@@ -56,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(LookupPathsTest, TunnelsAndCreditsLight) {
+TEST_F(VectorPathsTest, TunnelsAndCreditsLight) {
     for (int round = 0; round < 4; ++round) {
         RandomiseAll();
         // The logo's holes: about half the frame left to the tunnel.
@@ -74,6 +76,21 @@ TEST_F(LookupPathsTest, TunnelsAndCreditsLight) {
     for (const LightPosition& light : lights) {
         RandomiseAll();
         ExpectSamePaths([&] { DrawRippledLight(*PageD, *PageC, *TextureBuffer, *PageA, light); }, "credits light");
+    }
+}
+
+// The landscape's march over random heights and shades, at clocks that move and roll the camera
+// over the whole map; and the bump ball's light at offsets across the page.
+TEST_F(VectorPathsTest, LandscapeAndEmboss) {
+    FillScaledSines();
+    FillColumnScale();
+    for (int round = 0; round < 4; ++round) {
+        RandomiseAll();
+        const std::int32_t t = static_cast<std::int32_t>(random() % 20000);
+        BuildColumnTilt(t);
+        ExpectSamePaths([&] { DrawLandscape(LandscapeCameraAt(t)); }, "landscape");
+        const auto offset = static_cast<std::uint16_t>(random());
+        ExpectSamePaths([&] { EmbossLogo(offset); }, "emboss");
     }
 }
 
