@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "backend/fresh_file.h"
+
 namespace platform {
 
 int DosErrorFromErrno(int err) {
@@ -112,8 +114,9 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 int WriteNewFile(const std::string& name, std::span<const std::uint8_t> data) {
-    const int fd = OpenRegular(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-    if (fd < 0) return CreateError(errno);
+    int err = 0;
+    const int fd = CreateFreshFile(name, 0600, err);
+    if (fd < 0) return CreateError(err);
     const ssize_t written = ::write(fd, data.data(), data.size());
     int error = 0;
     if (written < 0)
