@@ -34,6 +34,7 @@ struct Launch {
     std::map<std::string, std::string> env{};
     rlim_t fileSizeLimit = RLIM_INFINITY;
     rlim_t addressSpaceLimit = RLIM_INFINITY;
+    rlim_t stackLimit = RLIM_INFINITY;
     enum class Stdin { Pipe, DevNull, Closed } stdinIs = Stdin::Pipe;
     bool stdoutClosed = false;
     // Runs when the sound menu has been written, before the input goes in.
@@ -82,6 +83,10 @@ Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
         if (launch.addressSpaceLimit != RLIM_INFINITY) {
             const rlimit limit{launch.addressSpaceLimit, launch.addressSpaceLimit};
             ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (launch.stackLimit != RLIM_INFINITY) {
+            const rlimit limit{launch.stackLimit, launch.stackLimit};
+            ::setrlimit(RLIMIT_STACK, &limit);
         }
         ::alarm(120);
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
@@ -491,4 +496,17 @@ TEST_F(DemoBinary, OutOfMemoryEndsWith203) {
     }
     for (rlim_t limit = plays - Step; limit + (2 << 20) > plays; limit -= Step) runAt(limit);
     EXPECT_GT(overflows, 0);
+}
+
+// With a small stack (ulimit -s 64) the show plays with its music: nothing the program does needs
+// a large stack.
+TEST_F(DemoBinary, SmallStackPlaysWithSound) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own frames need more stack than the limit";
+#endif
+    const auto run = Run({.input = "1x", .stackLimit = 64 << 10});
+    EXPECT_EQ(run.code, 0) << run.errors;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), ExitScreen.back());
+    ExpectNothingWritten();
 }

@@ -205,6 +205,16 @@ TEST_F(EndingsTest, EveryEndingCleansUp) {
     }
 }
 
+// Deeper and deeper until the stack runs out (the depth never comes back to 0); what it finds on
+// the way is kept, so that no call can be made a jump.
+[[gnu::noinline]] int Deeper(volatile const int* depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(*depth);
+    if (*depth < 0) return 0;
+    const int next = *depth + 1;
+    return Deeper(&next) + frame[0];
+}
+
 // Ends that no code of the program sees coming: the ending handlers still put the private directory
 // away (and the terminal back) before the process goes the way it would have gone.
 TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
@@ -228,6 +238,11 @@ TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
         {"a fault", [] {
              void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
              *static_cast<volatile char*>(page) = 1;  // a page that may only be read
+         }, 0},
+        // The handler runs on a stack of its own, since the process's own has no room left.
+        {"a stack overflow", [] {
+             const int start = 0;
+             (void)Deeper(&start);
          }, 0},
     };
     for (const auto& c : cases) {

@@ -31,6 +31,10 @@ struct sigaction gPrevious[NSIG];
 bool gInstalled = false;
 bool (*gInterrupt)() = nullptr;
 
+// The handlers' own stack: a fault that comes when the stack has run out still finds room to clean
+// up on.
+alignas(16) char gSignalStack[64 * 1024];
+
 // Signals whose default action ends the process (SIGINT, SIGTERM and SIGHUP apart, which are asked
 // to end the show first, and SIGXFSZ, which is ignored).
 constexpr int FatalSignals[] = {SIGQUIT, SIGPIPE, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
@@ -149,10 +153,21 @@ void Install(int sig, const struct sigaction& action, bool keepIgnored) {
     ::sigaction(sig, &action, nullptr);
 }
 
+// The signal stack for the thread that installs the handlers, unless it has one already (a
+// sanitizer's, which serves as well).
+void UseSignalStack() {
+    stack_t current;
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    stack_t own{};
+    own.ss_sp = gSignalStack;
+    own.ss_size = sizeof gSignalStack;
+    ::sigaltstack(&own, nullptr);
+}
+
 struct sigaction Action(void (*handler)(int, siginfo_t*, void*)) {
     struct sigaction sa{};
     sa.sa_sigaction = handler;
-    sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocked key read wakes up
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;  // no SA_RESTART: a blocked key read wakes up
     sigemptyset(&sa.sa_mask);
     return sa;
 }
@@ -174,6 +189,7 @@ void InstallEndingHandlers(bool (*interrupt)()) {
     if (gInstalled) return;
     gInstalled = true;
     gInterrupt = interrupt;
+    UseSignalStack();
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) Install(sig, Action(OnInterrupt), false);
     for (int sig : FatalSignals) Install(sig, Action(OnFatalSignal), true);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, Action(OnFatalSignal), true);
