@@ -270,4 +270,36 @@ TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
     fs::remove_all(root);
 }
 
+// Whatever was made in the private directory goes with it, to any depth; a symbolic link in it goes,
+// never what it points to, and nothing outside the directory is touched.
+TEST(EndingHandlers, PrivateDirectoryGoesWhole) {
+    const fs::path root = startup_support::FreshTestDir("private_whole");
+    const fs::path dir = root / "zingos-test", outside = root / "outside";
+    fs::create_directories(outside / "inner");
+    std::ofstream(outside / "kept.txt") << "keep me";
+    std::ofstream(outside / "inner" / "kept.txt") << "keep me";
+    fs::path deep = dir;
+    for (int level = 0; level < 40; ++level) {
+        deep /= "d" + std::to_string(level);
+        fs::create_directories(deep / "empty");
+        std::ofstream(deep / "file") << "x";
+        if (level % 10 == 0) fs::create_directory_symlink(outside, deep / "to-outside");
+    }
+    for (const char* name : {"module.tmp", "a", "b", "c"}) std::ofstream(dir / name) << "x";
+    fs::create_directories(dir / "wide" / "one" / "two");
+    fs::create_directories(dir / "wide" / "three");
+    std::ofstream(dir / "wide" / "three" / "file") << "x";
+    fs::create_symlink(outside / "kept.txt", dir / "wide" / "to-file");
+    fs::create_symlink(root / "nowhere", dir / "dangling");
+    ASSERT_EQ(::mkfifo((dir / "wide" / "fifo").c_str(), 0600), 0);
+
+    platform::SetPrivateDirectory(dir.string());
+    platform::RemovePrivateDirectory();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir)));
+    EXPECT_EQ(Entries(root), (std::vector<std::string>{"outside"}));
+    EXPECT_EQ(Entries(outside), (std::vector<std::string>{"inner", "kept.txt"}));
+    EXPECT_EQ(Entries(outside / "inner"), std::vector<std::string>{"kept.txt"});
+    fs::remove_all(root);
+}
+
 }  // namespace

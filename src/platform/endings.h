@@ -32,7 +32,8 @@ bool TakeResume();
 
 // The private directory to be removed however the program ends; an empty name forgets it.
 void SetPrivateDirectory(const std::string& dir);
-// Removes the private directory with everything in it, now.
+// Removes the private directory with everything in it, now: subdirectories to any depth, symbolic
+// links as links (what they point to stays).
 void RemovePrivateDirectory();
 
 }  // namespace platform
