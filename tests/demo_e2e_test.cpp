@@ -209,6 +209,10 @@ TEST_F(DemoBinary, OptionEndings) {
         {{"-D", "?"}, 200, {"?/", biip}},
         {{"-d", (root / "cwd").string() + "/nothing/"}, 200, {(root / "cwd").string() + "/nothing/", biip}},
         {{"-d", missing, "/GuBo"}, 200, {missing + "/", biip}},
+        {{"-d", ""}, 100, {"2", spesify}},
+        // The name as it reads: through the screen's code page where it has the character.
+        {{"-d", missing + "-caf\xc3\xa9"}, 200, {missing + "-caf\xc3\xa9/", biip}},
+        {{"-d", missing + "-\xe4\xb8\xad"}, 200, {missing + "-<U+4E2D>/", biip}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
