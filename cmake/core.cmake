@@ -10,10 +10,15 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 add_compile_options(-ffp-contract=off -fno-math-errno)
 
 set(BACKEND ${DEMO_ROOT}/src/backend)
+# Files made new in directories the programs do not own; the demo, demo-capture and the tools that
+# write sound files share it.
+add_library(demo-fresh-file STATIC ${BACKEND}/fresh_file.cpp)
+target_include_directories(demo-fresh-file PUBLIC ${DEMO_ROOT}/src)
 # What the core calls of the operating system at link time (files, the endings, the private
 # directory); it calls nothing of the core back.
 add_library(demo-system STATIC ${BACKEND}/posix_files.cpp ${BACKEND}/endings.cpp)
 target_include_directories(demo-system PRIVATE ${DEMO_ROOT}/src)
+target_link_libraries(demo-system PRIVATE demo-fresh-file)
 
 # The four files the program carries, as a source made from assets/ (rebuilt when one changes).
 set(EMBEDDED_FILES module.tmp gus.mse font2.pcx kule.fen)

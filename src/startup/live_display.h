@@ -21,7 +21,8 @@ public:
         : window_(window), presentedNs_(std::move(presentedNs)), kit_(kit) {}
     ~LiveDisplay() override;
 
-    bool OpenTimeline(const std::string& path, std::string& error);
+    // The timeline goes to file, which is the display's to close from now on.
+    void WriteTimelineTo(std::FILE* file);
     // False when a line could not be written.
     bool CloseTimeline();
 
