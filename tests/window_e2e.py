@@ -13,7 +13,9 @@ the frames demo-capture writes for the same moments of the show.
   window_e2e.py pixels   --probe P --work W              every VGA pixel the same size
   window_e2e.py desktop  --demo D --fonts F --work W     as a desktop entry starts it: all in the window
   window_e2e.py terminal --demo D --fonts F --work W     from a terminal (tmux): the window shows it too
-  window_e2e.py lost     --demo D --work W              the X server killed mid-show: a clean end
+  window_e2e.py lost     --demo D --work W              the display gone mid-show: a clean end
+  window_e2e.py lostmidrow --demo D --work W             gone mid-row in a terminal: the line on its own
+  window_e2e.py unmapped --demo D --work W              no window manager maps it: a clear end, soon
   window_e2e.py menuclose --demo D --work W             the window closed at the menu: a key there
 """
 import argparse
@@ -21,7 +23,9 @@ import ctypes
 import gzip
 import os
 import shutil
+import pty
 import signal
+import socket
 import subprocess
 import sys
 import struct
@@ -50,6 +54,7 @@ EXIT_SCREEN = [
 CAPTURE_FPS = 70
 
 children = []
+cleanups = []
 libc = ctypes.CDLL("libc.so.6", use_errno=True)
 
 
@@ -73,7 +78,14 @@ def spawn(cmd, **kwargs):
 
 
 def stop_children():
-    for child in reversed(children):
+    """Ends what the scenario (or one of its cases) started."""
+    while cleanups:
+        try:
+            cleanups.pop()()
+        except OSError:
+            pass
+    while children:
+        child = children.pop()
         if child.poll() is None:
             child.terminate()
             try:
@@ -96,22 +108,23 @@ def wait_for(predicate, timeout, what):
 
 def plain_env():
     env = dict(os.environ)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                 "XDG_RUNTIME_DIR"):
         env.pop(name, None)
     env["SDL_AUDIODRIVER"] = "dummy"
     return env
 
 
 class Desktop:
-    """Xvfb on a display number it picks itself, and openbox on it."""
+    """Xvfb on a display number it picks itself, and openbox on it (or no window manager)."""
 
-    def __init__(self, work, width, height):
+    def __init__(self, work, width, height, window_manager=True):
         self.work = work
         self.size = (width, height)
         read_end, write_end = os.pipe()
         with open(os.path.join(work, "xvfb.log"), "wb") as log:
-            spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                   "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=log, stderr=log)
+            self.server = spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=log, stderr=log)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
@@ -126,12 +139,55 @@ class Desktop:
         self.env["DISPLAY"] = self.name
         self.x = xdisplay.Display(self.name)
         self.root = self.x.screen().root
-        with open(os.path.join(work, "openbox.log"), "wb") as log:
-            spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
-        supporting = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        self.shots = 0
+        self.window_manager = None
+        if window_manager:
+            self.start_openbox()
+
+    def start_openbox(self):
+        with open(os.path.join(self.work, "openbox.log"), "wb") as log:
+            self.window_manager = spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
+        supporting = self.atom("_NET_SUPPORTING_WM_CHECK")
         wait_for(lambda: self.root.get_full_property(supporting, X.AnyPropertyType), 20,
                  "openbox to take the display")
-        self.shots = 0
+        # openbox names itself a moment before it manages windows, and a window mapped in between is
+        # never shown: ready is when a probe window is seen managed (a fresh probe each second, as
+        # one can fall into that moment).
+        wm_state = self.atom("WM_STATE")
+
+        def probe_managed():
+            probe = self.root.create_window(0, 0, 16, 16, 0, self.x.screen().root_depth)
+            probe.map()
+            self.x.flush()
+            deadline = time.monotonic() + 1
+            try:
+                while time.monotonic() < deadline:
+                    if probe.get_full_property(wm_state, X.AnyPropertyType) is not None:
+                        return True
+                    time.sleep(0.02)
+                return False
+            finally:
+                probe.destroy()
+                self.x.sync()
+        wait_for(probe_managed, 30, "openbox to manage a window")
+
+    def processes_left(self):
+        """Processes on this display that nobody here started: the demo's helpers, if any."""
+        ours = {child.pid for child in children}
+        mark = f"DISPLAY={self.name}".encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) in ours:
+                continue
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if mark not in environ.read().split(b"\0"):
+                        continue
+                with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                    found.append((int(entry), cmdline.read().replace(b"\0", b" ").decode(errors="replace")))
+            except OSError:
+                continue
+        return found
 
     def atom(self, name):
         return self.x.intern_atom(name)
@@ -198,6 +254,91 @@ class Desktop:
     def resize(self, window, width, height):
         subprocess.run(["xdotool", "windowsize", "--sync", str(window.id), str(width), str(height)],
                        env=self.env, check=True, timeout=20)
+
+
+class DisplayProxy:
+    """A display of its own that hands every connection on to the desktop's X server, as a
+    network between them would. It can answer slowly, stop taking what the program sends (the
+    program's next write meets a broken pipe, as when the server dies between libxcb's poll and its
+    write), or cut every connection; when the server ends one, it ends it too."""
+
+    def __init__(self, desktop):
+        self.server_path = f"/tmp/.X11-unix/X{desktop.name[1:]}"
+        self.delay = 0
+        self.connections = []
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        # A display number no X server takes: its lock file, made as the servers make theirs.
+        for number in range(400, 1000):
+            lock = f"/tmp/.X{number}-lock"
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            os.write(fd, b"%10d\n" % os.getpid())
+            os.close(fd)
+            try:
+                self.listener.bind(f"\0/tmp/.X11-unix/X{number}")
+                break
+            except OSError:
+                os.unlink(lock)
+        else:
+            raise Failure("no free display number for the proxy")
+        cleanups.append(lambda: (self.cut(), self.listener.close(), os.unlink(lock)))
+        self.name = f":{number}"
+        self.listener.listen(8)
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                server.connect(self.server_path)
+            except OSError:
+                client.close()
+                continue
+            self.connections.append((client, server))
+            threading.Thread(target=self.pump, args=(client, server, False), daemon=True).start()
+            threading.Thread(target=self.pump, args=(server, client, True), daemon=True).start()
+
+    def pump(self, source, sink, answers):
+        while True:
+            try:
+                data = source.recv(65536)
+            except OSError:
+                break
+            if not data:
+                break
+            if answers and self.delay:
+                time.sleep(self.delay)
+            try:
+                sink.sendall(data)
+            except OSError:
+                break
+        if answers:
+            self.close(sink)
+
+    @staticmethod
+    def close(sock):
+        try:
+            sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    def refuse_requests(self):
+        for client, _ in self.connections:
+            try:
+                client.shutdown(socket.SHUT_RD)
+            except OSError:
+                pass
+
+    def cut(self):
+        for client, server in self.connections:
+            self.close(client)
+            self.close(server)
 
 
 class Demo:
@@ -382,11 +523,11 @@ class Screenshots:
             check_picture(burst, capture, label)
 
 
-def start_show(desktop, demo_program, work, extra_args=(), temp_dir=None):
+def start_show(desktop, demo_program, work, extra_args=(), temp_dir=None, env=None):
     args = list(extra_args)
     if temp_dir:
         args = ["-d", temp_dir + "/"] + args
-    demo = Demo(demo_program, args, desktop.env, work)
+    demo = Demo(demo_program, args, env or desktop.env, work)
     demo.answer_sound_menu()
     window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 60, "the window to appear")
     check(window is not True, "demo ended before its window appeared:\n" + demo.text())
@@ -458,19 +599,21 @@ def scenario_close(opts):
 def scenario_nodisplay(opts):
     unreachable = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
                        and not os.path.exists(f"/tmp/.X{n}-lock"))
-    for label, display in (("no DISPLAY", None), ("an unreachable display", f":{unreachable}")):
+    cases = (("no DISPLAY", None, "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)"),
+             ("an empty DISPLAY", "", "no display to show it on (DISPLAY is empty and WAYLAND_DISPLAY is not set)"),
+             ("an unreachable display", f":{unreachable}", f"the display :{unreachable} cannot be reached"))
+    for label, display, reason in cases:
         temp_dir = os.path.join(opts.work, "temp-" + label.replace(" ", "-"))
         os.mkdir(temp_dir)
         env = plain_env()
-        if display:
+        if display is not None:
             env["DISPLAY"] = display
         result = subprocess.run([opts.demo, "-d", temp_dir + "/"], env=env, input=b"1",
                                 capture_output=True, timeout=60)
         err = result.stderr.decode(errors="replace")
         print(f"{label}: exit {result.returncode}, stderr: {err.strip()}")
-        check(result.returncode != 0, f"{label}: exit code 0")
-        check(err.count("\n") == 1 and err.startswith("demo: cannot open a window: "),
-              f"{label}: stderr is not one clear line:\n{err}")
+        check(result.returncode == 1, f"{label}: exit code {result.returncode}, not 1")
+        check(err == f"demo: cannot open a window: {reason}\n", f"{label}: stderr is not the one line:\n{err}")
         check(not result.stdout, f"{label}: stdout is not empty:\n{result.stdout.decode(errors='replace')}")
         check(not os.listdir(temp_dir), f"{label}: files left in the temporary directory")
     # The answers that end the program before a show need no display at all.
@@ -711,28 +854,124 @@ def scenario_menuclose(opts):
     check(demo.text().endswith("   7. Nosound\n\nMSE disk read failure\n"), "not the driver's message:\n" + demo.text()[-200:])
     left = sorted(os.listdir(temp_dir))
     check(left == ["font2.pcx", "gus.mse", "kule.fen", "module.tmp"], f"the files an end at the driver leaves: {left}")
+    # The display has no session bus (plain_env): none may be started for it that stays.
+    helpers = desktop.processes_left()
+    for pid, _ in helpers:
+        os.kill(pid, signal.SIGTERM)
+    check(not helpers, "processes the demo left behind: " + "; ".join(command for _, command in helpers))
 
 
 def scenario_lost(opts):
     """The display goes away under the show: the program ends through its own halt, saying so in
-    one line, with code 1; it neither hangs nor dies inside Xlib. The module was loaded (and so
-    deleted); the other three files stay, as with any halt in the show."""
+    one line, with code 1; it neither hangs nor dies inside Xlib, nor by SIGPIPE. The module was
+    loaded (and so deleted); the other three files stay, as with any halt in the show. The demo
+    reaches the server through a proxy, which can make its next write meet a broken pipe."""
+    ways = (("the X server killed", lambda desktop, proxy: (desktop.server.kill(), desktop.server.wait())),
+            ("the connection taking no more requests", lambda desktop, proxy: proxy.refuse_requests()))
+    for label, take_away in ways:
+        work = os.path.join(opts.work, label.replace(" ", "-"))
+        os.mkdir(work)
+        desktop = Desktop(work, 1280, 1024)
+        proxy = DisplayProxy(desktop)
+        temp_dir = os.path.join(work, "temp")
+        os.mkdir(temp_dir)
+        demo, window, _ = start_show(desktop, opts.demo, work, temp_dir=temp_dir,
+                                     env=dict(desktop.env, DISPLAY=proxy.name))
+        time.sleep(3)
+        check(demo.running(), f"{label}: the show ended by itself")
+        take_away(desktop, proxy)
+        code = demo.wait_end(30)
+        err = demo.err.decode(errors="replace")
+        print(f"{label}: exit {code}, stderr: {err.strip()}")
+        check(code == 1, f"{label}: exit code {code}, not 1")
+        check(err == "demo: the display went away; the show ends\n", f"{label}: stderr is not the one line:\n{err}")
+        left = sorted(os.listdir(temp_dir))
+        check(left == ["font2.pcx", "gus.mse", "kule.fen"], f"{label}: the files a halt in the show leaves: {left}")
+        stop_children()
+
+
+def scenario_lostmidrow(opts):
+    """Started from a terminal, the display goes away while the progress bar is half drawn: the
+    message starts on a line of its own. The proxy answers slowly from the line before the bar on,
+    so that the bar is still being drawn when the connection is cut."""
     desktop = Desktop(opts.work, 1280, 1024)
-    temp_dir = os.path.join(opts.work, "temp")
-    os.mkdir(temp_dir)
-    demo, window, _ = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir)
-    time.sleep(3)
-    check(demo.running(), "the show ended by itself")
-    xvfb = children[0]
-    xvfb.kill()
-    xvfb.wait()
-    code = demo.wait_end(30)
-    err = demo.err.decode(errors="replace")
-    print(f"display lost: exit {code}, stderr: {err.strip()}")
-    check(code == 1, f"exit code {code}, not 1")
-    check(err == "demo: the display went away; the show ends\n", f"stderr is not the one line:\n{err}")
-    left = sorted(os.listdir(temp_dir))
-    check(left == ["font2.pcx", "gus.mse", "kule.fen"], f"the files a halt in the show leaves: {left}")
+    proxy = DisplayProxy(desktop)
+    master, slave = pty.openpty()
+    demo = spawn([opts.demo], env=dict(desktop.env, DISPLAY=proxy.name, TERM="xterm"), cwd=opts.work,
+                 stdin=slave, stdout=slave, stderr=slave)
+    os.close(slave)
+    output = bytearray()
+    cut = threading.Event()
+
+    # Acted on as the text arrives: the demo draws the bar in a few milliseconds at full speed.
+    def read():
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            output.extend(chunk)
+            if b"machine has been DeTecTeD" in output:
+                proxy.delay = 0.3
+            if b"zingos inflation [" in output and not cut.is_set():
+                proxy.cut()
+                cut.set()
+    threading.Thread(target=read, daemon=True).start()
+    wait_for(lambda: cut.is_set() or demo.poll() is not None, 240, "the progress bar")
+    try:
+        code = demo.wait(30)
+    except subprocess.TimeoutExpired:
+        raise Failure("demo did not end after the display went away")
+    time.sleep(0.2)
+    text = bytes(output)
+    at = text.find(b"demo: the display went away; the show ends")
+    check(code == 1 and at > 0, f"exit code {code}, the terminal shows:\n{text[-300:]!r}")
+    print(f"before the message: {text[max(0, at - 40):at]!r}")
+    check(b"Select Your" not in text[:at], "the bar was whole before the display went away")
+    check(text[at - 1:at] == b"\n", f"the message does not start a line:\n{text[max(0, at - 80):at + 50]!r}")
+    os.close(master)
+
+
+def scenario_unmapped(opts):
+    """No window manager maps the window: one that takes the root's substructure redirection and
+    never maps anything, and an openbox that is stopped. The program's text reaches standard output
+    while it waits, it ends in a few seconds with one line and code 1, and Ctrl-C ends the wait."""
+    def never_maps(desktop):
+        client = xdisplay.Display(desktop.name)
+        client.screen().root.change_attributes(event_mask=X.SubstructureRedirectMask)
+        client.sync()
+        cleanups.append(client.close)
+
+    def stopped_openbox(desktop):
+        desktop.start_openbox()
+        desktop.window_manager.send_signal(signal.SIGSTOP)
+        cleanups.append(lambda: desktop.window_manager.send_signal(signal.SIGCONT))
+
+    message = "demo: cannot open a window: the window manager did not show it within 5 seconds\n"
+    cases = (("a window manager that never maps", never_maps, None, 1, message),
+             ("a stopped openbox", stopped_openbox, None, 1, message),
+             ("Ctrl-C while the window manager is waited for", never_maps, signal.SIGINT, 130, ""))
+    for label, window_manager, interrupt, expected_code, expected_err in cases:
+        work = os.path.join(opts.work, label.replace(" ", "-"))
+        os.mkdir(work)
+        desktop = Desktop(work, 1280, 1024, window_manager=False)
+        window_manager(desktop)
+        temp_dir = os.path.join(work, "temp")
+        os.mkdir(temp_dir)
+        demo = Demo(opts.demo, ["-d", temp_dir + "/"], desktop.env, work)
+        wait_for(lambda: "ZiNGoS 3D engine" in demo.text() or not demo.running(), 60, "the first line on stdout")
+        check(demo.running(), f"{label}: the first line came only as the demo ended:\n{demo.text()}")
+        if interrupt:
+            demo.process.send_signal(interrupt)
+        code = demo.wait_end(60)
+        err = demo.err.decode(errors="replace")
+        print(f"{label}: exit {code}, stderr: {err.strip()}")
+        check(code == expected_code, f"{label}: exit code {code}, not {expected_code}")
+        check(err == expected_err, f"{label}: stderr is\n{err}")
+        check(demo.text().startswith("ZiNGoS 3D engine v1.0\n"), f"{label}: stdout is\n{demo.text()}")
+        stop_children()
 
 
 def check_line(values, size, count, phase, label):
@@ -825,7 +1064,8 @@ def scenario_pixels(opts):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost", "menuclose"])
+    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost",
+                                             "lostmidrow", "unmapped", "menuclose"])
     parser.add_argument("--demo")
     parser.add_argument("--capture")
     parser.add_argument("--probe")
