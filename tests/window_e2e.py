@@ -360,10 +360,13 @@ class Demo:
     def text(self):
         return self.out.decode("utf-8", "replace")
 
-    def answer_sound_menu(self):
+    def answer_sound_menu(self, stopped=False):
+        """Answers 1; stopped, the demo takes the answer only when it is continued."""
         wait_for(lambda: "7. Nosound" in self.text() or self.process.poll() is not None, 240,
                  "the sound menu")
         check(self.process.poll() is None, "demo ended before the sound menu:\n" + self.text())
+        if stopped:
+            self.process.send_signal(signal.SIGSTOP)
         # One byte and nothing after it: a line end would be a key press that ends the show.
         self.process.stdin.write(b"1")
         self.process.stdin.flush()
@@ -446,6 +449,22 @@ class Capture:
                         "--to", str(end)], cwd=work, check=True, timeout=600, env=plain_env(),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.cache = {}
+        # Every frame of the show up to the end, by its part and the music order it is in (the
+        # part clock starts again with each order), with the part clock's tick.
+        self.parts = {}
+        with open(os.path.join(self.dir, "timeline.csv")) as timeline:
+            for line in timeline.read().split("\n")[1:]:
+                if line:
+                    _, seconds, part, order, _, ticks = line.split(",")
+                    self.parts.setdefault((part, order), []).append((int(ticks), float(seconds)))
+
+    def seconds_of(self, part, order, ticks):
+        """When the capture drew this part in this order at this tick of its clock (infinity past
+        the capture's end)."""
+        frames = self.parts.get((part, order))
+        if not frames:
+            return float("inf")
+        return min(frames, key=lambda frame: abs(frame[0] - ticks))[1]
 
     def frame(self, index):
         if index not in self.cache:
@@ -453,15 +472,49 @@ class Capture:
             self.cache[index] = Image.open(path).convert("RGB") if os.path.exists(path) else None
         return self.cache[index]
 
-    def best(self, picture, seconds, before=2.0, after=0.5):
-        """The closest frame among those from a little before to a little after a moment."""
+    def best(self, picture, moments, before=1.0, after=0.5):
+        """The closest frame among those from a little before the earliest to a little after the
+        latest of the moments a screenshot may show."""
+        earliest, latest = moments
         best = (float("inf"), -1)
-        first = max(0, int((seconds - before) * CAPTURE_FPS))
-        for index in range(first, int((seconds + after) * CAPTURE_FPS) + 1):
+        first = max(0, int((earliest - before) * CAPTURE_FPS))
+        for index in range(first, int((latest + after) * CAPTURE_FPS) + 1):
             frame = self.frame(index)
             if frame is not None:
                 best = min(best, (distance(picture, frame), index))
         return best
+
+
+class ShowClock:
+    """Where the show is, in the capture's seconds, from the demo's own --timeline: the part, music
+    order and part clock tick of each frame it put on the screen, and when. However late the show runs
+    against the test (a loaded machine), a screenshot is judged against the frames it can show."""
+
+    def __init__(self, path, capture):
+        self.path, self.capture = path, capture
+
+    def frames(self):
+        """(presented_ns, part, order, ticks) of every whole line so far."""
+        try:
+            with open(self.path) as timeline:
+                lines = timeline.read().split("\n")[1:-1]
+        except FileNotFoundError:
+            return []
+        frames = []
+        for line in lines:
+            fields = line.split(",")
+            frames.append((int(fields[1]), fields[2], fields[3], int(fields[5])))
+        return frames
+
+    def seconds_at(self, ns, frames):
+        """The capture's second for the frame on the screen at ns (monotonic); -1 before the first."""
+        shown = [frame for frame in frames if frame[0] <= ns]
+        if not shown:
+            return -1.0
+        return self.capture.seconds_of(*shown[-1][1:])
+
+    def now(self):
+        return self.seconds_at(time.monotonic_ns(), self.frames())
 
 
 def check_picture(burst, capture, label):
@@ -474,9 +527,13 @@ def check_picture(burst, capture, label):
     and blue swapped, must match far worse: the tolerance still sees those faults in this picture."""
     for picture, _ in burst:
         check_bars(picture, label)
-    views = [(vga_view(picture, letterbox(*picture.size)), picture, seconds) for picture, seconds in burst]
-    (score, index), right, picture, seconds = min(
-        (capture.best(view, seconds), view, picture, seconds) for view, picture, seconds in views)
+    views = [(vga_view(picture, letterbox(*picture.size)), picture, moments) for picture, moments in burst]
+    # A picture with little in it (the white flash a new music order starts with, fading) matches
+    # its frame and its wrong variants alike.
+    views = [view for view in views if sum(ImageStat.Stat(view[0].resize((80, 50), Image.BOX)).stddev) / 3 > 20]
+    check(views, f"{label}: no picture of the burst has enough in it to judge")
+    (score, index), right, picture, moments = min(
+        (capture.best(view, moments), view, picture, moments) for view, picture, moments in views)
     box = letterbox(*picture.size)
     x, y, w, h = box
     red, green, blue = right.split()
@@ -487,15 +544,16 @@ def check_picture(burst, capture, label):
         "a tenth too wide": vga_view(picture, (x, y, w * 11 // 10, h)),
         "red and blue swapped": Image.merge("RGB", (blue, green, red)),
     }
-    print(f"{label}: {picture.size[0]}x{picture.size[1]} at {seconds:.1f} s matches capture frame "
+    shown = f"{moments[0]:.2f} to {moments[1]:.2f} s"
+    print(f"{label}: {picture.size[0]}x{picture.size[1]} showing {shown} matches capture frame "
           f"{index} ({index / CAPTURE_FPS:.2f} s) at {score:.2f}", flush=True)
-    check(score < 2.5, f"{label}: no capture frame near {seconds:.1f} s matches the window (best {score:.2f})")
+    check(score < 2.5, f"{label}: no capture frame near {shown} matches the window (best {score:.2f})")
     for name, variant in wrong.items():
         # A fault that leaves this very picture as it is (red and blue swapped in a grey or black
         # frame) cannot show in it; the other bursts judge it.
         if distance(variant, right) < 1:
             continue
-        worse, _ = capture.best(variant, seconds)
+        worse, _ = capture.best(variant, moments)
         check(worse > 2 * score + 1,
               f"{label}: the picture {name} matches nearly as well ({worse:.2f} against {score:.2f})")
 
@@ -504,35 +562,43 @@ class Screenshots:
     """Bursts of pictures of the window taken at moments of the show, compared once the show is
     over (the comparison takes longer than the moments the show leaves for it)."""
 
-    def __init__(self, desktop, window, shown_at):
-        self.desktop, self.window, self.shown_at = desktop, window, shown_at
+    def __init__(self, desktop, window, clock):
+        self.desktop, self.window, self.clock = desktop, window, clock
         self.taken = []
 
     def take(self, label, at, count=5, spacing=0.15):
+        """A burst once the show has reached `at` seconds; each picture with the time around it."""
+        wait_for(lambda: self.clock.now() >= at, 120, f"the show at {at} s")
         burst = []
         for i in range(count):
-            delay = self.shown_at + at + i * spacing - time.monotonic()
-            if delay > 0:
-                time.sleep(delay)
-            seconds = time.monotonic() - self.shown_at
-            burst.append((self.desktop.screenshot(self.window, f"{label}-{i}"), seconds))
+            before = time.monotonic_ns()
+            picture = self.desktop.screenshot(self.window, f"{label}-{i}")
+            burst.append((picture, (before, time.monotonic_ns())))
+            time.sleep(spacing)
         self.taken.append((burst, label))
 
     def check(self, capture):
+        frames = self.clock.frames()
         for burst, label in self.taken:
-            check_picture(burst, capture, label)
+            judged = [(picture, tuple(self.clock.seconds_at(ns, frames) for ns in span)) for picture, span in burst]
+            check_picture(judged, capture, label)
 
 
-def start_show(desktop, demo_program, work, extra_args=(), temp_dir=None, env=None):
-    args = list(extra_args)
+def start_show(desktop, demo_program, work, extra_args=(), temp_dir=None, env=None, capture=None, stall=0):
+    timeline = os.path.join(work, "timeline.csv")
+    args = ["--timeline", timeline, *extra_args]
     if temp_dir:
         args = ["-d", temp_dir + "/"] + args
     demo = Demo(demo_program, args, env or desktop.env, work)
-    demo.answer_sound_menu()
+    demo.answer_sound_menu(stopped=stall > 0)
     window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 60, "the window to appear")
     check(window is not True, "demo ended before its window appeared:\n" + demo.text())
     check(window.get_wm_name() == TITLE, "the window's title")
-    return demo, window, Screenshots(desktop, window, time.monotonic())
+    if stall:
+        # The show starts that much later, as a loaded machine may hold up the module and the sound.
+        time.sleep(stall)
+        demo.process.send_signal(signal.SIGCONT)
+    return demo, window, Screenshots(desktop, window, ShowClock(timeline, capture))
 
 
 # The logo over the tunnel from 16 s to 21 s of the show: it fills the picture, and frame for frame
@@ -542,7 +608,7 @@ def scenario_key(opts):
     desktop = Desktop(opts.work, 1280, 1024)
     temp_dir = os.path.join(opts.work, "temp")
     os.mkdir(temp_dir)
-    demo, window, shots = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir)
+    demo, window, shots = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir, capture=capture)
     _, _, width, height = desktop.rect(window)
     check((width, height) == (960, 720), f"the window opened at {width}x{height}, not 960x720")
     shots.take("default", at=18)
@@ -553,11 +619,14 @@ def scenario_key(opts):
 
 
 def scenario_sizes(opts):
-    capture = Capture(opts.capture, opts.work, 14, 26)
+    # Each step (a resize, full screen) waits for the window to settle, which can take seconds on a
+    # loaded machine, and each burst comes when its step is done: the capture goes on to the end of
+    # the logo tunnel, wherever the last burst falls.
+    capture = Capture(opts.capture, opts.work, 14, 38)
     desktop = Desktop(opts.work, 1280, 1024)
     temp_dir = os.path.join(opts.work, "temp")
     os.mkdir(temp_dir)
-    demo, window, shots = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir)
+    demo, window, shots = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir, capture=capture, stall=3)
     for (width, height), moment in (((1000, 600), 16.5), ((700, 900), 18)):
         desktop.resize(window, width, height)
         check(desktop.rect(window)[2:] == (width, height), f"the window did not take {width}x{height}")
@@ -585,7 +654,7 @@ def scenario_close(opts):
     temp_base = os.path.join(opts.work, "tmpdir")
     os.mkdir(temp_base)
     desktop.env["TMPDIR"] = temp_base  # the private temporary directory is made in here
-    demo, window, shots = start_show(desktop, opts.demo, opts.work, ["--fullscreen"])
+    demo, window, shots = start_show(desktop, opts.demo, opts.work, ["--fullscreen"], capture=capture)
     check(len(os.listdir(temp_base)) == 1, "no private temporary directory while the show runs")
     wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 30, "full screen from --fullscreen")
     check(desktop.fullscreen_state(window), "the window manager was not asked for full screen")
