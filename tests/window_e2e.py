@@ -525,8 +525,9 @@ def check_picture(burst, capture, label):
     music can fall between capture frames; of a short burst of screenshots, the one that matches
     best is judged. That one, taken eight VGA pixels off, a tenth too tall or too wide, or with red
     and blue swapped, must match far worse: the tolerance still sees those faults in this picture."""
-    for picture, _ in burst:
+    for picture, (_, latest) in burst:
         check_bars(picture, label)
+        check(latest < float("inf"), f"{label}: the burst came after the end of the capture")
     views = [(vga_view(picture, letterbox(*picture.size)), picture, moments) for picture, moments in burst]
     # A picture with little in it (the white flash a new music order starts with, fading) matches
     # its frame and its wrong variants alike.
@@ -602,9 +603,14 @@ def start_show(desktop, demo_program, work, extra_args=(), temp_dir=None, env=No
 
 
 # The logo over the tunnel from 16 s to 21 s of the show: it fills the picture, and frame for frame
-# it follows the part clock more than the music, which a real-time run hears a little late.
+# it follows the part clock more than the music, which a real-time run hears a little late. The
+# captures go on to the end of the logo tunnel: on a loaded machine a burst can come seconds after
+# its moment (each waits for the window to settle after a resize or full screen).
+SHOW_STRETCH = (14, 38)
+
+
 def scenario_key(opts):
-    capture = Capture(opts.capture, opts.work, 14, 22)
+    capture = Capture(opts.capture, opts.work, *SHOW_STRETCH)
     desktop = Desktop(opts.work, 1280, 1024)
     temp_dir = os.path.join(opts.work, "temp")
     os.mkdir(temp_dir)
@@ -619,10 +625,7 @@ def scenario_key(opts):
 
 
 def scenario_sizes(opts):
-    # Each step (a resize, full screen) waits for the window to settle, which can take seconds on a
-    # loaded machine, and each burst comes when its step is done: the capture goes on to the end of
-    # the logo tunnel, wherever the last burst falls.
-    capture = Capture(opts.capture, opts.work, 14, 38)
+    capture = Capture(opts.capture, opts.work, *SHOW_STRETCH)
     desktop = Desktop(opts.work, 1280, 1024)
     temp_dir = os.path.join(opts.work, "temp")
     os.mkdir(temp_dir)
@@ -649,7 +652,7 @@ def scenario_sizes(opts):
 
 
 def scenario_close(opts):
-    capture = Capture(opts.capture, opts.work, 14, 22)
+    capture = Capture(opts.capture, opts.work, *SHOW_STRETCH)
     desktop = Desktop(opts.work, 1280, 1024)
     temp_base = os.path.join(opts.work, "tmpdir")
     os.mkdir(temp_base)

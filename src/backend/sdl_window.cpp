@@ -71,6 +71,13 @@ bool RastersOnProcessor(SDL_Renderer* renderer) {
 // A non-empty value, or none.
 const char* Named(const char* value) { return value && *value ? value : nullptr; }
 
+// Why neither variable names a display.
+std::string NoDisplayReason() {
+    const auto state = [](const char* name) { return SDL_getenv(name) ? " is empty" : " is not set"; };
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return std::string("DISPLAY") + state("DISPLAY") + " and WAYLAND_DISPLAY" + state("WAYLAND_DISPLAY");
+}
+
 // Without a session bus, D-Bus's library starts one for the display (dbus-launch --autolaunch) when
 // SDL's video start asks for it (for the screen saver and input methods), and that bus outlives
 // the program. An address of a kind D-Bus does not know makes those calls fail at once instead.
@@ -101,16 +108,11 @@ SDL_Rect Letterbox(int outW, int outH) {
 bool SdlWindow::TryOpen(std::string& error) { return Connect(error) && OpenWindow(error); }
 
 bool SdlWindow::Connect(std::string& error) {
-    fullscreen_ = settings_.fullscreen;
     const char* x11 = Named(SDL_getenv("DISPLAY"));
     const char* wayland = Named(SDL_getenv("WAYLAND_DISPLAY"));
     if (!SDL_getenv("SDL_VIDEODRIVER")) {
         if (!x11 && !wayland) {
-            const auto state = [](const char* name) { return SDL_getenv(name) ? " is empty" : " is not set"; };
-            error = SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY")
-                        ? std::string("no display to show it on (DISPLAY") + state("DISPLAY") + " and WAYLAND_DISPLAY" +
-                              state("WAYLAND_DISPLAY") + ")"
-                        : "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            error = "no display to show it on (" + NoDisplayReason() + ")";
             return false;
         }
         // Only the systems the environment names: SDL would otherwise try Wayland without one (and
@@ -128,6 +130,7 @@ bool SdlWindow::Connect(std::string& error) {
 }
 
 bool SdlWindow::OpenWindow(std::string& error) {
+    fullscreen_ = settings_.fullscreen;
     if (!MakeWindow() || !MakeRenderer()) {
         error = SDL_GetError();
         return false;
