@@ -2,9 +2,9 @@
 """The demo's window on a private X server (Xvfb, with openbox as the window manager).
 
 Each scenario starts its own server on a free display number and ends everything it started,
-whatever happens. Screenshots are taken with ImageMagick's import, keys are typed with xdotool,
-and the window manager's close is sent with python3-xlib; what the window shows is compared with
-the frames demo-capture writes for the same moments of the show.
+whatever happens. Screenshots are read from the server and the window manager's close is sent with
+python3-xlib, keys are typed with xdotool; what the window shows is compared with the frames
+demo-capture writes for the same moments of the show.
 
   window_e2e.py key      --demo D --capture C --work W   show at 960x720, a key ends it
   window_e2e.py sizes    --demo D --capture C --work W   resized, full screen and back
@@ -218,13 +218,19 @@ class Desktop:
         return state is not None and self.atom("_NET_WM_STATE_FULLSCREEN") in state.value
 
     def screenshot(self, window, label):
-        """The window's inside, taken from the whole screen as the server shows it."""
+        """The window's inside, taken from the screen as the server shows it (black beyond the
+        screen's edges). One request to the server: a screenshot program started for each picture
+        takes seconds on a loaded machine."""
         self.shots += 1
-        path = os.path.join(self.work, f"shot-{self.shots:02d}-{label}.png")
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=30)
         x, y, w, h = self.rect(window)
-        picture = Image.open(path).convert("RGB").crop((x, y, x + w, y + h))
-        picture.save(path)
+        screen_w, screen_h = self.size
+        left, top, right, bottom = max(x, 0), max(y, 0), min(x + w, screen_w), min(y + h, screen_h)
+        picture = Image.new("RGB", (w, h))
+        if right > left and bottom > top:
+            pixels = self.root.get_image(left, top, right - left, bottom - top, X.ZPixmap, 0xFFFFFFFF)
+            shown = Image.frombytes("RGB", (right - left, bottom - top), pixels.data, "raw", "BGRX")
+            picture.paste(shown, (left - x, top - y))
+        picture.save(os.path.join(self.work, f"shot-{self.shots:02d}-{label}.png"), compress_level=1)
         return picture
 
     def key(self, window, keys):
@@ -507,11 +513,20 @@ class ShowClock:
         return frames
 
     def seconds_at(self, ns, frames):
-        """The capture's second for the frame on the screen at ns (monotonic); -1 before the first."""
+        """The capture's second for the last frame put on the screen by ns (monotonic); -1 before
+        the first."""
         shown = [frame for frame in frames if frame[0] <= ns]
         if not shown:
             return -1.0
         return self.capture.seconds_of(*shown[-1][1:])
+
+    def span(self, start, end, frames):
+        """The capture's seconds of the frames the screen may show from start to end: from the
+        last one put there by start to the first one stamped after end (it is on the screen a
+        moment before the demo takes the time; with few frames a second, long before)."""
+        later = [frame for frame in frames if frame[0] > end]
+        latest = self.capture.seconds_of(*later[0][1:]) if later else self.seconds_at(end, frames)
+        return self.seconds_at(start, frames), latest
 
     def now(self):
         return self.seconds_at(time.monotonic_ns(), self.frames())
@@ -581,7 +596,7 @@ class Screenshots:
     def check(self, capture):
         frames = self.clock.frames()
         for burst, label in self.taken:
-            judged = [(picture, tuple(self.clock.seconds_at(ns, frames) for ns in span)) for picture, span in burst]
+            judged = [(picture, self.clock.span(*span, frames)) for picture, span in burst]
             check_picture(judged, capture, label)
 
 
