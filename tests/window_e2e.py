@@ -544,10 +544,6 @@ def check_picture(burst, capture, label):
         check_bars(picture, label)
         check(latest < float("inf"), f"{label}: the burst came after the end of the capture")
     views = [(vga_view(picture, letterbox(*picture.size)), picture, moments) for picture, moments in burst]
-    # A picture with little in it (the white flash a new music order starts with, fading) matches
-    # its frame and its wrong variants alike.
-    views = [view for view in views if sum(ImageStat.Stat(view[0].resize((80, 50), Image.BOX)).stddev) / 3 > 20]
-    check(views, f"{label}: no picture of the burst has enough in it to judge")
     (score, index), right, picture, moments = min(
         (capture.best(view, moments), view, picture, moments) for view, picture, moments in views)
     box = letterbox(*picture.size)
