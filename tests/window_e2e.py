@@ -540,9 +540,10 @@ def check_picture(burst, capture, label):
     music can fall between capture frames; of a short burst of screenshots, the one that matches
     best is judged. That one, taken eight VGA pixels off, a tenth too tall or too wide, or with red
     and blue swapped, must match far worse: the tolerance still sees those faults in this picture."""
-    for picture, (_, latest) in burst:
+    for picture, moments in burst:
         check_bars(picture, label)
-        check(latest < float("inf"), f"{label}: the burst came after the end of the capture")
+        check(max(moments) < float("inf"),
+              f"{label}: the burst came after the end of the capture (or the show left the logo tunnel early)")
     views = [(vga_view(picture, letterbox(*picture.size)), picture, moments) for picture, moments in burst]
     (score, index), right, picture, moments = min(
         (capture.best(view, moments), view, picture, moments) for view, picture, moments in views)
