@@ -17,6 +17,8 @@ LiveDisplay::~LiveDisplay() { CloseTimeline(); }
 void LiveDisplay::WriteTimelineTo(std::FILE* file) {
     CloseTimeline();
     timeline_ = file;
+    // A line at a time, so that whoever follows the file sees each frame as it reaches the screen.
+    std::setvbuf(timeline_, nullptr, _IOLBF, 0);
     std::fputs("frame,presented_ns,part,order,row,ticks,answered_ns\n", timeline_);
 }
 
