@@ -10,6 +10,10 @@ set(CMAKE_CXX_EXTENSIONS OFF)
 add_compile_options(-ffp-contract=off -fno-math-errno)
 
 set(BACKEND ${DEMO_ROOT}/src/backend)
+# Files made new in directories the programs do not own; the demo, demo-capture and the tools that
+# write sound files share it.
+add_library(demo-fresh-file STATIC ${BACKEND}/fresh_file.cpp)
+target_include_directories(demo-fresh-file PUBLIC ${DEMO_ROOT}/src)
 # What the core calls of the operating system at link time (files, the endings, the private
 # directory); it calls nothing of the core back. A platform without signals or a terminal (the web
 # page) sets DEMO_SYSTEM_SOURCES to its own.
@@ -18,6 +22,7 @@ if(NOT DEFINED DEMO_SYSTEM_SOURCES)
 endif()
 add_library(demo-system STATIC ${DEMO_SYSTEM_SOURCES})
 target_include_directories(demo-system PRIVATE ${DEMO_ROOT}/src)
+target_link_libraries(demo-system PRIVATE demo-fresh-file)
 
 # The four files the program carries, as a source made from assets/ (rebuilt when one changes).
 set(EMBEDDED_FILES module.tmp gus.mse font2.pcx kule.fen)
@@ -38,4 +43,3 @@ list(APPEND CORE_SOURCES ${EMBEDDED_SOURCE})
 add_library(democore STATIC ${CORE_SOURCES})
 target_include_directories(democore PUBLIC ${DEMO_ROOT}/src)
 target_link_libraries(democore PUBLIC demo-system)
-

@@ -3,11 +3,13 @@
 // options with a value; like the options that end the program before a show, they need no display.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "backend/device_audio_output.h"
+#include "backend/fresh_file.h"
 #include "backend/module_mixer.h"
 #include "backend/sdl_window.h"
 #include "backend/terminal.h"
@@ -77,9 +79,21 @@ int main(int argc, char** argv) {
     RealMusicKit kit(mixer, device);
     kit.SetAudioDelay(live.audioDelayMs);
     LiveDisplay liveDisplay(display, [&display] { return display.LastPresentedNs(); }, kit);
-    if (!live.timeline.empty() && !liveDisplay.OpenTimeline(live.timeline, error)) {
-        std::fprintf(stderr, "demo: %s\n", error.c_str());
-        return 1;
+    if (!live.timeline.empty()) {
+        // Made new as demo-capture makes its files: never written through a link, never waited on.
+        int err = 0;
+        const int fd = platform::CreateFreshFile(live.timeline, 0644, err);
+        std::FILE* timeline = fd >= 0 ? fdopen(fd, "w") : nullptr;
+        if (!timeline) {
+            if (fd >= 0) {
+                err = errno;
+                close(fd);
+            }
+            std::fprintf(stderr, "demo: cannot write the timeline %s: %s\n", live.timeline.c_str(),
+                         platform::FileProblem(err).c_str());
+            return 1;
+        }
+        liveDisplay.WriteTimelineTo(timeline);
     }
 
     platform::MachineParts parts;

@@ -646,6 +646,40 @@ TEST_F(CaptureE2e, PlantedNamesAreRefusedNotFollowed) {
     }
 }
 
+// A hard link at a name in --out or in --dump-blocks: the name gets a new file and the file it
+// shared its data with keeps it.
+TEST_F(CaptureE2e, HardLinkedNamesGetFilesOfTheirOwn) {
+    const fs::path out = Dir("out"), blocks = Dir("blocks");
+    fs::create_directories(out);
+    fs::create_directories(blocks);
+    const struct {
+        fs::path at;
+        const char* starts;  // what the new file begins with
+    } names[] = {
+        {out / "audio.wav", "RIFF"},
+        {out / "timeline.csv", "frame,seconds"},
+        {out / "frame-000001.png", "\x89PNG"},
+        {blocks / "block03.bin", ""},
+    };
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        const fs::path kept = Dir("kept-" + std::to_string(i));
+        { std::ofstream(kept) << "the user's own"; }
+        fs::create_hard_link(kept, names[i].at);
+    }
+    const Outcome show = Run("--out " + out.string() + " --fps 10 --to 1");
+    EXPECT_EQ(show.code, 0) << show.err;
+    const Outcome dump = Run("--dump-blocks " + blocks.string());
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        SCOPED_TRACE(names[i].at.filename().string());
+        const fs::path kept = Dir("kept-" + std::to_string(i));
+        EXPECT_TRUE(ReadFile(kept) == "the user's own");
+        EXPECT_EQ(fs::hard_link_count(kept), 1u);
+        EXPECT_EQ(ReadFile(names[i].at).substr(0, std::strlen(names[i].starts)), names[i].starts);
+    }
+    EXPECT_EQ(fs::file_size(blocks / "block03.bin"), 65536u);
+}
+
 // A file size limit (ulimit -f) that audio.wav or a picture reaches is a message and exit code 1,
 // not death by SIGXFSZ.
 TEST_F(CaptureE2e, FileSizeLimitIsAMessage) {

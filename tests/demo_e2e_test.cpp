@@ -34,6 +34,7 @@ struct Launch {
     std::map<std::string, std::string> env{};
     rlim_t fileSizeLimit = RLIM_INFINITY;
     rlim_t addressSpaceLimit = RLIM_INFINITY;
+    rlim_t stackLimit = RLIM_INFINITY;
     enum class Stdin { Pipe, DevNull, Closed } stdinIs = Stdin::Pipe;
     bool stdoutClosed = false;
     // Runs when the sound menu has been written, before the input goes in.
@@ -82,6 +83,10 @@ Outcome RunDemo(const Launch& launch, const fs::path& cwd) {
         if (launch.addressSpaceLimit != RLIM_INFINITY) {
             const rlimit limit{launch.addressSpaceLimit, launch.addressSpaceLimit};
             ::setrlimit(RLIMIT_AS, &limit);
+        }
+        if (launch.stackLimit != RLIM_INFINITY) {
+            const rlimit limit{launch.stackLimit, launch.stackLimit};
+            ::setrlimit(RLIMIT_STACK, &limit);
         }
         ::alarm(120);
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
@@ -204,6 +209,10 @@ TEST_F(DemoBinary, OptionEndings) {
         {{"-D", "?"}, 200, {"?/", biip}},
         {{"-d", (root / "cwd").string() + "/nothing/"}, 200, {(root / "cwd").string() + "/nothing/", biip}},
         {{"-d", missing, "/GuBo"}, 200, {missing + "/", biip}},
+        {{"-d", ""}, 100, {"2", spesify}},
+        // The name as it reads: through the screen's code page where it has the character.
+        {{"-d", missing + "-caf\xc3\xa9"}, 200, {missing + "-caf\xc3\xa9/", biip}},
+        {{"-d", missing + "-\xe4\xb8\xad"}, 200, {missing + "-<U+4E2D>/", biip}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -291,6 +300,69 @@ TEST_F(DemoBinary, PlantedLinkEndsWithAccessDenied) {
     EXPECT_TRUE(fs::is_symlink(root / "dir" / "font2.pcx"));
     EXPECT_EQ(fs::file_size(root / "outside"), 7u);
     EXPECT_EQ(Entries(root / "dir"), (std::vector<std::string>{"font2.pcx", "gus.mse", "module.tmp"}));
+}
+
+// A hard link planted under one of the names: the name gets a file of its own, and the other name
+// keeps its data. The run goes on as it would without the link.
+TEST_F(DemoBinary, HardLinkAtANameKeepsTheOtherFile) {
+    const fs::path dir = root / "dir", kept = root / "kept.txt";
+    for (const char* name : {"module.tmp", "gus.mse", "font2.pcx", "kule.fen"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        std::ofstream(kept) << "keep me";
+        fs::create_hard_link(kept, dir / name);
+        const auto run = Run({.args = {"-d", dir.string()}});
+        EXPECT_EQ(run.code, 0);
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines.back(), ExitScreen.back());
+        EXPECT_EQ(fs::file_size(kept), 7u) << "the other name keeps its own bytes";
+        EXPECT_EQ(fs::hard_link_count(kept), 1u);
+        EXPECT_EQ(Entries(dir), std::vector<std::string>{"module.tmp"});
+        EXPECT_EQ(fs::file_size(dir / "module.tmp"), 35012u);
+    }
+}
+
+// --timeline FILE is made as demo-capture makes its files: a hard link at the name keeps its data,
+// a symbolic link is not followed, a FIFO nobody reads is refused at once; each refusal says why.
+TEST_F(DemoBinary, TimelineIsANewFile) {
+    const fs::path timeline = root / "cwd" / "timeline.csv", kept = root / "kept.txt";
+    const struct {
+        const char* plant;
+        int code;
+        const char* says;  // after "demo: cannot write the timeline PATH: "
+    } cases[] = {
+        {"hard link", 0, ""},
+        {"symbolic link", 1, "a symbolic link is in the way, and links are not followed"},
+        {"FIFO", 1, "something other than a regular file is in the way"},
+        {"directory", 1, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plant);
+        fs::remove_all(timeline);
+        std::ofstream(kept) << "keep me";
+        const std::string plant = c.plant;
+        if (plant == "hard link") fs::create_hard_link(kept, timeline);
+        if (plant == "symbolic link") fs::create_symlink(kept, timeline);
+        if (plant == "FIFO") {
+            ASSERT_EQ(::mkfifo(timeline.c_str(), 0600), 0);
+        }
+        if (plant == "directory") fs::create_directory(timeline);
+        const auto run = Run({.args = {"--timeline", timeline.string()}});
+        EXPECT_EQ(run.code, c.code);
+        if (c.code != 0) {
+            EXPECT_EQ(run.errors, "demo: cannot write the timeline " + timeline.string() + ": " + c.says + "\n");
+            EXPECT_EQ(run.lines, std::vector<std::string>{});
+        } else {
+            std::string header;
+            std::getline(std::ifstream(timeline), header);
+            EXPECT_EQ(header, "frame,presented_ns,part,order,row,ticks,answered_ns");
+        }
+        std::string bytes;
+        std::getline(std::ifstream(kept), bytes);
+        EXPECT_EQ(bytes, "keep me");
+    }
+    fs::remove_all(timeline);
 }
 
 TEST_F(DemoBinary, MissingSystemTempDirEndsWithPathNotFound) {
@@ -428,4 +500,17 @@ TEST_F(DemoBinary, OutOfMemoryEndsWith203) {
     }
     for (rlim_t limit = plays - Step; limit + (2 << 20) > plays; limit -= Step) runAt(limit);
     EXPECT_GT(overflows, 0);
+}
+
+// With a small stack (ulimit -s 64) the show plays with its music: nothing the program does needs
+// a large stack.
+TEST_F(DemoBinary, SmallStackPlaysWithSound) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's own frames need more stack than the limit";
+#endif
+    const auto run = Run({.input = "1x", .stackLimit = 64 << 10});
+    EXPECT_EQ(run.code, 0) << run.errors;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), ExitScreen.back());
+    ExpectNothingWritten();
 }

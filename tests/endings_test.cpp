@@ -205,6 +205,16 @@ TEST_F(EndingsTest, EveryEndingCleansUp) {
     }
 }
 
+// Deeper and deeper until the stack runs out (the depth never comes back to 0); what it finds on
+// the way is kept, so that no call can be made a jump.
+[[gnu::noinline]] int Deeper(volatile const int* depth) {
+    volatile char frame[1024];
+    frame[0] = static_cast<char>(*depth);
+    if (*depth < 0) return 0;
+    const int next = *depth + 1;
+    return Deeper(&next) + frame[0];
+}
+
 // Ends that no code of the program sees coming: the ending handlers still put the private directory
 // away (and the terminal back) before the process goes the way it would have gone.
 TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
@@ -229,6 +239,11 @@ TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
              void* page = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
              *static_cast<volatile char*>(page) = 1;  // a page that may only be read
          }, 0},
+        // The handler runs on a stack of its own, since the process's own has no room left.
+        {"a stack overflow", [] {
+             const int start = 0;
+             (void)Deeper(&start);
+         }, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,6 +267,38 @@ TEST(EndingHandlers, UnforeseenEndsRemoveThePrivateDirectory) {
             EXPECT_NE(got, 0);
         EXPECT_FALSE(fs::exists(dir));
     }
+    fs::remove_all(root);
+}
+
+// Whatever was made in the private directory goes with it, to any depth; a symbolic link in it goes,
+// never what it points to, and nothing outside the directory is touched.
+TEST(EndingHandlers, PrivateDirectoryGoesWhole) {
+    const fs::path root = startup_support::FreshTestDir("private_whole");
+    const fs::path dir = root / "zingos-test", outside = root / "outside";
+    fs::create_directories(outside / "inner");
+    std::ofstream(outside / "kept.txt") << "keep me";
+    std::ofstream(outside / "inner" / "kept.txt") << "keep me";
+    fs::path deep = dir;
+    for (int level = 0; level < 40; ++level) {
+        deep /= "d" + std::to_string(level);
+        fs::create_directories(deep / "empty");
+        std::ofstream(deep / "file") << "x";
+        if (level % 10 == 0) fs::create_directory_symlink(outside, deep / "to-outside");
+    }
+    for (const char* name : {"module.tmp", "a", "b", "c"}) std::ofstream(dir / name) << "x";
+    fs::create_directories(dir / "wide" / "one" / "two");
+    fs::create_directories(dir / "wide" / "three");
+    std::ofstream(dir / "wide" / "three" / "file") << "x";
+    fs::create_symlink(outside / "kept.txt", dir / "wide" / "to-file");
+    fs::create_symlink(root / "nowhere", dir / "dangling");
+    ASSERT_EQ(::mkfifo((dir / "wide" / "fifo").c_str(), 0600), 0);
+
+    platform::SetPrivateDirectory(dir.string());
+    platform::RemovePrivateDirectory();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir)));
+    EXPECT_EQ(Entries(root), (std::vector<std::string>{"outside"}));
+    EXPECT_EQ(Entries(outside), (std::vector<std::string>{"inner", "kept.txt"}));
+    EXPECT_EQ(Entries(outside / "inner"), std::vector<std::string>{"kept.txt"});
     fs::remove_all(root);
 }
 

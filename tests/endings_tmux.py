@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The demo in a real terminal (tmux, with dash as the interactive shell): however it ends, the
 terminal's modes (stty -g) and its scroll region are as they were before, and the private
-temporary directory is gone; after Ctrl-Z and fg, single keys work again."""
+temporary directory is gone; after Ctrl-Z and fg, single keys work again; keys that send escape
+sequences answer one question each and leave nothing for the shell."""
 import argparse
 import os
 import shutil
@@ -13,7 +14,7 @@ import time
 ROWS = 30  # more than the demo's 25, so that a scroll region left narrowed shows
 
 RUN_SH = """echo $$ > "$W/shell"
-env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TMPDIR="$W/tmp" "$DEMO"
+env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TMPDIR="$W/tmp" "$DEMO" $ARGS
 rc=$?
 stty -g > "$W/after"
 echo $rc > "$W/rc"
@@ -89,14 +90,14 @@ def state(pid):
 class Run:
     """One demo run in the terminal's shell, in a fresh directory."""
 
-    def __init__(self, term, demo, work):
+    def __init__(self, term, demo, work, args=""):
         self.term, self.work = term, work
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(os.path.join(work, "tmp"))
         with open(os.path.join(work, "run.sh"), "w") as f:
             f.write(RUN_SH)
         term.keys("clear", "Enter")
-        term.type(f"W='{work}' DEMO='{demo}' sh '{work}/run.sh'")
+        term.type(f"W='{work}' DEMO='{demo}' ARGS='{args}' sh '{work}/run.sh'")
         term.keys("Enter")
         self.pid = demo_pid(work)
 
@@ -196,6 +197,40 @@ def stop_cases(term, demo, work):
     return failures
 
 
+def escape_key_cases(term, demo, work):
+    """The manual sound set-up (-s) answered with keys that send escape sequences, as tmux sends
+    them: a cursor key for the port, another for the IRQ, F1 for the DMA channel (each "any other
+    key"), then Escape alone ends the show. Each answers one menu, and the shell reads nothing of
+    them after the run."""
+    run = Run(term, demo, work, "-s")
+    run.at("menu")
+    term.type("1")
+    wait("the port menu", lambda: "Select Base I/O Address" in term.screen())
+    term.keys("Up")
+    wait("the IRQ menu", lambda: "Select your ZiNGoS IRQ" in term.screen())
+    time.sleep(0.5)  # time for the rest of the sequence to answer a menu, were it read as keys
+    problems = []
+    if "DMA Channel" in term.screen():
+        problems.append("one cursor key answered more than one menu")
+    term.keys("Left")
+    wait("the DMA menu", lambda: "DMA Channel" in term.screen())
+    term.keys("F1")
+    time.sleep(1.5)  # the show is on
+    term.keys("Escape")
+    code, more = run.finish()
+    problems += more
+    if code != 0:
+        problems.append(f"exit status {code}")
+    screen = term.screen()
+    if "GuBo says" not in screen:
+        problems.append("no exit screen")
+    prompt = [line for line in screen.splitlines() if line.strip()][-1]
+    if prompt.strip() != "$":
+        problems.append(f"the shell read {prompt!r}")
+    print("Cursor keys, F1 and Escape: status " + str(code) + ("" if not problems else " -- " + "; ".join(problems)))
+    return [f"escape sequences: {p}" for p in problems]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--demo", required=True)
@@ -207,6 +242,7 @@ def main():
     try:
         failures = signal_cases(term, args.demo, os.path.join(args.work, "run"), ALL if args.all else SOME)
         failures += stop_cases(term, args.demo, os.path.join(args.work, "run"))
+        failures += escape_key_cases(term, args.demo, os.path.join(args.work, "run"))
     except AssertionError as e:
         print(term.screen())
         failures = [str(e)]

@@ -32,11 +32,11 @@ TEST_F(KeyboardTest, ScriptedKeysWaitTheirTurnAndStayUntilRead) {
 }
 
 // A child process whose standard input is the slave side of a fresh pseudo-terminal. It reports to
-// the parent through a pipe: 'R' when its TerminalKeyboard exists, the key it read or 'K' when a key
-// test came true, 'D' when the keyboard is gone.
+// the parent through a pipe: 'R' when its TerminalKeyboard exists, the key it read (every key up to
+// a '.' for ReadKeysToFullStop) or 'K' when a key test came true, 'D' when the keyboard is gone.
 class PseudoTerminal {
 public:
-    enum class Child { ReadOneKey, WaitForKeyTest, WaitForKeyTestThenStay };
+    enum class Child { ReadOneKey, ReadKeysToFullStop, WaitForKeyTest, WaitForKeyTestThenStay };
 
     explicit PseudoTerminal(Child what) {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
@@ -74,6 +74,7 @@ public:
     }
 
     void Type(char c) { (void)!write(master_, &c, 1); }
+    void Type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
     void Signal(int sig) { kill(pid_, sig); }
 
     bool FoundCooked() const { return (original_.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO); }
@@ -102,6 +103,12 @@ private:
             say('R');
             if (what == Child::ReadOneKey) {
                 say(keyboard.ReadKey());
+            } else if (what == Child::ReadKeysToFullStop) {
+                // Tested first, as the show tests for a key before it reads one.
+                for (int key = 0; key != '.';) {
+                    while (!keyboard.KeyWaiting()) usleep(1000);
+                    say(key = keyboard.ReadKey());
+                }
             } else {
                 while (!keyboard.KeyWaiting()) usleep(1000);
                 say('K');
@@ -136,6 +143,43 @@ TEST(TerminalKeyboard, RawWithoutEchoWhileItLivesThenAsFound) {
     EXPECT_EQ(pty.Report(), 'D');
     EXPECT_TRUE(pty.AsFound());
     EXPECT_EQ(pty.ExitStatus(), 0);
+}
+
+// A key that sends an escape sequence (a cursor key, a function key) is one key, 0, as the window
+// gives a key without a character; nothing of it is left over to answer the next question or to
+// reach the shell. Escape alone is Escape once nothing follows it for a moment.
+TEST(TerminalKeyboard, EscapeSequencesAreOneKey) {
+    const struct {
+        const char* name;
+        std::string typed;
+        std::string keys;
+    } cases[] = {
+        {"cursor up", "\x1b[A", std::string(1, '\0')},
+        {"cursor up, application mode", "\x1bOA", std::string(1, '\0')},
+        {"F1", "\x1bOP", std::string(1, '\0')},
+        {"F5", "\x1b[15~", std::string(1, '\0')},
+        {"Ctrl+Right", "\x1b[1;5C", std::string(1, '\0')},
+        {"two cursor keys", "\x1b[D\x1b[C", std::string(2, '\0')},
+        {"Escape alone", "\x1b", "\x1b"},
+        {"Escape twice", "\x1b\x1b", "\x1b\x1b"},
+        {"Escape, then a key", "\x1bx", "\x1bx"},
+        {"a key, then a cursor key", "7\x1b[B", std::string("7") + '\0'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoTerminal pty(PseudoTerminal::Child::ReadKeysToFullStop);
+        ASSERT_TRUE(pty.Started());
+        ASSERT_EQ(pty.Report(), 'R');
+        pty.Type(c.typed);
+        // Escape alone is known only once nothing more comes; the full stop is typed after that.
+        if (c.typed.back() == '\x1b') usleep(500000);
+        pty.Type('.');
+        std::string keys;
+        for (int key; (key = pty.Report()) != '.' && key >= 0;) keys += static_cast<char>(key);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(pty.Report(), 'D');
+        EXPECT_EQ(pty.ExitStatus(), 0);
+    }
 }
 
 TEST(TerminalKeyboard, SigtermIsAKeyPressAndTheShowEndsNormally) {

@@ -114,9 +114,12 @@ TEST_F(OptionsTest, DirectoryOptionTakesTheNextArgumentWhateverItIs) {
     EXPECT_FALSE(AutoDetectSound) << "the pass after the directory reads -s";
 }
 
-TEST_F(OptionsTest, DirectoryOptionAsLastArgumentEndsWith100) {
+// The option as the last argument, or with an empty argument (which names no directory, not the
+// root of the file system).
+TEST_F(OptionsTest, DirectoryOptionWithoutADirectoryEndsWith100) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-d"}, {"-D"}, {"/d"}, {"/D"}, {"-s", "-d"}, {"-d", Dir(), "/D"}}) {
+         {std::vector<std::string>{"-d"}, {"-D"}, {"/d"}, {"/D"}, {"-s", "-d"}, {"-d", Dir(), "/D"}, {"-d", ""},
+          {"-s", "/D", "", "-d", Dir()}}) {
         SCOPED_TRACE(testing::PrintToString(args));
         platform::Console().GotoXY(1, 5);
         EXPECT_EQ(Options(args), 100);
@@ -145,6 +148,31 @@ TEST_F(OptionsTest, DirectoryThatCannotTakeAFileEndsWith200) {
         EXPECT_EQ(platform::Console().Row(3), "");
     }
     EXPECT_EQ(Entries(root), kept) << "nothing was written";
+}
+
+// A directory's name is UTF-8; the screen holds code page 437. Each character the screen has is
+// shown as itself, any other (and a byte that is no UTF-8) in a form that can be read back.
+TEST_F(OptionsTest, DirectoryNamesAreShownAsTheyRead) {
+    const struct {
+        std::string name;
+        std::string shown;  // as the screen's bytes
+    } cases[] = {
+        {"caf\xc3\xa9", "caf\x82"},                                     // é
+        {"\xc3\x85rhus-\xc3\x9f", "\x8frhus-\xe1"},                  // Å, ß
+        {"\xce\xb1\xce\xb2\xce\x93", "\xe0<U+03B2>\xe2"},          // α and Γ are there, β is not
+        {"\xe2\x96\x91\xe2\x82\xa7", "\xb0\x9e"},                  // ░ ₧
+        {"\xe4\xb8\xad\xf0\x9f\x98\x80", "<U+4E2D><U+1F600>"},     // 中 and an emoji
+        {"latin1-\xe9", "latin1-<0xE9>"},                               // not UTF-8
+        {"cut-\xe4\xb8", "cut-<0xE4><0xB8>"},                         // a character cut short
+        {"over-\xc0\xaf", "over-<0xC0><0xAF>"},                       // an overlong '/'
+        {"tab\tnew\nline", "tab<U+0009>new<U+000A>line"},              // control characters
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(Options({"-d", c.name}), 200);
+        EXPECT_EQ(platform::Console().Row(1), c.shown + "/");
+        EXPECT_EQ(platform::Console().Row(2), "Biip.... wRoNg! that directory or drive does not exist!");
+    }
 }
 
 TEST_F(OptionsTest, GreetingEndsWith0UnlessABadDirectoryComesFirst) {
@@ -218,7 +246,7 @@ TEST_F(OptionsTest, FuzzedCommandLines) {
         for (auto& a : args) a = words[gen() % words.size()];
         // No probe at the root of the machine.
         for (std::size_t i = 0; i + 1 < args.size(); ++i)
-            if (args[i + 1] == "/" || args[i + 1] == "" || args[i + 1] == "\\") args[i + 1] = "dir";
+            if (args[i + 1] == "/" || args[i + 1] == "\\") args[i + 1] = "dir";
         const auto code = Options(args);
         SCOPED_TRACE(testing::PrintToString(args));
         if (code) {

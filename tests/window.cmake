@@ -1,5 +1,6 @@
 # The window on a private X server (Xvfb with openbox), driven by window_e2e.py: the show as the
-# window shows it against demo-capture's frames, keys, close, full screen, no display; the text
+# window shows it against demo-capture's frames, keys, close, full screen, no display, a display
+# that goes away, window managers that never show the window; the text
 # screen in the window against a drawing made from the console fonts, started as a desktop entry
 # does and from a terminal (tmux); and the probe's checkerboard for the size of every VGA pixel,
 # through both of SDL's renderers.
@@ -19,7 +20,7 @@ foreach(scenario key sizes close lost)
 endforeach()
 add_test(NAME window.e2e.nodisplay
          COMMAND ${WINDOW_E2E} nodisplay --demo $<TARGET_FILE:demo> --work ${WINDOW_WORK}/nodisplay)
-foreach(scenario menuclose)
+foreach(scenario menuclose lostmidrow unmapped)
   add_test(NAME window.e2e.${scenario} COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo>
                                                 --work ${WINDOW_WORK}/${scenario})
 endforeach()
@@ -38,6 +39,7 @@ add_test(NAME window.pixels.opengl
 # again (its stack can then no longer be named, so no suppression matches it). Leaks of the window
 # itself are checked by WindowTest on SDL's dummy driver.
 set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.lost window.e2e.nodisplay
-                     window.e2e.desktop window.e2e.terminal window.e2e.menuclose
+                     window.e2e.desktop window.e2e.terminal window.e2e.menuclose window.e2e.lostmidrow
+                     window.e2e.unmapped
                      window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -2,9 +2,9 @@
 """The demo's window on a private X server (Xvfb, with openbox as the window manager).
 
 Each scenario starts its own server on a free display number and ends everything it started,
-whatever happens. Screenshots are taken with ImageMagick's import, keys are typed with xdotool,
-and the window manager's close is sent with python3-xlib; what the window shows is compared with
-the frames demo-capture writes for the same moments of the show.
+whatever happens. Screenshots are read from the server and the window manager's close is sent with
+python3-xlib, keys are typed with xdotool; what the window shows is compared with the frames
+demo-capture writes for the same moments of the show.
 
   window_e2e.py key      --demo D --capture C --work W   show at 960x720, a key ends it
   window_e2e.py sizes    --demo D --capture C --work W   resized, full screen and back
@@ -13,7 +13,9 @@ the frames demo-capture writes for the same moments of the show.
   window_e2e.py pixels   --probe P --work W              every VGA pixel the same size
   window_e2e.py desktop  --demo D --fonts F --work W     as a desktop entry starts it: all in the window
   window_e2e.py terminal --demo D --fonts F --work W     from a terminal (tmux): the window shows it too
-  window_e2e.py lost     --demo D --work W              the X server killed mid-show: a clean end
+  window_e2e.py lost     --demo D --work W              the display gone mid-show: a clean end
+  window_e2e.py lostmidrow --demo D --work W             gone mid-row in a terminal: the line on its own
+  window_e2e.py unmapped --demo D --work W              no window manager maps it: a clear end, soon
   window_e2e.py menuclose --demo D --work W             the window closed at the menu: a key there
 """
 import argparse
@@ -21,7 +23,9 @@ import ctypes
 import gzip
 import os
 import shutil
+import pty
 import signal
+import socket
 import subprocess
 import sys
 import struct
@@ -50,6 +54,7 @@ EXIT_SCREEN = [
 CAPTURE_FPS = 70
 
 children = []
+cleanups = []
 libc = ctypes.CDLL("libc.so.6", use_errno=True)
 
 
@@ -73,7 +78,14 @@ def spawn(cmd, **kwargs):
 
 
 def stop_children():
-    for child in reversed(children):
+    """Ends what the scenario (or one of its cases) started."""
+    while cleanups:
+        try:
+            cleanups.pop()()
+        except OSError:
+            pass
+    while children:
+        child = children.pop()
         if child.poll() is None:
             child.terminate()
             try:
@@ -96,22 +108,23 @@ def wait_for(predicate, timeout, what):
 
 def plain_env():
     env = dict(os.environ)
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY"):
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS",
+                 "XDG_RUNTIME_DIR"):
         env.pop(name, None)
     env["SDL_AUDIODRIVER"] = "dummy"
     return env
 
 
 class Desktop:
-    """Xvfb on a display number it picks itself, and openbox on it."""
+    """Xvfb on a display number it picks itself, and openbox on it (or no window manager)."""
 
-    def __init__(self, work, width, height):
+    def __init__(self, work, width, height, window_manager=True):
         self.work = work
         self.size = (width, height)
         read_end, write_end = os.pipe()
         with open(os.path.join(work, "xvfb.log"), "wb") as log:
-            spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
-                   "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=log, stderr=log)
+            self.server = spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stdout=log, stderr=log)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
@@ -126,12 +139,55 @@ class Desktop:
         self.env["DISPLAY"] = self.name
         self.x = xdisplay.Display(self.name)
         self.root = self.x.screen().root
-        with open(os.path.join(work, "openbox.log"), "wb") as log:
-            spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
-        supporting = self.x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        self.shots = 0
+        self.window_manager = None
+        if window_manager:
+            self.start_openbox()
+
+    def start_openbox(self):
+        with open(os.path.join(self.work, "openbox.log"), "wb") as log:
+            self.window_manager = spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
+        supporting = self.atom("_NET_SUPPORTING_WM_CHECK")
         wait_for(lambda: self.root.get_full_property(supporting, X.AnyPropertyType), 20,
                  "openbox to take the display")
-        self.shots = 0
+        # openbox names itself a moment before it manages windows, and a window mapped in between is
+        # never shown: ready is when a probe window is seen managed (a fresh probe each second, as
+        # one can fall into that moment).
+        wm_state = self.atom("WM_STATE")
+
+        def probe_managed():
+            probe = self.root.create_window(0, 0, 16, 16, 0, self.x.screen().root_depth)
+            probe.map()
+            self.x.flush()
+            deadline = time.monotonic() + 1
+            try:
+                while time.monotonic() < deadline:
+                    if probe.get_full_property(wm_state, X.AnyPropertyType) is not None:
+                        return True
+                    time.sleep(0.02)
+                return False
+            finally:
+                probe.destroy()
+                self.x.sync()
+        wait_for(probe_managed, 30, "openbox to manage a window")
+
+    def processes_left(self):
+        """Processes on this display that nobody here started: the demo's helpers, if any."""
+        ours = {child.pid for child in children}
+        mark = f"DISPLAY={self.name}".encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit() or int(entry) in ours:
+                continue
+            try:
+                with open(f"/proc/{entry}/environ", "rb") as environ:
+                    if mark not in environ.read().split(b"\0"):
+                        continue
+                with open(f"/proc/{entry}/cmdline", "rb") as cmdline:
+                    found.append((int(entry), cmdline.read().replace(b"\0", b" ").decode(errors="replace")))
+            except OSError:
+                continue
+        return found
 
     def atom(self, name):
         return self.x.intern_atom(name)
@@ -162,13 +218,19 @@ class Desktop:
         return state is not None and self.atom("_NET_WM_STATE_FULLSCREEN") in state.value
 
     def screenshot(self, window, label):
-        """The window's inside, taken from the whole screen as the server shows it."""
+        """The window's inside, taken from the screen as the server shows it (black beyond the
+        screen's edges). One request to the server: a screenshot program started for each picture
+        takes seconds on a loaded machine."""
         self.shots += 1
-        path = os.path.join(self.work, f"shot-{self.shots:02d}-{label}.png")
-        subprocess.run(["import", "-window", "root", path], env=self.env, check=True, timeout=30)
         x, y, w, h = self.rect(window)
-        picture = Image.open(path).convert("RGB").crop((x, y, x + w, y + h))
-        picture.save(path)
+        screen_w, screen_h = self.size
+        left, top, right, bottom = max(x, 0), max(y, 0), min(x + w, screen_w), min(y + h, screen_h)
+        picture = Image.new("RGB", (w, h))
+        if right > left and bottom > top:
+            pixels = self.root.get_image(left, top, right - left, bottom - top, X.ZPixmap, 0xFFFFFFFF)
+            shown = Image.frombytes("RGB", (right - left, bottom - top), pixels.data, "raw", "BGRX")
+            picture.paste(shown, (left - x, top - y))
+        picture.save(os.path.join(self.work, f"shot-{self.shots:02d}-{label}.png"), compress_level=1)
         return picture
 
     def key(self, window, keys):
@@ -200,6 +262,91 @@ class Desktop:
                        env=self.env, check=True, timeout=20)
 
 
+class DisplayProxy:
+    """A display of its own that hands every connection on to the desktop's X server, as a
+    network between them would. It can answer slowly, stop taking what the program sends (the
+    program's next write meets a broken pipe, as when the server dies between libxcb's poll and its
+    write), or cut every connection; when the server ends one, it ends it too."""
+
+    def __init__(self, desktop):
+        self.server_path = f"/tmp/.X11-unix/X{desktop.name[1:]}"
+        self.delay = 0
+        self.connections = []
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        # A display number no X server takes: its lock file, made as the servers make theirs.
+        for number in range(400, 1000):
+            lock = f"/tmp/.X{number}-lock"
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            os.write(fd, b"%10d\n" % os.getpid())
+            os.close(fd)
+            try:
+                self.listener.bind(f"\0/tmp/.X11-unix/X{number}")
+                break
+            except OSError:
+                os.unlink(lock)
+        else:
+            raise Failure("no free display number for the proxy")
+        cleanups.append(lambda: (self.cut(), self.listener.close(), os.unlink(lock)))
+        self.name = f":{number}"
+        self.listener.listen(8)
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                server.connect(self.server_path)
+            except OSError:
+                client.close()
+                continue
+            self.connections.append((client, server))
+            threading.Thread(target=self.pump, args=(client, server, False), daemon=True).start()
+            threading.Thread(target=self.pump, args=(server, client, True), daemon=True).start()
+
+    def pump(self, source, sink, answers):
+        while True:
+            try:
+                data = source.recv(65536)
+            except OSError:
+                break
+            if not data:
+                break
+            if answers and self.delay:
+                time.sleep(self.delay)
+            try:
+                sink.sendall(data)
+            except OSError:
+                break
+        if answers:
+            self.close(sink)
+
+    @staticmethod
+    def close(sock):
+        try:
+            sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+
+    def refuse_requests(self):
+        for client, _ in self.connections:
+            try:
+                client.shutdown(socket.SHUT_RD)
+            except OSError:
+                pass
+
+    def cut(self):
+        for client, server in self.connections:
+            self.close(client)
+            self.close(server)
+
+
 class Demo:
     """demo with its standard streams on pipes, as a test drives it."""
 
@@ -219,10 +366,13 @@ class Demo:
     def text(self):
         return self.out.decode("utf-8", "replace")
 
-    def answer_sound_menu(self):
+    def answer_sound_menu(self, stopped=False):
+        """Answers 1; stopped, the demo takes the answer only when it is continued."""
         wait_for(lambda: "7. Nosound" in self.text() or self.process.poll() is not None, 240,
                  "the sound menu")
         check(self.process.poll() is None, "demo ended before the sound menu:\n" + self.text())
+        if stopped:
+            self.process.send_signal(signal.SIGSTOP)
         # One byte and nothing after it: a line end would be a key press that ends the show.
         self.process.stdin.write(b"1")
         self.process.stdin.flush()
@@ -305,6 +455,22 @@ class Capture:
                         "--to", str(end)], cwd=work, check=True, timeout=600, env=plain_env(),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.cache = {}
+        # Every frame of the show up to the end, by its part and the music order it is in (the
+        # part clock starts again with each order), with the part clock's tick.
+        self.parts = {}
+        with open(os.path.join(self.dir, "timeline.csv")) as timeline:
+            for line in timeline.read().split("\n")[1:]:
+                if line:
+                    _, seconds, part, order, _, ticks = line.split(",")
+                    self.parts.setdefault((part, order), []).append((int(ticks), float(seconds)))
+
+    def seconds_of(self, part, order, ticks):
+        """When the capture drew this part in this order at this tick of its clock (infinity past
+        the capture's end)."""
+        frames = self.parts.get((part, order))
+        if not frames:
+            return float("inf")
+        return min(frames, key=lambda frame: abs(frame[0] - ticks))[1]
 
     def frame(self, index):
         if index not in self.cache:
@@ -312,15 +478,58 @@ class Capture:
             self.cache[index] = Image.open(path).convert("RGB") if os.path.exists(path) else None
         return self.cache[index]
 
-    def best(self, picture, seconds, before=2.0, after=0.5):
-        """The closest frame among those from a little before to a little after a moment."""
+    def best(self, picture, moments, before=1.0, after=0.5):
+        """The closest frame among those from a little before the earliest to a little after the
+        latest of the moments a screenshot may show."""
+        earliest, latest = moments
         best = (float("inf"), -1)
-        first = max(0, int((seconds - before) * CAPTURE_FPS))
-        for index in range(first, int((seconds + after) * CAPTURE_FPS) + 1):
+        first = max(0, int((earliest - before) * CAPTURE_FPS))
+        for index in range(first, int((latest + after) * CAPTURE_FPS) + 1):
             frame = self.frame(index)
             if frame is not None:
                 best = min(best, (distance(picture, frame), index))
         return best
+
+
+class ShowClock:
+    """Where the show is, in the capture's seconds, from the demo's own --timeline: the part, music
+    order and part clock tick of each frame it put on the screen, and when. However late the show runs
+    against the test (a loaded machine), a screenshot is judged against the frames it can show."""
+
+    def __init__(self, path, capture):
+        self.path, self.capture = path, capture
+
+    def frames(self):
+        """(presented_ns, part, order, ticks) of every whole line so far."""
+        try:
+            with open(self.path) as timeline:
+                lines = timeline.read().split("\n")[1:-1]
+        except FileNotFoundError:
+            return []
+        frames = []
+        for line in lines:
+            fields = line.split(",")
+            frames.append((int(fields[1]), fields[2], fields[3], int(fields[5])))
+        return frames
+
+    def seconds_at(self, ns, frames):
+        """The capture's second for the last frame put on the screen by ns (monotonic); -1 before
+        the first."""
+        shown = [frame for frame in frames if frame[0] <= ns]
+        if not shown:
+            return -1.0
+        return self.capture.seconds_of(*shown[-1][1:])
+
+    def span(self, start, end, frames):
+        """The capture's seconds of the frames the screen may show from start to end: from the
+        last one put there by start to the first one stamped after end (it is on the screen a
+        moment before the demo takes the time; with few frames a second, long before)."""
+        later = [frame for frame in frames if frame[0] > end]
+        latest = self.capture.seconds_of(*later[0][1:]) if later else self.seconds_at(end, frames)
+        return self.seconds_at(start, frames), latest
+
+    def now(self):
+        return self.seconds_at(time.monotonic_ns(), self.frames())
 
 
 def check_picture(burst, capture, label):
@@ -331,11 +540,13 @@ def check_picture(burst, capture, label):
     music can fall between capture frames; of a short burst of screenshots, the one that matches
     best is judged. That one, taken eight VGA pixels off, a tenth too tall or too wide, or with red
     and blue swapped, must match far worse: the tolerance still sees those faults in this picture."""
-    for picture, _ in burst:
+    for picture, moments in burst:
         check_bars(picture, label)
-    views = [(vga_view(picture, letterbox(*picture.size)), picture, seconds) for picture, seconds in burst]
-    (score, index), right, picture, seconds = min(
-        (capture.best(view, seconds), view, picture, seconds) for view, picture, seconds in views)
+        check(max(moments) < float("inf"),
+              f"{label}: the burst came after the end of the capture (or the show left the logo tunnel early)")
+    views = [(vga_view(picture, letterbox(*picture.size)), picture, moments) for picture, moments in burst]
+    (score, index), right, picture, moments = min(
+        (capture.best(view, moments), view, picture, moments) for view, picture, moments in views)
     box = letterbox(*picture.size)
     x, y, w, h = box
     red, green, blue = right.split()
@@ -346,15 +557,16 @@ def check_picture(burst, capture, label):
         "a tenth too wide": vga_view(picture, (x, y, w * 11 // 10, h)),
         "red and blue swapped": Image.merge("RGB", (blue, green, red)),
     }
-    print(f"{label}: {picture.size[0]}x{picture.size[1]} at {seconds:.1f} s matches capture frame "
+    shown = f"{moments[0]:.2f} to {moments[1]:.2f} s"
+    print(f"{label}: {picture.size[0]}x{picture.size[1]} showing {shown} matches capture frame "
           f"{index} ({index / CAPTURE_FPS:.2f} s) at {score:.2f}", flush=True)
-    check(score < 2.5, f"{label}: no capture frame near {seconds:.1f} s matches the window (best {score:.2f})")
+    check(score < 2.5, f"{label}: no capture frame near {shown} matches the window (best {score:.2f})")
     for name, variant in wrong.items():
         # A fault that leaves this very picture as it is (red and blue swapped in a grey or black
         # frame) cannot show in it; the other bursts judge it.
         if distance(variant, right) < 1:
             continue
-        worse, _ = capture.best(variant, seconds)
+        worse, _ = capture.best(variant, moments)
         check(worse > 2 * score + 1,
               f"{label}: the picture {name} matches nearly as well ({worse:.2f} against {score:.2f})")
 
@@ -363,45 +575,58 @@ class Screenshots:
     """Bursts of pictures of the window taken at moments of the show, compared once the show is
     over (the comparison takes longer than the moments the show leaves for it)."""
 
-    def __init__(self, desktop, window, shown_at):
-        self.desktop, self.window, self.shown_at = desktop, window, shown_at
+    def __init__(self, desktop, window, clock):
+        self.desktop, self.window, self.clock = desktop, window, clock
         self.taken = []
 
     def take(self, label, at, count=5, spacing=0.15):
+        """A burst once the show has reached `at` seconds; each picture with the time around it."""
+        wait_for(lambda: self.clock.now() >= at, 120, f"the show at {at} s")
         burst = []
         for i in range(count):
-            delay = self.shown_at + at + i * spacing - time.monotonic()
-            if delay > 0:
-                time.sleep(delay)
-            seconds = time.monotonic() - self.shown_at
-            burst.append((self.desktop.screenshot(self.window, f"{label}-{i}"), seconds))
+            before = time.monotonic_ns()
+            picture = self.desktop.screenshot(self.window, f"{label}-{i}")
+            burst.append((picture, (before, time.monotonic_ns())))
+            time.sleep(spacing)
         self.taken.append((burst, label))
 
     def check(self, capture):
+        frames = self.clock.frames()
         for burst, label in self.taken:
-            check_picture(burst, capture, label)
+            judged = [(picture, self.clock.span(*span, frames)) for picture, span in burst]
+            check_picture(judged, capture, label)
 
 
-def start_show(desktop, demo_program, work, extra_args=(), temp_dir=None):
-    args = list(extra_args)
+def start_show(desktop, demo_program, work, extra_args=(), temp_dir=None, env=None, capture=None, stall=0):
+    timeline = os.path.join(work, "timeline.csv")
+    args = ["--timeline", timeline, *extra_args]
     if temp_dir:
         args = ["-d", temp_dir + "/"] + args
-    demo = Demo(demo_program, args, desktop.env, work)
-    demo.answer_sound_menu()
+    demo = Demo(demo_program, args, env or desktop.env, work)
+    demo.answer_sound_menu(stopped=stall > 0)
     window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 60, "the window to appear")
     check(window is not True, "demo ended before its window appeared:\n" + demo.text())
     check(window.get_wm_name() == TITLE, "the window's title")
-    return demo, window, Screenshots(desktop, window, time.monotonic())
+    if stall:
+        # The show starts that much later, as a loaded machine may hold up the module and the sound.
+        time.sleep(stall)
+        demo.process.send_signal(signal.SIGCONT)
+    return demo, window, Screenshots(desktop, window, ShowClock(timeline, capture))
 
 
 # The logo over the tunnel from 16 s to 21 s of the show: it fills the picture, and frame for frame
-# it follows the part clock more than the music, which a real-time run hears a little late.
+# it follows the part clock more than the music, which a real-time run hears a little late. The
+# captures go on to the end of the logo tunnel: on a loaded machine a burst can come seconds after
+# its moment (each waits for the window to settle after a resize or full screen).
+SHOW_STRETCH = (14, 38)
+
+
 def scenario_key(opts):
-    capture = Capture(opts.capture, opts.work, 14, 22)
+    capture = Capture(opts.capture, opts.work, *SHOW_STRETCH)
     desktop = Desktop(opts.work, 1280, 1024)
     temp_dir = os.path.join(opts.work, "temp")
     os.mkdir(temp_dir)
-    demo, window, shots = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir)
+    demo, window, shots = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir, capture=capture)
     _, _, width, height = desktop.rect(window)
     check((width, height) == (960, 720), f"the window opened at {width}x{height}, not 960x720")
     shots.take("default", at=18)
@@ -412,11 +637,11 @@ def scenario_key(opts):
 
 
 def scenario_sizes(opts):
-    capture = Capture(opts.capture, opts.work, 14, 26)
+    capture = Capture(opts.capture, opts.work, *SHOW_STRETCH)
     desktop = Desktop(opts.work, 1280, 1024)
     temp_dir = os.path.join(opts.work, "temp")
     os.mkdir(temp_dir)
-    demo, window, shots = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir)
+    demo, window, shots = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir, capture=capture, stall=3)
     for (width, height), moment in (((1000, 600), 16.5), ((700, 900), 18)):
         desktop.resize(window, width, height)
         check(desktop.rect(window)[2:] == (width, height), f"the window did not take {width}x{height}")
@@ -439,12 +664,12 @@ def scenario_sizes(opts):
 
 
 def scenario_close(opts):
-    capture = Capture(opts.capture, opts.work, 14, 22)
+    capture = Capture(opts.capture, opts.work, *SHOW_STRETCH)
     desktop = Desktop(opts.work, 1280, 1024)
     temp_base = os.path.join(opts.work, "tmpdir")
     os.mkdir(temp_base)
     desktop.env["TMPDIR"] = temp_base  # the private temporary directory is made in here
-    demo, window, shots = start_show(desktop, opts.demo, opts.work, ["--fullscreen"])
+    demo, window, shots = start_show(desktop, opts.demo, opts.work, ["--fullscreen"], capture=capture)
     check(len(os.listdir(temp_base)) == 1, "no private temporary directory while the show runs")
     wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 30, "full screen from --fullscreen")
     check(desktop.fullscreen_state(window), "the window manager was not asked for full screen")
@@ -458,19 +683,21 @@ def scenario_close(opts):
 def scenario_nodisplay(opts):
     unreachable = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
                        and not os.path.exists(f"/tmp/.X{n}-lock"))
-    for label, display in (("no DISPLAY", None), ("an unreachable display", f":{unreachable}")):
+    cases = (("no DISPLAY", None, "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)"),
+             ("an empty DISPLAY", "", "no display to show it on (DISPLAY is empty and WAYLAND_DISPLAY is not set)"),
+             ("an unreachable display", f":{unreachable}", f"the display :{unreachable} cannot be reached"))
+    for label, display, reason in cases:
         temp_dir = os.path.join(opts.work, "temp-" + label.replace(" ", "-"))
         os.mkdir(temp_dir)
         env = plain_env()
-        if display:
+        if display is not None:
             env["DISPLAY"] = display
         result = subprocess.run([opts.demo, "-d", temp_dir + "/"], env=env, input=b"1",
                                 capture_output=True, timeout=60)
         err = result.stderr.decode(errors="replace")
         print(f"{label}: exit {result.returncode}, stderr: {err.strip()}")
-        check(result.returncode != 0, f"{label}: exit code 0")
-        check(err.count("\n") == 1 and err.startswith("demo: cannot open a window: "),
-              f"{label}: stderr is not one clear line:\n{err}")
+        check(result.returncode == 1, f"{label}: exit code {result.returncode}, not 1")
+        check(err == f"demo: cannot open a window: {reason}\n", f"{label}: stderr is not the one line:\n{err}")
         check(not result.stdout, f"{label}: stdout is not empty:\n{result.stdout.decode(errors='replace')}")
         check(not os.listdir(temp_dir), f"{label}: files left in the temporary directory")
     # The answers that end the program before a show need no display at all.
@@ -711,28 +938,124 @@ def scenario_menuclose(opts):
     check(demo.text().endswith("   7. Nosound\n\nMSE disk read failure\n"), "not the driver's message:\n" + demo.text()[-200:])
     left = sorted(os.listdir(temp_dir))
     check(left == ["font2.pcx", "gus.mse", "kule.fen", "module.tmp"], f"the files an end at the driver leaves: {left}")
+    # The display has no session bus (plain_env): none may be started for it that stays.
+    helpers = desktop.processes_left()
+    for pid, _ in helpers:
+        os.kill(pid, signal.SIGTERM)
+    check(not helpers, "processes the demo left behind: " + "; ".join(command for _, command in helpers))
 
 
 def scenario_lost(opts):
     """The display goes away under the show: the program ends through its own halt, saying so in
-    one line, with code 1; it neither hangs nor dies inside Xlib. The module was loaded (and so
-    deleted); the other three files stay, as with any halt in the show."""
+    one line, with code 1; it neither hangs nor dies inside Xlib, nor by SIGPIPE. The module was
+    loaded (and so deleted); the other three files stay, as with any halt in the show. The demo
+    reaches the server through a proxy, which can make its next write meet a broken pipe."""
+    ways = (("the X server killed", lambda desktop, proxy: (desktop.server.kill(), desktop.server.wait())),
+            ("the connection taking no more requests", lambda desktop, proxy: proxy.refuse_requests()))
+    for label, take_away in ways:
+        work = os.path.join(opts.work, label.replace(" ", "-"))
+        os.mkdir(work)
+        desktop = Desktop(work, 1280, 1024)
+        proxy = DisplayProxy(desktop)
+        temp_dir = os.path.join(work, "temp")
+        os.mkdir(temp_dir)
+        demo, window, _ = start_show(desktop, opts.demo, work, temp_dir=temp_dir,
+                                     env=dict(desktop.env, DISPLAY=proxy.name))
+        time.sleep(3)
+        check(demo.running(), f"{label}: the show ended by itself")
+        take_away(desktop, proxy)
+        code = demo.wait_end(30)
+        err = demo.err.decode(errors="replace")
+        print(f"{label}: exit {code}, stderr: {err.strip()}")
+        check(code == 1, f"{label}: exit code {code}, not 1")
+        check(err == "demo: the display went away; the show ends\n", f"{label}: stderr is not the one line:\n{err}")
+        left = sorted(os.listdir(temp_dir))
+        check(left == ["font2.pcx", "gus.mse", "kule.fen"], f"{label}: the files a halt in the show leaves: {left}")
+        stop_children()
+
+
+def scenario_lostmidrow(opts):
+    """Started from a terminal, the display goes away while the progress bar is half drawn: the
+    message starts on a line of its own. The proxy answers slowly from the line before the bar on,
+    so that the bar is still being drawn when the connection is cut."""
     desktop = Desktop(opts.work, 1280, 1024)
-    temp_dir = os.path.join(opts.work, "temp")
-    os.mkdir(temp_dir)
-    demo, window, _ = start_show(desktop, opts.demo, opts.work, temp_dir=temp_dir)
-    time.sleep(3)
-    check(demo.running(), "the show ended by itself")
-    xvfb = children[0]
-    xvfb.kill()
-    xvfb.wait()
-    code = demo.wait_end(30)
-    err = demo.err.decode(errors="replace")
-    print(f"display lost: exit {code}, stderr: {err.strip()}")
-    check(code == 1, f"exit code {code}, not 1")
-    check(err == "demo: the display went away; the show ends\n", f"stderr is not the one line:\n{err}")
-    left = sorted(os.listdir(temp_dir))
-    check(left == ["font2.pcx", "gus.mse", "kule.fen"], f"the files a halt in the show leaves: {left}")
+    proxy = DisplayProxy(desktop)
+    master, slave = pty.openpty()
+    demo = spawn([opts.demo], env=dict(desktop.env, DISPLAY=proxy.name, TERM="xterm"), cwd=opts.work,
+                 stdin=slave, stdout=slave, stderr=slave)
+    os.close(slave)
+    output = bytearray()
+    cut = threading.Event()
+
+    # Acted on as the text arrives: the demo draws the bar in a few milliseconds at full speed.
+    def read():
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            output.extend(chunk)
+            if b"machine has been DeTecTeD" in output:
+                proxy.delay = 0.3
+            if b"zingos inflation [" in output and not cut.is_set():
+                proxy.cut()
+                cut.set()
+    threading.Thread(target=read, daemon=True).start()
+    wait_for(lambda: cut.is_set() or demo.poll() is not None, 240, "the progress bar")
+    try:
+        code = demo.wait(30)
+    except subprocess.TimeoutExpired:
+        raise Failure("demo did not end after the display went away")
+    time.sleep(0.2)
+    text = bytes(output)
+    at = text.find(b"demo: the display went away; the show ends")
+    check(code == 1 and at > 0, f"exit code {code}, the terminal shows:\n{text[-300:]!r}")
+    print(f"before the message: {text[max(0, at - 40):at]!r}")
+    check(b"Select Your" not in text[:at], "the bar was whole before the display went away")
+    check(text[at - 1:at] == b"\n", f"the message does not start a line:\n{text[max(0, at - 80):at + 50]!r}")
+    os.close(master)
+
+
+def scenario_unmapped(opts):
+    """No window manager maps the window: one that takes the root's substructure redirection and
+    never maps anything, and an openbox that is stopped. The program's text reaches standard output
+    while it waits, it ends in a few seconds with one line and code 1, and Ctrl-C ends the wait."""
+    def never_maps(desktop):
+        client = xdisplay.Display(desktop.name)
+        client.screen().root.change_attributes(event_mask=X.SubstructureRedirectMask)
+        client.sync()
+        cleanups.append(client.close)
+
+    def stopped_openbox(desktop):
+        desktop.start_openbox()
+        desktop.window_manager.send_signal(signal.SIGSTOP)
+        cleanups.append(lambda: desktop.window_manager.send_signal(signal.SIGCONT))
+
+    message = "demo: cannot open a window: the window manager did not show it within 5 seconds\n"
+    cases = (("a window manager that never maps", never_maps, None, 1, message),
+             ("a stopped openbox", stopped_openbox, None, 1, message),
+             ("Ctrl-C while the window manager is waited for", never_maps, signal.SIGINT, 130, ""))
+    for label, window_manager, interrupt, expected_code, expected_err in cases:
+        work = os.path.join(opts.work, label.replace(" ", "-"))
+        os.mkdir(work)
+        desktop = Desktop(work, 1280, 1024, window_manager=False)
+        window_manager(desktop)
+        temp_dir = os.path.join(work, "temp")
+        os.mkdir(temp_dir)
+        demo = Demo(opts.demo, ["-d", temp_dir + "/"], desktop.env, work)
+        wait_for(lambda: "ZiNGoS 3D engine" in demo.text() or not demo.running(), 60, "the first line on stdout")
+        check(demo.running(), f"{label}: the first line came only as the demo ended:\n{demo.text()}")
+        if interrupt:
+            demo.process.send_signal(interrupt)
+        code = demo.wait_end(60)
+        err = demo.err.decode(errors="replace")
+        print(f"{label}: exit {code}, stderr: {err.strip()}")
+        check(code == expected_code, f"{label}: exit code {code}, not {expected_code}")
+        check(err == expected_err, f"{label}: stderr is\n{err}")
+        check(demo.text().startswith("ZiNGoS 3D engine v1.0\n"), f"{label}: stdout is\n{demo.text()}")
+        stop_children()
 
 
 def check_line(values, size, count, phase, label):
@@ -825,7 +1148,8 @@ def scenario_pixels(opts):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost", "menuclose"])
+    parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost",
+                                             "lostmidrow", "unmapped", "menuclose"])
     parser.add_argument("--demo")
     parser.add_argument("--capture")
     parser.add_argument("--probe")

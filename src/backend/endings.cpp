@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -30,6 +31,10 @@ char gPrivateDir[4096];
 struct sigaction gPrevious[NSIG];
 bool gInstalled = false;
 bool (*gInterrupt)() = nullptr;
+
+// The handlers' own stack: a fault that comes when the stack has run out still finds room to clean
+// up on.
+alignas(16) char gSignalStack[64 * 1024];
 
 // Signals whose default action ends the process (SIGINT, SIGTERM and SIGHUP apart, which are asked
 // to end the show first, and SIGXFSZ, which is ignored).
@@ -140,6 +145,62 @@ void OnTerminate() {
     std::abort();
 }
 
+// A directory on the way down the private directory: open at fd, its listing to go on from resume.
+// When back is set, the entry there is the subdirectory just come back from: removed if it can be
+// now, not entered again.
+struct Level {
+    int fd;
+    off_t resume;
+    bool back;
+};
+// Directories held open on the way down. Deeper than that, the walk forgets the ones between the
+// top and the deepest, and a later pass walks them again.
+constexpr int HeldLevels = 32;
+
+// One pass over the tree open at top, depth first, removing files, symbolic links (never what they
+// point to) and the subdirectories it has emptied. True when something was removed. getdents64
+// rather than readdir, which allocates.
+bool RemovePass(int top, char* entries, std::size_t size) {
+    Level levels[HeldLevels];
+    levels[0] = {top, 0, false};
+    bool removed = false;
+    for (int depth = 0; depth >= 0;) {
+        Level& level = levels[depth];
+        ::lseek(level.fd, level.resume, SEEK_SET);
+        int below = -1;
+        off_t next = level.resume;
+        for (long n; below < 0 && (n = ::syscall(SYS_getdents64, level.fd, entries, size)) > 0;) {
+            for (long i = 0; below < 0 && i < n;) {
+                const auto* e = reinterpret_cast<const struct dirent64*>(entries + i);
+                i += e->d_reclen;
+                const off_t here = std::exchange(next, e->d_off);
+                const char* name = e->d_name;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+                if (::unlinkat(level.fd, name, 0) == 0 ||
+                    (errno == EISDIR && ::unlinkat(level.fd, name, AT_REMOVEDIR) == 0)) {
+                    removed = true;
+                } else if ((errno == ENOTEMPTY || errno == EEXIST) && !(level.back && here == level.resume)) {
+                    below = ::openat(level.fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                    if (below >= 0) level.resume = here;
+                }
+            }
+        }
+        if (below < 0) {  // this one is done: back up to the one above
+            if (depth > 0) ::close(level.fd);
+            --depth;
+            continue;
+        }
+        level.back = true;
+        if (depth + 1 == HeldLevels) {
+            // The top goes on after the entry it came down through once this branch is done.
+            for (int k = 1; k <= depth; ++k) ::close(levels[k].fd);
+            depth = 0;
+        }
+        levels[++depth] = {below, 0, false};
+    }
+    return removed;
+}
+
 // A signal that the program was started with ignored stays ignored where keepIgnored says so.
 void Install(int sig, const struct sigaction& action, bool keepIgnored) {
     struct sigaction previous;
@@ -149,10 +210,21 @@ void Install(int sig, const struct sigaction& action, bool keepIgnored) {
     ::sigaction(sig, &action, nullptr);
 }
 
+// The signal stack for the thread that installs the handlers, unless it has one already (a
+// sanitizer's, which serves as well).
+void UseSignalStack() {
+    stack_t current;
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    stack_t own{};
+    own.ss_sp = gSignalStack;
+    own.ss_size = sizeof gSignalStack;
+    ::sigaltstack(&own, nullptr);
+}
+
 struct sigaction Action(void (*handler)(int, siginfo_t*, void*)) {
     struct sigaction sa{};
     sa.sa_sigaction = handler;
-    sa.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocked key read wakes up
+    sa.sa_flags = SA_SIGINFO | SA_ONSTACK;  // no SA_RESTART: a blocked key read wakes up
     sigemptyset(&sa.sa_mask);
     return sa;
 }
@@ -174,6 +246,7 @@ void InstallEndingHandlers(bool (*interrupt)()) {
     if (gInstalled) return;
     gInstalled = true;
     gInterrupt = interrupt;
+    UseSignalStack();
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) Install(sig, Action(OnInterrupt), false);
     for (int sig : FatalSignals) Install(sig, Action(OnFatalSignal), true);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, Action(OnFatalSignal), true);
@@ -221,20 +294,14 @@ void SetPrivateDirectory(const std::string& dir) {
 
 void RemovePrivateDirectory() {
     if (!gPrivateDir[0]) return;
-    const int fd = ::open(gPrivateDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) {
-        // getdents64 rather than readdir, which allocates.
+    const int top = ::open(gPrivateDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (top >= 0) {
+        // Passes until one removes nothing more: a pass leaves what it could not reach (a branch
+        // deeper than it holds, an entry a changing listing skipped) to the next.
         alignas(8) char entries[4096];
-        for (long n; (n = ::syscall(SYS_getdents64, fd, entries, sizeof entries)) > 0;) {
-            for (long at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const struct dirent64*>(entries + at);
-                at += e->d_reclen;
-                const char* name = e->d_name;
-                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-                if (::unlinkat(fd, name, 0) != 0 && errno == EISDIR) ::unlinkat(fd, name, AT_REMOVEDIR);
-            }
+        while (RemovePass(top, entries, sizeof entries)) {
         }
-        ::close(fd);
+        ::close(top);
     }
     ::rmdir(gPrivateDir);
     gPrivateDir[0] = '\0';

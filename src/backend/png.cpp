@@ -1,6 +1,5 @@
 #include "backend/png.h"
 
-#include <fcntl.h>
 #include <png.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstring>
 
 #include "platform/presentation.h"
+#include "backend/fresh_file.h"
 
 namespace platform {
 namespace {
@@ -82,7 +82,8 @@ bool EncodeFramePng(const std::uint8_t* screen, const Dac& dac, int scale, std::
 }
 
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int err = 0;
+    const int fd = CreateFreshFile(path, 0644, err);
     if (fd < 0) return false;
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -13,6 +13,7 @@ namespace platform {
 // 4:3 with sharp pixels (scale K), the rows expanded through the DAC one at a time as they are
 // compressed. False if libpng fails.
 bool EncodeFramePng(const std::uint8_t* screen, const Dac& dac, int scale, std::vector<std::uint8_t>& png);
+// The bytes as a new file at path (backend/fresh_file.h); false if it cannot be made or written.
 bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 bool WriteFramePng(const std::string& path, const std::uint8_t* screen, const Dac& dac, int scale = 0);
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "backend/fresh_file.h"
+
 namespace platform {
 
 int DosErrorFromErrno(int err) {
@@ -112,8 +114,9 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 int WriteNewFile(const std::string& name, std::span<const std::uint8_t> data) {
-    const int fd = OpenRegular(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-    if (fd < 0) return CreateError(errno);
+    int err = 0;
+    const int fd = CreateFreshFile(name, 0600, err);
+    if (fd < 0) return CreateError(err);
     const ssize_t written = ::write(fd, data.data(), data.size());
     int error = 0;
     if (written < 0)
@@ -187,14 +190,16 @@ bool ReadFileAt(const std::string& name, std::uint32_t offset, std::size_t maxBy
 }
 
 bool ReadAllFrom(int fd, std::uint32_t offset, std::size_t maxBytes, std::vector<std::uint8_t>& bytes) {
-    std::uint8_t chunk[65536];
+    // Read straight into the vector, a chunk of room at a time: nothing large on the stack.
+    constexpr std::size_t Chunk = 65536;
     off_t at = offset;
     while (bytes.size() < maxBytes) {
-        const ssize_t n = ::pread(fd, chunk, std::min(sizeof chunk, maxBytes - bytes.size()), at);
+        const std::size_t had = bytes.size();
+        bytes.resize(had + std::min(Chunk, maxBytes - had));
+        const ssize_t n = ::pread(fd, bytes.data() + had, bytes.size() - had, at);
+        bytes.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (n <= 0) return n == 0;
         at += n;
     }
     return true;

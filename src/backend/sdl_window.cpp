@@ -4,6 +4,8 @@
 #include <SDL2/SDL_opengl.h>
 #include <dirent.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/halt.h"
 #include "platform/interrupt.h"
+#include "platform/keyboard.h"
 #include "platform/presentation.h"
 
 namespace platform {
@@ -23,6 +26,8 @@ namespace {
 constexpr const char* Title = "Quarzic Hollowgrind ZiNGoS";
 constexpr std::int64_t TimerFrameNs = 1000000000LL / 70;  // pacing without vsync
 constexpr int KeyPollMs = 20;  // how long a key wait leaves the terminal unasked
+// A window manager shows a new window within milliseconds; one that has not after this never will.
+constexpr int ShowTimeoutMs = 5000;
 
 bool IsModifier(SDL_Keycode key) {
     switch (key) {
@@ -63,31 +68,69 @@ bool RastersOnProcessor(SDL_Renderer* renderer) {
     return false;
 }
 
+// A non-empty value, or none.
+const char* Named(const char* value) { return value && *value ? value : nullptr; }
+
+// Why neither variable names a display.
+std::string NoDisplayReason() {
+    const auto state = [](const char* name) { return SDL_getenv(name) ? " is empty" : " is not set"; };
+    if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return std::string("DISPLAY") + state("DISPLAY") + " and WAYLAND_DISPLAY" + state("WAYLAND_DISPLAY");
+}
+
+// Without a session bus, D-Bus's library starts one for the display (dbus-launch --autolaunch) when
+// SDL's video start asks for it (for the screen saver and input methods), and that bus outlives
+// the program. An address of a kind D-Bus does not know makes those calls fail at once instead.
+void StartNoSessionBus() {
+    if (Named(SDL_getenv("DBUS_SESSION_BUS_ADDRESS"))) return;
+    if (const char* runtime = Named(SDL_getenv("XDG_RUNTIME_DIR"))) {
+        struct stat bus;
+        if (::stat((std::string(runtime) + "/bus").c_str(), &bus) == 0 && S_ISSOCK(bus.st_mode)) return;
+    }
+    SDL_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+// One line of the program's own on standard error, at the start of a line in the terminal even
+// when the text screen's mirror left the cursor in a row there.
+void Report(const std::string& message) {
+    const TextScreen& screen = Console();
+    const bool midRow = screen.MirrorMode() == TextScreen::Mirror::Terminal && ::isatty(STDERR_FILENO) &&
+                        (screen.WhereX() > 1 || !screen.Row(screen.WhereY()).empty());
+    std::fprintf(stderr, "%sdemo: %s\n", midRow ? "\n" : "", message.c_str());
+}
+
 SDL_Rect Letterbox(int outW, int outH) {
     const Box box = FitFourByThree(outW, outH);
     return {box.x, box.y, box.width, box.height};
 }
 }  // namespace
 
-bool SdlWindow::TryOpen(std::string& error) {
-    fullscreen_ = settings_.fullscreen;
-    const char* x11 = SDL_getenv("DISPLAY");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+bool SdlWindow::TryOpen(std::string& error) { return Connect(error) && OpenWindow(error); }
+
+bool SdlWindow::Connect(std::string& error) {
+    const char* x11 = Named(SDL_getenv("DISPLAY"));
+    const char* wayland = Named(SDL_getenv("WAYLAND_DISPLAY"));
     if (!SDL_getenv("SDL_VIDEODRIVER")) {
         if (!x11 && !wayland) {
-            error = "no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            error = "no display to show it on (" + NoDisplayReason() + ")";
             return false;
         }
         // Only the systems the environment names: SDL would otherwise try Wayland without one (and
         // libwayland complains on stderr) and end up on a driver that draws nowhere.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? (wayland ? "x11,wayland" : "x11") : "wayland");
     }
+    StartNoSessionBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* driver = SDL_getenv("SDL_VIDEODRIVER");
         error = driver ? std::string("the video driver ") + driver + " does not start: " + SDL_GetError()
                        : std::string("the display ") + (x11 ? x11 : wayland) + " cannot be reached";
         return false;
     }
+    return true;
+}
+
+bool SdlWindow::OpenWindow(std::string& error) {
+    fullscreen_ = settings_.fullscreen;
     if (!MakeWindow() || !MakeRenderer()) {
         error = SDL_GetError();
         return false;
@@ -100,6 +143,19 @@ bool SdlWindow::TryOpen(std::string& error) {
     if (renderer_) cardPixels_.reserve(backend::TextModeWidth * backend::TextModeHeight);
     WatchForDisplayLoss(window_);
     connection_ = DisplayConnection(window_);
+    switch (ShowWindowWithin(window_, ShowTimeoutMs)) {
+        case WindowShown::Yes:
+            break;
+        case WindowShown::TimedOut:
+            error = "the window manager did not show it within " + std::to_string(ShowTimeoutMs / 1000) + " seconds";
+            return false;
+        case WindowShown::Interrupted:
+            Halt(InterruptExitCode);
+        case WindowShown::DisplayLost:
+            lost_ = true;
+            error = "the display went away";
+            return false;
+    }
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     seen_ = driver != "dummy" && driver != "offscreen";
     openedNs_ = MonotonicNs();
@@ -110,13 +166,18 @@ bool SdlWindow::TryOpen(std::string& error) {
 
 void SdlWindow::Open() {
     std::string error;
-    if (!TryOpen(error)) {
+    if (!Connect(error)) {
         Console().DropHeldOutput();
-        std::fprintf(stderr, "demo: cannot open a window: %s\n", error.c_str());
+        Report("cannot open a window: " + error);
+        Halt(1);
+    }
+    // The display is there: what the program wrote meanwhile goes out now, not once the window is.
+    Console().ReleaseOutput();
+    if (!OpenWindow(error)) {
+        Report("cannot open a window: " + error);
         Halt(1);
     }
     Console().SetWatcher(this);
-    Console().ReleaseOutput();
     ShowText();
 }
 
@@ -132,8 +193,10 @@ bool SdlWindow::MakeWindow() {
             h = std::max(fit.h, 240);
         }
     }
+    // Hidden until the renderer is made (which may make the window again), then shown by
+    // ShowWindowWithin.
     window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     return window_ != nullptr;
 }
 
@@ -159,7 +222,10 @@ bool SdlWindow::MakeRenderer() {
 }
 
 SdlWindow::~SdlWindow() {
-    if (window_) Console().SetWatcher(nullptr);
+    if (window_) {
+        Console().SetWatcher(nullptr);
+        ForgetDisplay();
+    }
     // A display that went away takes nothing more: every call would only meet the broken connection.
     if (lost_) return;
     if (scaled_) SDL_DestroyTexture(scaled_);
@@ -173,7 +239,7 @@ SdlWindow::~SdlWindow() {
 bool SdlWindow::CheckDisplay() {
     if (lost_ || !DisplayWentAway()) return !lost_;
     lost_ = true;
-    std::fprintf(stderr, "demo: the display went away; the show ends\n");
+    Report("the display went away; the show ends");
     Halt(1);
 }
 

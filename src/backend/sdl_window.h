@@ -35,11 +35,12 @@ public:
     ~SdlWindow() override;
 
     // Opens the video system and the window, in text mode; false with a reason when there is no
-    // display.
+    // display or the window is not shown within a few seconds. An interrupt while the window
+    // manager is waited for ends the program.
     bool TryOpen(std::string& error);
-    // The program goes on to a show: the window opens and shows the text screen as it stands, and
-    // the console's held output is let out; without a display the held output is dropped and the
-    // program ends with one line and code 1.
+    // The program goes on to a show: once the display answers, the console's held output is let
+    // out, and the window opens and shows the text screen as it stands; without a display the held
+    // output is dropped. Without a display or a window, the program ends with one line and code 1.
     void Open() override;
     void SetMode(VideoMode mode) override;
     void ShowFrame(const std::uint8_t* screen, const Dac& dac) override;
@@ -63,6 +64,8 @@ public:
 
 private:
     bool Usable() const { return window_ && !closed_ && !lost_; }
+    bool Connect(std::string& error);
+    bool OpenWindow(std::string& error);
     bool MakeWindow();
     bool MakeRenderer();
     void PumpEvents();

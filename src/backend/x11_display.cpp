@@ -3,12 +3,25 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/interrupt.h"
 
 namespace platform {
 namespace {
 std::atomic<bool> gDisplayGone{false};
+std::atomic<int> gConnection{-1};
+struct sigaction gPreviousPipe;
+bool gPipeWatched = false;
 
 // Xlib's own handler would end the process; returning from both lets the program go on, every
 // later call on the connection failing at once. The window says what happened.
@@ -17,22 +30,92 @@ extern "C" int OnIoError(::Display*) {
     return 0;
 }
 extern "C" void OnIoErrorExit(::Display*, void*) { gDisplayGone = true; }
+
+// libxcb writes without MSG_NOSIGNAL: a write to a server that has gone raises SIGPIPE in the
+// thread that wrote. When the connection itself takes no more writes, that SIGPIPE is the display's
+// loss, which the failed write then reports to Xlib; any other (a closed standard output, a signal
+// sent from outside) goes on to the handler found before.
+extern "C" void OnBrokenPipe(int sig, siginfo_t* info, void* context) {
+    const int saved = errno;
+    const int fd = gConnection;
+    const bool ownWrite = info && info->si_code == SI_USER && info->si_pid == ::getpid();
+    if (ownWrite && fd >= 0 && ::send(fd, nullptr, 0, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EPIPE) {
+        gDisplayGone = true;
+        errno = saved;
+        return;
+    }
+    errno = saved;
+    if (gPreviousPipe.sa_flags & SA_SIGINFO) {
+        gPreviousPipe.sa_sigaction(sig, info, context);
+    } else if (gPreviousPipe.sa_handler == SIG_DFL) {
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);  // delivered, with its default action, as the handler returns
+    } else if (gPreviousPipe.sa_handler != SIG_IGN) {
+        gPreviousPipe.sa_handler(sig);
+    }
+}
+
+void WatchBrokenPipe() {
+    if (gPipeWatched) return;
+    struct sigaction previous;
+    ::sigaction(SIGPIPE, nullptr, &previous);
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;  // writes only fail
+    gPipeWatched = true;
+    gPreviousPipe = previous;
+    struct sigaction action{};
+    action.sa_sigaction = OnBrokenPipe;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    action.sa_mask = previous.sa_mask;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
+bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
 }  // namespace
 
 void WatchForDisplayLoss(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!X11Info(window, info)) return;
     XSetIOErrorHandler(OnIoError);
     XSetIOErrorExitHandler(info.info.x11.display, OnIoErrorExit, nullptr);
+    gConnection = ConnectionNumber(info.info.x11.display);
+    WatchBrokenPipe();
 }
+
+void ForgetDisplay() { gConnection = -1; }
 
 bool DisplayWentAway() { return gDisplayGone; }
 
 int DisplayConnection(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
-    return ConnectionNumber(info.info.x11.display);
+    return X11Info(window, info) ? ConnectionNumber(info.info.x11.display) : -1;
+}
+
+WindowShown ShowWindowWithin(SDL_Window* window, int timeoutMs) {
+    SDL_SysWMinfo info;
+    if (X11Info(window, info)) {
+        ::Display* display = info.info.x11.display;
+        const Window xwindow = info.info.x11.window;
+        XMapRaised(display, xwindow);
+        XFlush(display);
+        const std::int64_t deadline = MonotonicNs() + std::int64_t{timeoutMs} * 1000000;
+        for (;;) {
+            XWindowAttributes attributes;
+            const bool known = XGetWindowAttributes(display, xwindow, &attributes) != 0;
+            if (gDisplayGone) return WindowShown::DisplayLost;
+            if (known && attributes.map_state != IsUnmapped) break;
+            if (InterruptRequested()) return WindowShown::Interrupted;
+            const std::int64_t left = deadline - MonotonicNs();
+            if (left <= 0) return WindowShown::TimedOut;
+            // Woken by the server's events, or by a signal.
+            pollfd events{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&events, 1, static_cast<int>(std::min<std::int64_t>(left / 1000000 + 1, 50)));
+        }
+    }
+    // Mapped already: SDL only takes note.
+    SDL_ShowWindow(window);
+    return WindowShown::Yes;
 }
 }  // namespace platform

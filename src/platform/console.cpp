@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/cp437.h"
 #include "platform/endings.h"
@@ -30,6 +31,60 @@ std::string Cp437ToUtf8(unsigned char c) {
 std::string Cp437ToUtf8(std::string_view text) {
     std::string out;
     for (unsigned char c : text) out += Cp437ToUtf8(c);
+    return out;
+}
+
+namespace {
+// The code point of the UTF-8 sequence at text[at] and its length, or length 0 when the bytes there
+// are no character (cut short, overlong, a surrogate, beyond U+10FFFF).
+std::pair<char32_t, std::size_t> DecodeUtf8(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80         ? 1
+                               : lead >> 5 == 0x6  ? 2
+                               : lead >> 4 == 0xE  ? 3
+                               : lead >> 3 == 0x1E ? 4
+                                                   : 0;
+    if (length == 0 || at + length > text.size()) return {0, 0};
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(text[at + k]);
+        if (c >> 6 != 0x2) return {0, 0};
+        cp = cp << 6 | (c & 0x3F);
+    }
+    constexpr char32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < Least[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return {0, 0};
+    return {cp, length};
+}
+
+std::string Hex(unsigned value, int digits) {
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += Digits[(value >> shift) & 0xF];
+    return out;
+}
+}  // namespace
+
+std::string Utf8ToCp437(std::string_view text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [cp, length] = DecodeUtf8(text, at);
+        if (length == 0) {
+            out += "<0x" + Hex(static_cast<unsigned char>(text[at]), 2) + ">";
+            ++at;
+            continue;
+        }
+        at += length;
+        if (cp >= 0x20 && cp < 0x7F) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        const auto high = std::find(Cp437High.begin(), Cp437High.end(), cp);
+        if (high != Cp437High.end()) {
+            out += static_cast<char>(0x80 + (high - Cp437High.begin()));
+        } else {
+            out += "<U+" + Hex(static_cast<unsigned>(cp), cp > 0xFFFFF ? 6 : cp > 0xFFFF ? 5 : 4) + ">";
+        }
+    }
     return out;
 }
 

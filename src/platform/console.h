@@ -77,6 +77,10 @@ TextScreen& Console();
 // One CP437 byte as UTF-8.
 std::string Cp437ToUtf8(unsigned char c);
 std::string Cp437ToUtf8(std::string_view text);
+// Text from the system (a file or directory name, UTF-8) as the screen's bytes: a character code
+// page 437 has as its byte, any other as <U+XXXX>, and a byte that is not UTF-8 as <0xXX>, so that
+// the name can be read back from the screen. Control characters are shown as characters too.
+std::string Utf8ToCp437(std::string_view text);
 
 // The console's line operations, as the program's units use them.
 void Write(std::string_view text);

@@ -11,7 +11,8 @@ namespace platform {
 void OpenStandardDescriptors();
 
 // Fatal signals put the terminal back, remove the private directory and end the process with the
-// signal's own status. Ctrl-Z gives the terminal back before the process stops and takes raw mode
+// signal's own status; their handlers run on a stack of their own in the thread that installs them,
+// so a stack that has overflowed is cleaned up after too. Ctrl-Z gives the terminal back before the process stops and takes raw mode
 // again when it continues. SIGINT, SIGTERM and SIGHUP are an interrupt (platform/interrupt.h); a
 // second one ends the process like a fatal signal: interrupt asks for it, and tells whether one was
 // asked for already (platform::RequestInterrupt). SIGXFSZ is ignored, so a write past the
@@ -31,7 +32,8 @@ bool TakeResume();
 
 // The private directory to be removed however the program ends; an empty name forgets it.
 void SetPrivateDirectory(const std::string& dir);
-// Removes the private directory with everything in it, now.
+// Removes the private directory with everything in it, now: subdirectories to any depth, symbolic
+// links as links (what they point to stays).
 void RemovePrivateDirectory();
 
 }  // namespace platform

@@ -47,9 +47,10 @@ int EraseFile(const std::string& name);
 // Every file is opened without waiting for the other end of a FIFO and refused as access denied when
 // it is not a regular file (a FIFO, a device, a directory).
 
-// Created (an existing file truncated, a symbolic link not followed), one write of the whole data,
-// closed: 0, or the DOS error of the failing step (3 for a missing directory, 101 when the disk
-// took fewer bytes).
+// Created new, one write of the whole data, closed: 0, or the DOS error of the failing step (3 for a
+// missing directory, 101 when the disk took fewer bytes). A file already at the name is replaced by
+// the new one, never written through, so a hard link's other names keep their data; a symbolic
+// link or anything else that is no regular file is refused as access denied and left alone.
 int WriteNewFile(const std::string& name, std::span<const std::uint8_t> data);
 // Creates fileName and deletes it again; true when both worked and the name is not empty. A file the
 // user keeps under that name is left alone: the probe then uses a fresh name of its own beside it.

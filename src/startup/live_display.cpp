@@ -14,14 +14,12 @@ constexpr double MaxLeadNs = 50e6;
 
 LiveDisplay::~LiveDisplay() { CloseTimeline(); }
 
-bool LiveDisplay::OpenTimeline(const std::string& path, std::string& error) {
-    timeline_ = std::fopen(path.c_str(), "w");
-    if (!timeline_) {
-        error = "cannot write the timeline " + path;
-        return false;
-    }
+void LiveDisplay::WriteTimelineTo(std::FILE* file) {
+    CloseTimeline();
+    timeline_ = file;
+    // A line at a time, so that whoever follows the file sees each frame as it reaches the screen.
+    std::setvbuf(timeline_, nullptr, _IOLBF, 0);
     std::fputs("frame,presented_ns,part,order,row,ticks,answered_ns\n", timeline_);
-    return true;
 }
 
 bool LiveDisplay::CloseTimeline() {

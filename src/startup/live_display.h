@@ -4,8 +4,9 @@
 // frame is seen; and with --timeline FILE one line goes out per frame that reached the screen:
 //   frame,presented_ns,part,order,row,ticks,answered_ns
 // with the time it got there on the monotonic clock and the music position it was drawn from (the
-// kit's last answer before it, given at answered_ns). The columns are demo-capture's where they
-// mean the same; presented_ns takes the place of its show-time seconds.
+// kit's last answer before it, given at answered_ns), each line written as soon as its frame is
+// there. The columns are demo-capture's where they mean the same; presented_ns takes the place of
+// its show-time seconds.
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -21,7 +22,8 @@ public:
         : window_(window), presentedNs_(std::move(presentedNs)), kit_(kit) {}
     ~LiveDisplay() override;
 
-    bool OpenTimeline(const std::string& path, std::string& error);
+    // The timeline goes to file, which is the display's to close from now on.
+    void WriteTimelineTo(std::FILE* file);
     // False when a line could not be written.
     bool CloseTimeline();
 

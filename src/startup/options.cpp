@@ -15,19 +15,20 @@ bool IsOneOf(const std::string& arg, std::initializer_list<std::string_view> for
     return false;
 }
 
-// Test 3 of the option loop: the argument after the option names the directory.
+// Test 3 of the option loop: the argument after the option names the directory. An empty one names
+// none (it would otherwise become the root directory, "/").
 void TakeTempDir(const std::vector<std::string>& args, std::size_t& i) {
-    if (i == args.size()) {
+    if (i == args.size() || args[i].empty()) {
         SetTextMode();
         platform::WriteLn("You must spesify where temporary files should be stored!!");
         platform::Halt(100);
     }
     ++i;
     TempDir = args[i - 1];
-    if (TempDir.empty() || TempDir.back() != '/') TempDir += '/';
+    if (TempDir.back() != '/') TempDir += '/';
     if (!DirectoryWritable(TempDir + "a")) {
         SetTextMode();
-        platform::WriteLn(TempDir);
+        platform::WriteLn(platform::Utf8ToCp437(TempDir));
         platform::WriteLn("Biip.... wRoNg! that directory or drive does not exist!");
         platform::Halt(200);
     }

@@ -1,32 +1,12 @@
 #include "output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
-int CreateOutputFile(const std::string& path, int& err) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        err = errno;
-        return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        err = NotARegularFile;
-        close(fd);
-        return -1;
-    }
-    // Emptied only once it is known to be a regular file of ours to replace.
-    if (fcntl(fd, F_SETFL, 0) != 0 || ftruncate(fd, 0) != 0) {
-        err = errno;
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
+#include "backend/fresh_file.h"
+
+int CreateOutputFile(const std::string& path, int& err) { return platform::CreateFreshFile(path, 0644, err); }
 
 bool WriteAll(int fd, const void* bytes, std::size_t size, int& err) {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
@@ -55,13 +35,5 @@ bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
 }
 
 std::string WriteError(const std::string& path, int err) {
-    std::string why;
-    switch (err) {
-        case ENXIO:  // a FIFO nobody reads, a device that is not there
-        case NotARegularFile: why = "something other than a regular file is in the way"; break;
-        case ELOOP: why = "a symbolic link is in the way, and links are not followed"; break;
-        case EFBIG: why = "the file size limit was reached (ulimit -f)"; break;
-        default: why = std::strerror(err); break;
-    }
-    return "cannot write " + path + ": " + why;
+    return "cannot write " + path + ": " + platform::FileProblem(err);
 }

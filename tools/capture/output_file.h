@@ -1,16 +1,14 @@
 #pragma once
-// The files demo-capture writes into the user's directories. They are created or replaced without
-// following a symbolic link at the name, and only as regular files: a FIFO or a device there is
-// refused at once instead of being waited on or written through.
+// The files demo-capture writes into the user's directories, made new at their names as
+// backend/fresh_file.h makes them: a file already there is replaced (its other hard links keep
+// their data), a symbolic link, a FIFO, a device or a directory at the name is refused at once.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
-// The error of a name that holds something other than a regular file (errno values are positive).
-constexpr int NotARegularFile = -1;
-
-// A descriptor open for writing on an empty regular file, or -1 with the reason in err.
+// A descriptor open for writing on a new empty regular file, or -1 with the reason in err (an errno
+// value or platform::NotARegularFile).
 int CreateOutputFile(const std::string& path, int& err);
 // All the bytes to fd; false with the reason in err.
 bool WriteAll(int fd, const void* bytes, std::size_t size, int& err);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <span>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "gfx/partclock.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/presentation.h"
 #include "platform/virtual_audio_sink.h"
 #include "showdata/blocks.h"
 #include "sound/music.h"
@@ -57,9 +57,13 @@ int PlayVirtualShow(std::uint64_t seed, platform::VirtualClock& clock, platform:
 void DigestDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) {
     if (frames_ == 0) PrintBlocks();
     const long n = frames_++;
-    std::uint8_t widened[768];
-    for (int i = 0; i < 768; ++i) widened[i] = platform::Dac::To8Bit(dac.Entries()[i]);
-    for (int o = 0; o < FrameBytes; ++o) std::memcpy(rgb_.data() + 3 * o, widened + 3 * screen[o], 3);
+    const auto colours = platform::DacColours(dac);
+    for (int o = 0; o < FrameBytes; ++o) {
+        const std::uint32_t c = colours[screen[o]];
+        rgb_[3 * o] = static_cast<std::uint8_t>(c >> 16);
+        rgb_[3 * o + 1] = static_cast<std::uint8_t>(c >> 8);
+        rgb_[3 * o + 2] = static_cast<std::uint8_t>(c);
+    }
     std::fprintf(out_, "%ld %016llx %s %u %u %u\n", n, static_cast<unsigned long long>(Digest(rgb_)), CurrentPartName(),
                  GetMusicOrder(), GetMusicRow(), PartTicks());
     FrameWritten();
