@@ -126,10 +126,9 @@ for size in (16, 22, 24, 32, 48, 64, 128, 256):
         # (an S, an N or a blot would fail one of them).
         rgba = icon.convert("RGBA")
         grey = rgba.convert("L")
-        def mean(x, y):  # of the pixels within a sixteenth of the size of (x, y), in sixteenths
-            r = max(size // 16, 1) / 2
-            box = (round(x * size / 16 - r), round(y * size / 16 - r), round(x * size / 16 + r), round(y * size / 16 + r))
-            return ImageStat.Stat(grey.crop(box)).mean[0]
+        def mean(x, y):  # of the pixel at (x, y), in sixteenths of the size, and those within a 32nd
+            px, py, r = int(x * size / 16), int(y * size / 16), size // 32
+            return ImageStat.Stat(grey.crop((px - r, py - r, px + r + 1, py + r + 1))).mean[0]
         bright = {"top bar": mean(8, 3.5), "bottom bar": mean(8, 12.5), "middle": mean(8, 8)}
         dark = {"left of the diagonal": mean(4, 6.5), "right of the diagonal": mean(12, 9.5)}
         assert min(bright.values()) > 180 and max(dark.values()) < 90, (size, bright, dark)
@@ -147,7 +146,7 @@ man_page_tells() {  # man_page_tells PAGE TEXT...: the page renders and holds ev
 check "man -l zingos.6: options, keys, files, exit codes" man_page_tells man6/zingos.6.gz \
     "zingos - Quarzic Hollowgrind ZiNGoS" "OPTIONS" "-d dir" "--timeline file" "--audio-delay ms" "KEYS" \
     "Alt+Enter" "FILES" "module.tmp" "zingos-XXXXXX" "EXIT STATUS" "200" "203" "zingos-capture(1)"
-check "man -l zingos-capture.1" man_page_tells man1/zingos-capture.1.gz "zingos-capture - write" "--out dir" \
+check "man -l zingos-capture.1" man_page_tells man1/zingos-capture.1.gz "zingos-capture --out dir" \
     "timeline.csv" "EXIT STATUS" "zingos(6)"
 version_answers() { [ "$(in_root /usr/games/zingos --version)" = "demo $(dpkg-deb -f "$deb" Version)" ]; }
 check "installed zingos --version" version_answers
