@@ -46,9 +46,9 @@ echo "built $(basename "$deb") ($(stat -c %s "$deb") bytes)"
 
 app=net.vembry.zingos
 expected_files=(
-    usr/bin/demo usr/bin/demo-capture
+    usr/games/zingos usr/games/zingos-capture
     usr/share/applications/$app.desktop usr/share/metainfo/$app.metainfo.xml
-    usr/share/man/man6/demo.6.gz usr/share/man/man1/demo-capture.1.gz
+    usr/share/man/man6/zingos.6.gz usr/share/man/man1/zingos-capture.1.gz
     usr/share/doc/zingos/copyright usr/share/doc/zingos/changelog.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
@@ -69,6 +69,7 @@ depends_on_the_libraries() {
 }
 check "dpkg-deb -c: the files it ships" contents_as_expected
 check "dpkg-deb -I: Depends names the runtime libraries" depends_on_the_libraries
+check "dpkg-deb -I: Section games" test "$(dpkg-deb -f "$deb" Section)" = games
 check "lintian: no error or warning" lintian --allow-root --fail-on error,warning "$deb"
 
 # A fresh Debian of this machine's release, from the mirror this machine installs from.
@@ -88,7 +89,7 @@ if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null; then
     }
     check "apt-get install ./$(basename "$deb") on a fresh $VERSION_CODENAME" apt_install
     grep -h 'newly installed' "$work/out" || true
-    libraries_found() { in_root ldd /usr/bin/demo /usr/bin/demo-capture | tee /dev/stderr | { ! grep -q 'not found'; }; }
+    libraries_found() { in_root ldd /usr/games/zingos /usr/games/zingos-capture | tee /dev/stderr | { ! grep -q 'not found'; }; }
     check "every library of both programs is installed" libraries_found
 else
     echo "not root: the package is unpacked, not installed"
@@ -101,10 +102,18 @@ check "desktop-file-validate" desktop-file-validate "$root/usr/share/application
 check "appstreamcli validate" appstreamcli validate --no-net --pedantic "$root/usr/share/metainfo/$app.metainfo.xml"
 desktop_entry_as_meant() {
     local entry=$root/usr/share/applications/$app.desktop
-    grep -qx 'Exec=demo' "$entry" && grep -qx 'Terminal=false' "$entry" &&
-        grep -qx 'Name=Quarzic Hollowgrind ZiNGoS' "$entry" && grep -qx "Icon=$app" "$entry"
+    grep -qx 'Exec=zingos' "$entry" && grep -qx 'Terminal=false' "$entry" &&
+        grep -qx 'Name=Quarzic Hollowgrind ZiNGoS' "$entry" && grep -qx "Icon=$app" "$entry" &&
+        grep -qx 'StartupWMClass=zingos' "$entry"
 }
-check "desktop entry: Exec=demo, no terminal, the show's name and icon" desktop_entry_as_meant
+check "desktop entry: Exec=zingos, no terminal, the show's name, icon and window class" desktop_entry_as_meant
+licence_stated() {
+    local metainfo=$root/usr/share/metainfo/$app.metainfo.xml copyright=$root/usr/share/doc/zingos/copyright
+    grep -qx '  <project_license>MIT AND X11</project_license>' "$metainfo" &&
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" &&
+        grep -qx 'License: Expat' "$copyright" && grep -qx 'License: X11' "$copyright"
+}
+check "the licence in the metainfo and the machine-readable copyright file" licence_stated
 icons_are_their_size() {
     /usr/bin/python3 - "$root/usr/share/icons/hicolor" "$app" <<'EOF'
 import sys
@@ -112,17 +121,21 @@ from PIL import Image, ImageStat
 for size in (16, 22, 24, 32, 48, 64, 128, 256):
     with Image.open(f"{sys.argv[1]}/{size}x{size}/apps/{sys.argv[2]}.png") as icon:
         assert icon.format == "PNG" and icon.size == (size, size), (size, icon.format, icon.size)
-        # The logo's tunnel of rays: a bright centre on a dark rim, never a blank square.
-        grey = icon.convert("L")
-        def mean(left, top, side):
-            return ImageStat.Stat(grey.crop((left, top, left + side, top + side))).mean[0]
-        mid, rim = max(size // 4, 2), max(size // 8, 1)
-        centre = mean((size - mid) // 2, (size - mid) // 2, mid)
-        corners = [mean(x, y, rim) for x in (0, size - rim) for y in (0, size - rim)]
-        assert centre > 100 and max(corners) < 80, (size, centre, corners)
+        # A bright Z on a dark opaque square, at every size: bright across the top and the bottom
+        # and through the middle, dark left of the diagonal above the middle and right of it below
+        # (an S, an N or a blot would fail one of them).
+        rgba = icon.convert("RGBA")
+        grey = rgba.convert("L")
+        def mean(x, y):  # of the pixel at (x, y), in sixteenths of the size, and those within a 32nd
+            px, py, r = int(x * size / 16), int(y * size / 16), size // 32
+            return ImageStat.Stat(grey.crop((px - r, py - r, px + r + 1, py + r + 1))).mean[0]
+        bright = {"top bar": mean(8, 3.5), "bottom bar": mean(8, 12.5), "middle": mean(8, 8)}
+        dark = {"left of the diagonal": mean(4, 6.5), "right of the diagonal": mean(12, 9.5)}
+        assert min(bright.values()) > 180 and max(dark.values()) < 90, (size, bright, dark)
+        assert rgba.getpixel((size // 2, size // 2))[3] == 255, (size, "not opaque")
 EOF
 }
-check "icons: PNG of every size, the show's bright centre on a dark rim" icons_are_their_size
+check "icons: PNG of every size, a bright Z on a dark square" icons_are_their_size
 man_page_tells() {  # man_page_tells PAGE TEXT...: the page renders and holds every text
     local page=$1 text
     shift
@@ -130,34 +143,39 @@ man_page_tells() {  # man_page_tells PAGE TEXT...: the page renders and holds ev
     [ ! -s "$work/man.err" ] || { cat "$work/man.err"; return 1; }
     for text in "$@"; do grep -qF -- "$text" "$work/man.txt" || { echo "missing: $text"; return 1; }; done
 }
-check "man -l demo.6: options, keys, files, exit codes" man_page_tells man6/demo.6.gz \
-    "OPTIONS" "-d dir" "--timeline file" "--audio-delay ms" "KEYS" "Alt+Enter" "FILES" "module.tmp" \
-    "zingos-XXXXXX" "EXIT STATUS" "200" "203"
-check "man -l demo-capture.1" man_page_tells man1/demo-capture.1.gz "--out dir" "timeline.csv" "EXIT STATUS"
-version_answers() { [ "$(in_root /usr/bin/demo --version)" = "demo $(dpkg-deb -f "$deb" Version)" ]; }
-check "installed demo --version" version_answers
-check "installed demo-capture --help" in_root /usr/bin/demo-capture --help
+check "man -l zingos.6: options, keys, files, exit codes" man_page_tells man6/zingos.6.gz \
+    "zingos - Quarzic Hollowgrind ZiNGoS" "OPTIONS" "-d dir" "--timeline file" "--audio-delay ms" "KEYS" \
+    "Alt+Enter" "FILES" "module.tmp" "zingos-XXXXXX" "EXIT STATUS" "200" "203" "zingos-capture(1)"
+check "man -l zingos-capture.1" man_page_tells man1/zingos-capture.1.gz "zingos-capture --out dir" \
+    "timeline.csv" "EXIT STATUS" "zingos(6)"
+version_answers() { [ "$(in_root /usr/games/zingos --version)" = "demo $(dpkg-deb -f "$deb" Version)" ]; }
+check "installed zingos --version" version_answers
+check "installed zingos-capture --help" in_root /usr/games/zingos-capture --help
 
 if [ -n "${in_chroot:-}" ]; then
     answers_without_display() {
         local out code=0
-        out=$(in_root /usr/bin/demo /GuBo) || code=$?
+        out=$(in_root /usr/games/zingos /GuBo) || code=$?
         [ "$code" -eq 0 ] && [ "$(tail -1 <<<"$out")" = "GuBo77 sends his LoVe" ] || { echo "/GuBo: $code"; echo "$out"; return 1; }
         code=0
-        in_root /usr/bin/demo -d >/dev/null || code=$?
+        in_root /usr/games/zingos -d >/dev/null || code=$?
         [ "$code" -eq 100 ] || { echo "-d alone: exit $code"; return 1; }
     }
-    check "installed demo /GuBo and a lone -d without a display" answers_without_display
-    # The window tests' desktop scenario, on the installed menu entry's Exec line run in that Debian.
+    check "installed zingos /GuBo and a lone -d without a display" answers_without_display
+    # The window tests' desktop scenario, on the installed menu entry's Exec line run in that Debian
+    # with the PATH a user logging in there gets (login.defs), its window of the entry's class.
     exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/$app.desktop")
+    wm_class=$(sed -n 's/^StartupWMClass=//p' "$root/usr/share/applications/$app.desktop")
+    user_path=$(sed -n 's/^ENV_PATH[[:space:]]*PATH=//p' "$root/etc/login.defs")
+    echo "Exec=$exec_line, StartupWMClass=$wm_class, a user's PATH=$user_path"
     cat >"$work/menu-entry" <<EOF
 #!/bin/sh
-exec chroot "$root" env TMPDIR="\${TMPDIR#$root}" PATH=/usr/bin:/bin $exec_line "\$@"
+exec chroot "$root" env TMPDIR="\${TMPDIR#$root}" PATH="$user_path" $exec_line "\$@"
 EOF
     chmod +x "$work/menu-entry"
-    check "the menu entry's Exec line plays under Xvfb (no terminal, stdin /dev/null)" \
+    check "the menu entry's Exec line plays under Xvfb (no terminal, stdin /dev/null), its window of class $wm_class" \
         /usr/bin/python3 "$source_tree/tests/window_e2e.py" desktop --demo "$work/menu-entry" \
-        --fonts "$source_tree/fonts" --work "$root/tmp/menu-entry"
+        --fonts "$source_tree/fonts" --wm-class "$wm_class" --work "$root/tmp/menu-entry"
 
     # The repository's tracked files, for the two builds that follow.
     mkdir "$root/src"

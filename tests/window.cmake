@@ -24,11 +24,13 @@ foreach(scenario menuclose lostmidrow unmapped)
   add_test(NAME window.e2e.${scenario} COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo>
                                                 --work ${WINDOW_WORK}/${scenario})
 endforeach()
-foreach(scenario desktop terminal)
-  add_test(NAME window.e2e.${scenario}
-           COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo> --fonts ${CMAKE_SOURCE_DIR}/fonts
-                   --work ${WINDOW_WORK}/${scenario})
-endforeach()
+# The class the desktop entry's StartupWMClass names.
+add_test(NAME window.e2e.desktop
+         COMMAND ${WINDOW_E2E} desktop --demo $<TARGET_FILE:demo> --fonts ${CMAKE_SOURCE_DIR}/fonts --wm-class zingos
+                 --work ${WINDOW_WORK}/desktop)
+add_test(NAME window.e2e.terminal
+         COMMAND ${WINDOW_E2E} terminal --demo $<TARGET_FILE:demo> --fonts ${CMAKE_SOURCE_DIR}/fonts
+                 --work ${WINDOW_WORK}/terminal)
 add_test(NAME window.pixels.software
          COMMAND ${WINDOW_E2E} pixels --probe $<TARGET_FILE:window-probe> --work ${WINDOW_WORK}/software)
 add_test(NAME window.pixels.opengl

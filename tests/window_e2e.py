@@ -11,7 +11,9 @@ demo-capture writes for the same moments of the show.
   window_e2e.py close    --demo D --capture C --work W   --fullscreen, the close ends it
   window_e2e.py nodisplay --demo D --work W              no display: one line, nothing left
   window_e2e.py pixels   --probe P --work W              every VGA pixel the same size
-  window_e2e.py desktop  --demo D --fonts F --work W     as a desktop entry starts it: all in the window
+  window_e2e.py desktop  --demo D --fonts F --work W [--wm-class C]
+                                                         as a desktop entry starts it: all in the window,
+                                                         whose WM_CLASS is C (the entry's StartupWMClass)
   window_e2e.py terminal --demo D --fonts F --work W     from a terminal (tmux): the window shows it too
   window_e2e.py lost     --demo D --work W              the display gone mid-show: a clean end
   window_e2e.py lostmidrow --demo D --work W             gone mid-row in a terminal: the line on its own
@@ -864,6 +866,9 @@ def scenario_desktop(opts):
     wait_for(lambda: "7. Nosound" in text() or demo.poll() is not None, 240, "the sound menu")
     check(demo.poll() is None, f"demo ended at the menu with {demo.returncode}:\n{text()}")
     window = wait_for(lambda: desktop.find_window(TITLE), 20, "the window")
+    if opts.wm_class:
+        wm_class = window.get_wm_class()
+        check(wm_class == (opts.wm_class, opts.wm_class), f"WM_CLASS is {wm_class}, not {opts.wm_class}")
     rows = menu_rows(text())
     check_text_shown(desktop, window, opts.fonts, rows, (1, len(rows) + 1), "menu")
     desktop.key(window, "1")
@@ -1154,6 +1159,7 @@ def main():
     parser.add_argument("--capture")
     parser.add_argument("--probe")
     parser.add_argument("--fonts", help="the folder of the console fonts")
+    parser.add_argument("--wm-class", help="the window's WM_CLASS, both of its names, as a dock reads it")
     parser.add_argument("--renderer", help="SDL_RENDER_DRIVER for the probe")
     parser.add_argument("--work", required=True)
     opts = parser.parse_args()

@@ -120,6 +120,10 @@ bool SdlWindow::Connect(std::string& error) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? (wayland ? "x11,wayland" : "x11") : "wayland");
     }
     StartNoSessionBus();
+    // The class a dock matches to the desktop entry (its StartupWMClass, and on Wayland its id).
+    // SDL reads these from the environment alone; one the user has set stays.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", "zingos", 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "net.vembry.zingos", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         const char* driver = SDL_getenv("SDL_VIDEODRIVER");
         error = driver ? std::string("the video driver ") + driver + " does not start: " + SDL_GetError()
