@@ -250,7 +250,6 @@ TEST_F(EngineStoreTest, AMissingFileIsReportedAndUninstallsTheEngine) {
         screen.push_back("");
         EXPECT_EQ(Rows(1, static_cast<int>(screen.size())), screen);
     }
-    std::remove(fifo.c_str());
 }
 
 TEST_F(EngineStoreTest, AFileShorterThanItsHeaderAnnouncesIsADiskReadError) {
