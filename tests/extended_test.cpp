@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,37 +89,28 @@ TEST(ExtendedSoft, ConvertsAndRoundsToIntegersAsTheX87) {
     EXPECT_EQ(static_cast<double>(ExtendedSoft(1) + 0x1p-53 + 0x1p-63), 1 + 0x1p-52);
 }
 
-#if __LDBL_MANT_DIG__ == 64
-
-Bits BitsOf(long double x) {
-    std::uint64_t significand;
-    std::uint16_t signAndExponent;
-    std::memcpy(&significand, &x, 8);
-    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-    const bool negative = (signAndExponent >> 15) != 0;
-    if (significand == 0) return {negative, 0, 0};
-    return {negative, (signAndExponent & 0x7FFF) - 16383, significand};
-}
-ExtendedSoft SoftOf(long double x) {
-    const Bits b = BitsOf(x);
-    return ExtendedSoft::FromParts(b.negative, b.exponent, b.significand);
-}
-
 // What the show keeps of one of its formulas (rounded integers, floats, decisions), at the
 // arguments k = from .. to - 1 it is evaluated at. The extended values themselves may differ in the
 // last place: glibc's sinl and cosl are not correctly rounded (up to about 0.8 units in the last
 // place off), and fpatan's last bits depend on the processor. What the show keeps must not.
 using Kept = std::array<double, 4>;
+// Machines without an x87 compare a digest of all of them with the x87's.
 struct Formula {
     std::string name;
     int from, to;
-    std::function<Kept(int)> x87;
     std::function<Kept(int)> soft;
+#if __LDBL_MANT_DIG__ == 64
+    std::function<Kept(int)> x87;
+#endif
 };
 // f(one, k) with one of the type to compute in.
 template <typename F>
 Formula Over(std::string name, int from, int to, F f) {
-    return {std::move(name), from, to, [f](int k) { return f(1.0L, k); }, [f](int k) { return f(ExtendedSoft(1), k); }};
+    return {std::move(name), from, to, [f](int k) { return f(ExtendedSoft(1), k); },
+#if __LDBL_MANT_DIG__ == 64
+            [f](int k) { return f(1.0L, k); }
+#endif
+    };
 }
 
 template <typename T>
@@ -217,9 +209,10 @@ std::vector<Formula> ShowFormulas() {
         return Kept{1.0 * Round(one * 8 * j * sines[m + 255])};
     }));
     f.push_back(Over("ring table", 0, 256, [](auto one, int k) { return Kept{1.0 * Round(270 * Sin(PiOf(one) * k / 128))}; }));
-    f.push_back(Over("pulsing tube corners", 0, 1024 * 4621, [](auto one, int k) {
-        const int v = k % 4621 - 2310;
-        return Kept{1.0 * Round(v * (one * TableSine(one, 2 * (k / 4621)) / 2 + one * 1.5))};
+    // A corner's radius: a ring table entry plus a tube wave entry of the first 15 (|v| <= 382).
+    f.push_back(Over("pulsing tube corners", 0, 1024 * 801, [](auto one, int k) {
+        const int v = k % 801 - 400;
+        return Kept{1.0 * Round(v * (one * TableSine(one, 2 * (k / 801)) / 2 + one * 1.5))};
     }));
     f.push_back(Over("column scale and tilt", 0, 320 * 2048, [](auto one, int k) {
         const int x = k % 320;
@@ -228,7 +221,11 @@ std::vector<Formula> ShowFormulas() {
     // The engine's and the tubes' rotation matrices (table sines multiplied in extended precision,
     // kept as floats) and the projections through them.
     f.push_back(Over("rotation matrices", 0, 1 << 16, [](auto one, int k) {
-        std::mt19937 pick(static_cast<unsigned>(k));
+        std::uint64_t state = static_cast<std::uint64_t>(k) * 0x9E3779B97F4A7C15;
+        const auto pick = [&] {
+            state = state * 6364136223846793005 + 1442695040888963407;
+            return static_cast<std::uint32_t>(state >> 32);
+        };
         const auto s = [&] { return one * TableSine(one, static_cast<int>(pick() % 2048)); };
         const auto a = s(), b = s(), c = s(), d = s(), e = s();
         const float row[3] = {static_cast<float>(a * b + c * d * e), static_cast<float>(a * c * d - b * e),
@@ -268,18 +265,80 @@ std::vector<Formula> ShowFormulas() {
     return f;
 }
 
-// Each formula in both types; the first arguments where they part are reported.
+// The x87's digests of the kept values (FNV-1a over their bytes), formula by formula.
+const std::map<std::string, std::uint64_t> X87Digests = {
+    {"sine table", 0x1D900834F2F2D69D},
+    {"scaled sines", 0xB0AA440AE8D65125},
+    {"palette ramps", 0x520C6A590175D4D9},
+    {"logo texture", 0x3CE596DE8671FF25},
+    {"angle map", 0xB96AB954F3EF74C6},
+    {"wavy distance", 0x473B769F768535A9},
+    {"landscape heights", 0xEEB5B88E744BCD5D},
+    {"pattern stripes", 0x417EA6324324B7AE},
+    {"pattern cells", 0xEC3A4A2DD8748125},
+    {"radial ramp", 0x15C3852D93D41E3C},
+    {"radial textures", 0xC703914B3712C66C},
+    {"ball warp", 0x0272A2FE3BB346C1},
+    {"normals", 0x06D0C5AD56B6243D},
+    {"ripple depths", 0x27C6DF347ECF7D8A},
+    {"tunnel wave", 0xA60389A05E641EE5},
+    {"stripe texture and schemes", 0xEDF545B13EADBF5D},
+    {"credits rings", 0x46CA4319C93EBE98},
+    {"tube wave", 0x729479921CBADA85},
+    {"ring table", 0x4042B12BB9624A25},
+    {"pulsing tube corners", 0xDE8BAF9417BFCAA5},
+    {"column scale and tilt", 0x2391484F19F48F35},
+    {"rotation matrices", 0x81441D07CD88E2E8},
+    {"title sway", 0x3FBF3AD87D2546C9},
+    {"tunnel pulse", 0x03908D37B32F95C5},
+    {"logo and stripe tunnels", 0x4475E7A4484E04B0},
+    {"credits light", 0xFFDEB77DFFDD2325},
+    {"tube angles", 0x4E979C63728E4EA3},
+    {"landscape camera", 0xAA88CC6E0B9D79ED},
+    {"wave tunnel", 0xD665D8B7741AB0B3},
+    {"bump ball", 0xEEC76DD48CD56A1D},
+};
+
+// Each formula in software against the x87's digest, and where there is an x87, argument by argument
+// (the first arguments where they part are reported).
 TEST(ExtendedSoft, KeepsWhatTheX87KeepsOfTheShowsArithmetic) {
     for (const Formula& f : ShowFormulas()) {
-        int differing = 0;
-        for (int k = f.from; k < f.to && differing < 3; ++k) {
-            const Kept x87 = f.x87(k), soft = f.soft(k);
-            if (x87 == soft) continue;
-            ++differing;
+        std::uint64_t digest = 0xCBF29CE484222325;
+        [[maybe_unused]] int differing = 0;
+        for (int k = f.from; k < f.to; ++k) {
+            const Kept soft = f.soft(k);
+            unsigned char bytes[sizeof soft];
+            std::memcpy(bytes, soft.data(), sizeof soft);
+            for (unsigned char b : bytes) digest = (digest ^ b) * 0x100000001B3;
+#if __LDBL_MANT_DIG__ == 64
+            const Kept x87 = f.x87(k);
+            if (x87 == soft || ++differing > 3) continue;
             ADD_FAILURE() << f.name << " at " << k << ": x87 " << x87[0] << " " << x87[1] << " " << x87[2] << " "
                           << x87[3] << ", software " << soft[0] << " " << soft[1] << " " << soft[2] << " " << soft[3];
+#endif
         }
+        const auto expected = X87Digests.find(f.name);
+        char text[64];
+        std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(digest));
+        EXPECT_TRUE(expected != X87Digests.end() && expected->second == digest)
+            << "{\"" << f.name << "\", " << text << "},";
     }
+}
+
+#if __LDBL_MANT_DIG__ == 64
+
+Bits BitsOf(long double x) {
+    std::uint64_t significand;
+    std::uint16_t signAndExponent;
+    std::memcpy(&significand, &x, 8);
+    std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+    const bool negative = (signAndExponent >> 15) != 0;
+    if (significand == 0) return {negative, 0, 0};
+    return {negative, (signAndExponent & 0x7FFF) - 16383, significand};
+}
+ExtendedSoft SoftOf(long double x) {
+    const Bits b = BitsOf(x);
+    return ExtendedSoft::FromParts(b.negative, b.exponent, b.significand);
 }
 
 // + - * / and the square root on operands made to hit ties, carries, cancellation and far

@@ -164,8 +164,8 @@ ExtendedSoft SinOrCos(ExtendedSoft x, bool cosine) {
     return ToExtended(negative, useCos ? CosSeries(r) : SinSeries(r));
 }
 
-// arctan 2^-i for i = 0..191; beyond, arctan 2^-i is 2^-i to 256 bits.
-constexpr int ArcTanSteps = 192;
+// arctan 2^-i for the rotations, i = 0..63.
+constexpr int ArcTanSteps = 64;
 const std::array<Wide, ArcTanSteps>& ArcTanOfHalvings() {
     static const auto table = [] {
         std::array<Wide, ArcTanSteps> t{};
@@ -179,6 +179,13 @@ const std::array<Wide, ArcTanSteps>& ArcTanOfHalvings() {
         return t;
     }();
     return table;
+}
+// 1/x for 1 <= x < 8: the double's reciprocal, refined twice by Newton's step.
+Wide Reciprocal(const Wide& x) {
+    const double approximate = static_cast<double>(x.l[4]) + std::ldexp(static_cast<double>(x.l[3]), -64);
+    Wide z = ToWide(ExtendedSoft(1 / approximate));
+    for (int step = 0; step < 2; ++step) z = z * (One + One - x * z);
+    return z;
 }
 }  // namespace
 
@@ -281,8 +288,10 @@ ExtendedSoft Cos(ExtendedSoft x) {
     return SinOrCos(x, true);
 }
 
-// The angle of the vector (1, |x|), turned onto the first axis by rotations of arctan 2^-i whose
-// sum is the answer (the rotations' growth in length does not change the angle).
+
+// The angle of the vector (1, |x|), turned near the first axis by rotations of arctan 2^-i whose
+// sum is most of the answer (the rotations' growth in length does not change the angle). The
+// angle left, below 2^-63, is Y / X to far beyond 64 bits (its cube is below 2^-189).
 ExtendedSoft ArcTan(ExtendedSoft x) {
     if (x.significand_ == 0 || x.exponent_ < TinyExponent) return x;
     const ExtendedSoft a = Abs(x);
@@ -307,6 +316,8 @@ ExtendedSoft ArcTan(ExtendedSoft x) {
             angle = angle + steps[i];
         }
     }
+    const Wide rest = (IsNegative(Y) ? -Y : Y) * Reciprocal(X);
+    angle = IsNegative(Y) ? angle - rest : angle + rest;
     return ToExtended(x.negative_, angle);
 }
 
