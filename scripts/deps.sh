@@ -14,6 +14,8 @@ if [ "${1:-}" = --test ]; then
     libgtest-dev libbenchmark-dev
     # players and readers nobody here wrote, and the sanitizer and fuzz builds
     openmpt123 libxmp-dev python3-pil python3-xlib imagemagick clang libclang-rt-14-dev
+    # the extended-precision tests on 64-bit ARM: a cross compiler and qemu's user mode
+    g++-aarch64-linux-gnu qemu-user
     # the window on a private X server, the terminal, the video, a private sound server
     xvfb xauth xdotool openbox ffmpeg tmux pulseaudio pulseaudio-utils
     # dbus-launch, which libdbus runs to start a session bus for a display that has none

@@ -66,6 +66,13 @@ TEST(ExtendedSoft, GivesTheX87sAnswersWithoutOne) {
     for (const auto& c : cases) EXPECT_EQ(Show(BitsOf(c.value)), Show(c.expected)) << c.what;
 }
 
+// The program's own type, whichever it is here: in quad precision the first is 1, and with pi to
+// a double's precision the second is -1 + 7.5e-33.
+TEST(Extended, RoundsAsTheX87) {
+    EXPECT_EQ(Round(3 * Cos(Pi / 3)), 2);
+    EXPECT_TRUE(Cos(Pi * 16 / 16) == -1);
+}
+
 TEST(ExtendedSoft, ConvertsAndRoundsToIntegersAsTheX87) {
     const struct {
         ExtendedSoft value;
