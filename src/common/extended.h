@@ -8,6 +8,8 @@
 //
 // Both spell the operations the same: + - * / and comparisons, Sqrt, Sin, Cos, ArcTan, Abs, Round
 // (in common/arithmetic.h), static_cast to an integer (toward zero), to float and to double.
+// ExtendedSoft has no infinities, NaNs or subnormals, and takes no zero divisor: the program's
+// values stay far from all of them.
 #include <cmath>
 #include <concepts>
 #include <cstdint>
