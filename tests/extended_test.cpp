@@ -1,7 +1,7 @@
 // ExtendedSoft, the software extended precision: its rounding of every operation, and the show's
 // own arithmetic over the arguments the show gives it, bit for bit against the x87 where there is
-// one. The cases with written-out answers run on every machine (tests/extended.cmake runs them
-// on 64-bit ARM too).
+// one. Without one (on 64-bit ARM under qemu, tests/extended.cmake, and in the software build) they
+// compare with the x87's written-out answers and digests.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -106,7 +106,7 @@ struct Formula {
     std::string name;
     int from, to;
     std::function<Kept(int)> soft;
-#if __LDBL_MANT_DIG__ == 64
+#if DEMO_EXTENDED_IS_X87
     std::function<Kept(int)> x87;
 #endif
 };
@@ -114,7 +114,7 @@ struct Formula {
 template <typename F>
 Formula Over(std::string name, int from, int to, F f) {
     return {std::move(name), from, to, [f](int k) { return f(ExtendedSoft(1), k); },
-#if __LDBL_MANT_DIG__ == 64
+#if DEMO_EXTENDED_IS_X87
             [f](int k) { return f(1.0L, k); }
 #endif
     };
@@ -317,7 +317,7 @@ TEST(ExtendedSoft, KeepsWhatTheX87KeepsOfTheShowsArithmetic) {
             unsigned char bytes[sizeof soft];
             std::memcpy(bytes, soft.data(), sizeof soft);
             for (unsigned char b : bytes) digest = (digest ^ b) * 0x100000001B3;
-#if __LDBL_MANT_DIG__ == 64
+#if DEMO_EXTENDED_IS_X87
             const Kept x87 = f.x87(k);
             if (x87 == soft || ++differing > 3) continue;
             ADD_FAILURE() << f.name << " at " << k << ": x87 " << x87[0] << " " << x87[1] << " " << x87[2] << " "
@@ -332,7 +332,7 @@ TEST(ExtendedSoft, KeepsWhatTheX87KeepsOfTheShowsArithmetic) {
     }
 }
 
-#if __LDBL_MANT_DIG__ == 64
+#if DEMO_EXTENDED_IS_X87
 
 Bits BitsOf(long double x) {
     std::uint64_t significand;

@@ -103,17 +103,17 @@ inline constexpr T PiIn = T(0xC.90FDAA22168C235p-2L);
 template <>
 inline constexpr ExtendedSoft PiIn<ExtendedSoft> = ExtendedSoft::FromParts(false, 1, 0xC90FDAA22168C235);
 
-#if __LDBL_MANT_DIG__ == 64
-// The x87's long double, under the same names as ExtendedSoft's operations.
+#if __LDBL_MANT_DIG__ == 64 && !defined(DEMO_SOFT_EXTENDED)
+#define DEMO_EXTENDED_IS_X87 1
+using Extended = long double;
+// The x87's long double, under the same names as ExtendedSoft's operations. Elsewhere, and in the
+// software build, they are left out, so that a long double left in the program does not compile.
 inline long double Sqrt(long double x) { return std::sqrt(x); }
 inline long double Sin(long double x) { return std::sin(x); }
 inline long double Cos(long double x) { return std::cos(x); }
 inline long double ArcTan(long double x) { return std::atan(x); }
 inline long double Abs(long double x) { return std::fabs(x); }
-#endif
-
-#if __LDBL_MANT_DIG__ == 64 && !defined(DEMO_SOFT_EXTENDED)
-using Extended = long double;
 #else
+#define DEMO_EXTENDED_IS_X87 0
 using Extended = ExtendedSoft;
 #endif

@@ -55,7 +55,7 @@ void BuildPulseVertices(std::int32_t t, std::int32_t offset) {
     }
 }
 
-int TubeWordIndex(std::uint16_t row) { return Round(5.0L * row / 32); }
+int TubeWordIndex(std::uint16_t row) { return Round(Extended(5) * row / 32); }
 
 void PulsingTubeFrame(std::int32_t t) {
     DimWithRow();
