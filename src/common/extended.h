@@ -21,8 +21,7 @@ public:
     // Integers of up to 64 bits, float and double convert exactly. Quad long double would need a
     // rounding the x87 code never does, so it is left out.
     template <typename T>
-        requires(std::is_arithmetic_v<T> && !std::is_same_v<T, long double>)
-    ExtendedSoft(T v) {
+    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, long double>) ExtendedSoft(T v) {
         if constexpr (std::is_floating_point_v<T>)
             *this = FromDouble(static_cast<double>(v));
         else if constexpr (std::is_signed_v<T>)
