@@ -14,15 +14,14 @@ if [ "${1:-}" = --test ]; then
     libgtest-dev libbenchmark-dev
     # players and readers nobody here wrote, and the sanitizer and fuzz builds
     openmpt123 libxmp-dev python3-pil python3-xlib imagemagick clang libclang-rt-14-dev
-    # the extended-precision tests on 64-bit ARM: a cross compiler and qemu's user mode
-    g++-aarch64-linux-gnu qemu-user
     # the window on a private X server, the terminal, the video, a private sound server
     xvfb xauth xdotool openbox ffmpeg tmux pulseaudio pulseaudio-utils
     # dbus-launch, which libdbus runs to start a session bus for a display that has none
     dbus-x11
     # the package: cpack's dependency list, Debian's checkers, a fresh Debian to install it on
     dpkg-dev lintian desktop-file-utils appstream man-db debootstrap
-    # the same show on 64-bit ARM (cross compiler, qemu's user mode) and the core for WebAssembly
+    # the same show and the extended-precision tests on 64-bit ARM (cross compiler, qemu's user mode),
+    # and the core for WebAssembly
     g++-aarch64-linux-gnu qemu-user emscripten
   )
 fi
