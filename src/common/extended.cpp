@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -197,7 +198,8 @@ ExtendedSoft ExtendedSoft::FromMagnitude(bool negative, std::uint64_t magnitude)
 }
 
 ExtendedSoft ExtendedSoft::FromDouble(double v) {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
+    std::uint64_t bits;  // std::bit_cast is missing from the libc++ of Debian's emscripten
+    std::memcpy(&bits, &v, sizeof bits);
     const bool negative = (bits >> 63) != 0;
     const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
