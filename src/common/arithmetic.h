@@ -6,18 +6,24 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
-#include <numbers>
 
-inline constexpr long double Pi = std::numbers::pi_v<long double>;
+#include "common/extended.h"
 
-// Round(x): nearest integer, ties to even (llrint in the default rounding mode, without the cost of
-// saving the floating-point environment that nearbyint pays). Values beyond 32 bits, which only
-// input outside what the program supports can give, saturate at the nearest 32-bit limit.
-inline std::int32_t Round(long double x) {
-    constexpr long long lo = std::numeric_limits<std::int32_t>::min();
-    constexpr long long hi = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(std::clamp(std::llrint(x), lo, hi));
+inline constexpr Extended Pi = PiIn<Extended>;
+
+// Round(x): nearest integer, ties to even. Values beyond 32 bits, which only input outside what the
+// program supports can give, saturate at the nearest 32-bit limit.
+template <typename Wide>
+std::int32_t SaturatedInt32(Wide v) {
+    return static_cast<std::int32_t>(
+        std::clamp<Wide>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
+#if DEMO_EXTENDED_IS_X87
+// llrint in the default rounding mode, without the cost of saving the floating-point environment
+// that nearbyint pays.
+inline std::int32_t Round(long double x) { return SaturatedInt32<long long>(std::llrint(x)); }
+#endif
+inline std::int32_t Round(ExtendedSoft x) { return SaturatedInt32<std::int64_t>(x.RoundedToInteger()); }
 
 // Division rounded toward minus infinity, and the remainder that goes with it (0 <= r < |d|).
 template <std::integral T>

@@ -1,13 +1,12 @@
 // The engine unit's start-up, the scene arrays, the object file loader and the texture buffer.
-#include <cmath>
-#include <numbers>
 #include <string>
 
+#include "common/arithmetic.h"
+#include "common/little_endian.h"
 #include "engine3d/engine.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/halt.h"
-#include "common/little_endian.h"
 
 std::array<float, 2049> SinTable{};
 
@@ -103,7 +102,7 @@ void InitEngineUnit() {
     MaxFaces = 0;
     MaxPoints = 0;
     for (int i = 0; i <= 2048; ++i) {
-        SinTable[i] = static_cast<float>(std::sin(i * std::numbers::pi_v<long double> / 1024));
+        SinTable[i] = static_cast<float>(Sin(i * Pi / 1024));
     }
     EngineInstalled = false;
     KeepNegativeFaces = 0;

@@ -1,7 +1,6 @@
 // Vertex normals: face normals rescaled into the 127 sphere, summed at the corners, averaged and
 // stored as bytes with 128 as zero. The scene arrays serve as scratch: SceneA/B/C hold the face
 // normals, ScreenX/Y/Depth the sums, and the object's NormalX the corner counts.
-#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -12,7 +11,6 @@
 #include "platform/halt.h"
 
 namespace {
-
 
 [[noreturn]] void NormalsFailure(std::initializer_list<std::string> lines) {
     SetTextMode();
@@ -38,8 +36,8 @@ void CheckCapacity(const Object3D& obj) {
 
 // Round(sqrt(|sumOfSquares|)) + 3, the square root in extended precision.
 std::int32_t PaddedLength(std::int32_t sumOfSquares) {
-    const long double magnitude = std::llabs(std::int64_t{sumOfSquares});
-    return Round(std::sqrt(magnitude)) + 3;
+    const Extended magnitude = std::llabs(std::int64_t{sumOfSquares});
+    return Round(Sqrt(magnitude)) + 3;
 }
 
 std::int32_t SquareSum32(std::int32_t x, std::int32_t y, std::int32_t z) {
@@ -47,9 +45,7 @@ std::int32_t SquareSum32(std::int32_t x, std::int32_t y, std::int32_t z) {
     return static_cast<std::int32_t>(sq(x) + sq(y) + sq(z));
 }
 
-std::int32_t Rescale(std::int32_t component, std::int32_t len) {
-    return Round(static_cast<long double>(component) / len * 127);
-}
+std::int32_t Rescale(std::int32_t component, std::int32_t len) { return Round(Extended(component) / len * 127); }
 
 // The cross product of two edges, pulled into the 127 sphere.
 void FaceNormal(const Object3D& obj, std::uint16_t f) {

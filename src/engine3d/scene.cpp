@@ -1,7 +1,6 @@
 // The scene: objects rotated and projected into the scene arrays, back faces culled, the queue
 // sorted far to near and painted in that order.
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "engine3d/engine.h"
@@ -19,26 +18,24 @@ namespace {
     platform::Halt(1);
 }
 
-long double S(std::uint16_t angle) { return SinTable[angle >> 5]; }
+Extended S(std::uint16_t angle) { return SinTable[angle >> 5]; }
 // The sine a quarter turn back: -cos at table precision.
-long double C(std::uint16_t angle) { return SinTable[PageIndex(angle - 16384) >> 5]; }
+Extended C(std::uint16_t angle) { return SinTable[PageIndex(angle - 16384) >> 5]; }
 
 struct Matrix {
     float x[3], y[3], d[3];
 };
 
 Matrix RotationMatrix(std::uint16_t angle1, std::uint16_t angle2, std::uint16_t angle3) {
-    const long double s1 = S(angle1), c1 = C(angle1), s2 = S(angle2), c2 = C(angle2), s3 = S(angle3),
-                      c3 = C(angle3);
-    const auto f = [](long double v) { return static_cast<float>(v); };
+    const Extended s1 = S(angle1), c1 = C(angle1), s2 = S(angle2), c2 = C(angle2), s3 = S(angle3), c3 = C(angle3);
+    const auto f = [](Extended v) { return static_cast<float>(v); };
     return {{f(c2 * c3 + s2 * s1 * s3), f(-c2 * s3 + c3 * s2 * s1), f(c1 * s2)},
             {f(c1 * s3), f(c1 * c3), f(-s1)},
             {f(-c3 * s2 + c2 * s1 * s3), f(s2 * s3 + c2 * c3 * s1), f(c2 * c1)}};
 }
 
 std::int32_t RoundedDot(const float row[3], std::int16_t x, std::int16_t y, std::int16_t z) {
-    const long double sum = static_cast<long double>(row[0]) * x + static_cast<long double>(row[1]) * y +
-                            static_cast<long double>(row[2]) * z;
+    const Extended sum = Extended(row[0]) * x + Extended(row[1]) * y + Extended(row[2]) * z;
     return Round(sum);
 }
 

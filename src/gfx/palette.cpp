@@ -1,8 +1,6 @@
 #include "gfx/palette.h"
 
-#include <cmath>
-#include <numbers>
-
+#include "common/arithmetic.h"
 #include "gfx/vga.h"
 #include "platform/dac.h"
 
@@ -19,7 +17,7 @@ enum class Lifted { Red, Green, Blue };
 
 void SetSineRamp(std::uint8_t base, Lifted channel) {
     for (int i = 1; i <= 127; ++i) {
-        int s = static_cast<int>(std::nearbyint(63.0L * std::sin(i * std::numbers::pi_v<long double> / 255)));
+        int s = Round(63 * Sin(i * Pi / 255));
         if (s > 63) s = 63;
         const auto h = static_cast<std::uint8_t>(i / 2);
         const auto boost = static_cast<std::uint8_t>((h + s) / 2);
@@ -81,7 +79,7 @@ void SetBlueRamp(std::uint8_t base) { SetSineRamp(base, Lifted::Blue); }
 
 void SetEmberRamp(std::uint8_t base) {
     for (int i = 0; i <= 127; ++i) {
-        int s = static_cast<int>(std::nearbyint(63.0L * std::sin(i / 127.0L)));
+        int s = Round(63 * Sin(Extended(i) / 127));
         s = s < 0 ? 0 : (s > 63 ? 63 : s);
         const int d = i >= 64 ? i - 64 : 0;
         SetDacColour(static_cast<std::uint8_t>(base + i), static_cast<std::uint8_t>(s),

@@ -1,7 +1,5 @@
 #include "parts/bump_ball_part.h"
 
-#include <cmath>
-
 #include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/palette.h"
@@ -20,8 +18,8 @@
 #include "xms/xms.h"
 
 std::uint16_t LightOffset(std::int32_t t) {
-    const std::int32_t lu = 128 - Round(140 * std::sin(Pi * t / 428));
-    const std::int32_t lv = 128 - Round(140 * std::cos(Pi * t / 400));
+    const std::int32_t lu = 128 - Round(140 * Sin(Pi * t / 428));
+    const std::int32_t lv = 128 - Round(140 * Cos(Pi * t / 400));
     return PageIndex(lv * 256 + lu);
 }
 
@@ -58,10 +56,10 @@ void EmbossLogo(std::uint16_t lightOffset) {
 }
 
 BallPose BallPoseAt(std::int32_t t) {
-    return {static_cast<std::uint16_t>(16 * Round(340 * std::cos(Pi * t / 412))),
-            static_cast<std::uint16_t>(16 * Round(340 * std::cos(Pi * t / 256))),
+    return {static_cast<std::uint16_t>(16 * Round(340 * Cos(Pi * t / 412))),
+            static_cast<std::uint16_t>(16 * Round(340 * Cos(Pi * t / 256))),
             static_cast<std::uint16_t>(128u * static_cast<std::uint32_t>(t)),
-            static_cast<std::int16_t>(Round(20 * std::sin(Pi * t / 128)) - 50)};
+            static_cast<std::int16_t>(Round(20 * Sin(Pi * t / 128)) - 50)};
 }
 
 void DrawBall(const BallPose& pose) {

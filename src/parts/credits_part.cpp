@@ -41,20 +41,20 @@ void DrawTextLine(const TextLine& line, TextDrift drift, const Page& font, Page&
 
 void MakeRippleTable(std::uint32_t T) {
     // cos(pi n / 16) for every n = phase + k the table can ask for, worked out once.
-    static const std::array<long double, 511> ringCos = [] {
-        std::array<long double, 511> c{};
-        for (int n = 0; n < 511; ++n) c[n] = std::cos(Pi * n / 16);
+    static const std::array<Extended, 511> ringCos = [] {
+        std::array<Extended, 511> c{};
+        for (int n = 0; n < 511; ++n) c[n] = Cos(Pi * n / 16);
         return c;
     }();
     const auto phase = static_cast<std::uint8_t>(255 - (T >> 2));
     for (int k = 0; k < 256; ++k) {
-        const int ring = Round(ringCos[phase + k] * (k / 6.0L + 6));
+        const int ring = Round(ringCos[phase + k] * (Extended(k) / 6 + 6));
         WaveTable[k] = static_cast<std::uint8_t>(ring + 32);
     }
 }
 
 LightPosition CreditsLight(std::uint32_t T) {
-    const long double time = T;
+    const Extended time = T;
     return {static_cast<std::int16_t>(RoundCos(40, time, 128) - 160),
             static_cast<std::int16_t>(RoundSin(40, time, 128) + 100)};
 }

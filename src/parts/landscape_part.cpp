@@ -66,7 +66,7 @@ void StoreColumns(const ColumnRows* columns, int x0, std::uint8_t* frame) {
 
 void FillColumnScale() {
     for (int x = 0; x < 320; ++x) {
-        const int i = Round(1.5L * (x - 159) + 2048 + 512) % 2048;
+        const int i = Round(Extended(1.5) * (x - 159) + 2048 + 512) % 2048;
         ColumnScale[x] = static_cast<std::uint16_t>(std::abs(Round(64 * SinTable[i])));
     }
 }
@@ -77,12 +77,12 @@ LandscapeCamera LandscapeCameraAt(std::int32_t t) {
     camera.height = static_cast<std::int16_t>(Round(30 * SinTable[(8 * tick + 1024) % 2048] + 5) + 100);
     camera.heading = static_cast<std::uint16_t>((3 * tick) % 2048);
     camera.y = static_cast<std::uint16_t>(128 * tick);
-    camera.x = static_cast<std::uint16_t>(Round(4096 * std::cos(Pi * t / 127)));
+    camera.x = static_cast<std::uint16_t>(Round(4096 * Cos(Pi * t / 127)));
     return camera;
 }
 
 void BuildColumnTilt(std::int32_t t) {
-    const long double roll = SinTable[(8 * static_cast<std::uint32_t>(t)) % 2048];
+    const Extended roll = SinTable[(8 * static_cast<std::uint32_t>(t)) % 2048];
     for (int x = 0; x < 320; ++x) {
         ColumnTilt[x] = static_cast<std::int16_t>(FloorDiv(Round((x - 159) * roll), 8));
     }

@@ -1,6 +1,5 @@
 #include "parts/pulsing_tube_part.h"
 
-#include <cmath>
 #include <string>
 
 #include "common/arithmetic.h"
@@ -31,7 +30,7 @@ void DimWithRow() {
 }
 
 // A corner's radius factor, swelling between 1 and 2 as the phase runs round the table.
-long double Breath(std::uint32_t phase) { return SinTable[(2 * phase) % 2048] / 2.0L + 1.5L; }
+Extended Breath(std::uint32_t phase) { return Extended(SinTable[(2 * phase) % 2048]) / 2 + Extended(1.5); }
 
 void AddTubeWord() {
     const std::string word{TubeWords[TubeWordIndex(GetMusicRow())]};
@@ -40,8 +39,8 @@ void AddTubeWord() {
 }  // namespace
 
 TubeAngles PulsingTubeAngles(std::int32_t t) {
-    return {static_cast<std::uint16_t>(32u * static_cast<std::uint32_t>(t)),
-            RoundAngle(900 * std::sin(Pi * t / 512)), RoundAngle(3512 * std::cos(Pi * t / 2024))};
+    return {static_cast<std::uint16_t>(32u * static_cast<std::uint32_t>(t)), RoundAngle(900 * Sin(Pi * t / 512)),
+            RoundAngle(3512 * Cos(Pi * t / 2024))};
 }
 
 void BuildPulseVertices(std::int32_t t, std::int32_t offset) {
@@ -56,7 +55,7 @@ void BuildPulseVertices(std::int32_t t, std::int32_t offset) {
     }
 }
 
-int TubeWordIndex(std::uint16_t row) { return Round(5.0L * row / 32); }
+int TubeWordIndex(std::uint16_t row) { return Round(Extended(5) * row / 32); }
 
 void PulsingTubeFrame(std::int32_t t) {
     DimWithRow();

@@ -1,7 +1,5 @@
 #include "parts/tube_common.h"
 
-#include <cmath>
-
 #include "engine3d/engine.h"
 #include "common/arithmetic.h"
 
@@ -34,10 +32,10 @@ std::int16_t FogColour(const TubeVertex& v) { return static_cast<std::int16_t>(v
 
 // sin(pi m / 5) for m = -255..255, the remainders the wave is built from; worked out once, since
 // an extended-precision sine costs more than the rest of the wave.
-const std::array<long double, 511>& WaveSines() {
+const std::array<Extended, 511>& WaveSines() {
     static const auto sines = [] {
-        std::array<long double, 511> table{};
-        for (int m = -255; m <= 255; ++m) table[m + 255] = std::sin(Pi * m / 5);
+        std::array<Extended, 511> table{};
+        for (int m = -255; m <= 255; ++m) table[m + 255] = Sin(Pi * m / 5);
         return table;
     }();
     return sines;
@@ -62,11 +60,11 @@ RingTravel TubeRingTravel(std::int32_t t, std::int32_t spacing) {
     return {travel % spacing, travel / spacing};
 }
 
-std::uint16_t RoundAngle(long double x) { return static_cast<std::uint16_t>(Round(x)); }
+std::uint16_t RoundAngle(Extended x) { return static_cast<std::uint16_t>(Round(x)); }
 
 void FillRingTable() {
     for (int k = 0; k < 256; ++k) {
-        RingTable[k] = static_cast<std::int16_t>(Round(270 * std::sin(Pi * k / 128)));
+        RingTable[k] = static_cast<std::int16_t>(Round(270 * Sin(Pi * k / 128)));
     }
 }
 
@@ -74,14 +72,14 @@ void BuildTubeWave(std::int32_t step) {
     const auto& sines = WaveSines();
     for (int k = 0; k < 256; ++k) {
         const std::int32_t m = (k - step) % 256;  // keeps the sign of k - step
-        TubeWave[k] = static_cast<std::int16_t>(Round(8.0L * k * sines[m + 255]));
+        TubeWave[k] = static_cast<std::int16_t>(Round(Extended(8) * k * sines[m + 255]));
     }
 }
 
 void BuildTubeMatrix(TubeAngles angles) {
-    const long double sA = Sine(angles.a), cA = MinusCosine(angles.a);
-    const long double sB = Sine(angles.b), cB = MinusCosine(angles.b);
-    const long double sC = Sine(angles.c), cC = MinusCosine(angles.c);
+    const Extended sA = Sine(angles.a), cA = MinusCosine(angles.a);
+    const Extended sB = Sine(angles.b), cB = MinusCosine(angles.b);
+    const Extended sC = Sine(angles.c), cC = MinusCosine(angles.c);
     TubeMatrix = {
         static_cast<float>(cC * cA + sC * sB * sA), static_cast<float>(cA * sC * sB - cC * sA),
         static_cast<float>(cB * sC),                static_cast<float>(cB * sA),
@@ -94,8 +92,7 @@ void BuildTubeMatrix(TubeAngles angles) {
 TubeVertex ProjectTubeVertex(std::int32_t x, std::int32_t y, std::int32_t z) {
     const auto& m = TubeMatrix;
     const auto dot = [&](int row) {
-        return Round(static_cast<long double>(x) * m[3 * row] + static_cast<long double>(y) * m[3 * row + 1] +
-                     static_cast<long double>(z) * m[3 * row + 2]);
+        return Round(Extended(x) * m[3 * row] + Extended(y) * m[3 * row + 1] + Extended(z) * m[3 * row + 2]);
     };
     std::int32_t depth = dot(2);
     if (depth <= 0) depth = 1;

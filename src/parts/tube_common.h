@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common/extended.h"
 #include "gfx/vga.h"
 
 // Round(270 * sin(pi k / 128)): one full turn of a ring of radius 270.
@@ -34,7 +35,7 @@ struct RingTravel {
 RingTravel TubeRingTravel(std::int32_t t, std::int32_t spacing);
 
 // Round(x) as a 16-bit angle.
-std::uint16_t RoundAngle(long double x);
+std::uint16_t RoundAngle(Extended x);
 
 void FillRingTable();
 // The wave of period 10 rings, its amplitude growing 8 per ring, moved `step` rings farther.

@@ -1,7 +1,6 @@
 #include "parts/wave_tunnel_part.h"
 
 #include <array>
-#include <cmath>
 #include <cstring>
 
 #include "common/arithmetic.h"
@@ -23,29 +22,29 @@ constexpr std::int32_t RippleStart = 256;
 
 // cos(pi w / divisor) for w = 0..510, one table per divisor of the ripple shapes; worked out once,
 // since 256 extended-precision cosines a frame cost more than the whole pixel loop.
-using RippleCosines = std::array<long double, 511>;
-RippleCosines CosinesOver(long double divisor) {
+using RippleCosines = std::array<Extended, 511>;
+RippleCosines CosinesOver(Extended divisor) {
     RippleCosines table{};
-    for (int w = 0; w < 511; ++w) table[w] = std::cos(Pi * w / divisor);
+    for (int w = 0; w < 511; ++w) table[w] = Cos(Pi * w / divisor);
     return table;
 }
 
 // The ripple at angle offset w (0..510) for amplitude a, in the shape of phase ph (0..383).
 std::int32_t RippleDepth(std::int32_t ph, std::int32_t a, int w) {
-    static const RippleCosines over42 = CosinesOver(42.5L), over16 = CosinesOver(16), over32 = CosinesOver(32),
+    static const RippleCosines over42 = CosinesOver(42.5), over16 = CosinesOver(16), over32 = CosinesOver(32),
                                over64 = CosinesOver(64);
     if (ph < 128) return a > 0 ? Round(2 * a * over42[w]) : Round(a * over16[w]);
-    if (ph < 256) return a > 0 ? Round(std::abs(2 * a * over42[w])) : Round(a * over32[w]);
-    return a > 0 ? Round(-std::abs(a * over32[w])) : Round(2 * a * over64[w]);
+    if (ph < 256) return a > 0 ? Round(Abs(2 * a * over42[w])) : Round(a * over32[w]);
+    return a > 0 ? Round(-Abs(a * over32[w])) : Round(2 * a * over64[w]);
 }
 }  // namespace
 
-std::uint8_t TunnelSwing(std::int32_t t) { return static_cast<std::uint8_t>(Round(100 * std::cos(Pi * t / 510))); }
+std::uint8_t TunnelSwing(std::int32_t t) { return static_cast<std::uint8_t>(Round(100 * Cos(Pi * t / 510))); }
 
 void BuildTunnelRipple(std::int32_t t, std::uint8_t swing) {
     if (t <= RippleStart) return;
     const std::int32_t ph = (t / 2) % 384;
-    const auto a = static_cast<std::int16_t>(Round(40 * std::sin(Pi * t / 128)));
+    const auto a = static_cast<std::int16_t>(Round(40 * Sin(Pi * t / 128)));
     for (int k = 0; k < 256; ++k) WaveTable[k] = static_cast<std::uint8_t>(RippleDepth(ph, a, swing + k));
 }
 

@@ -3,6 +3,8 @@
 // still until its owner advances it (tests, capture).
 #include <cstdint>
 
+#include "common/extended.h"
+
 namespace platform {
 
 class Clock {
@@ -23,9 +25,7 @@ class VirtualClock : public Clock {
 public:
     std::int64_t Nanoseconds() override { return now_; }
     void Advance(std::int64_t nanoseconds) { now_ += nanoseconds; }
-    void AdvanceSeconds(long double seconds) {
-        now_ += static_cast<std::int64_t>(seconds * 1e9L);
-    }
+    void AdvanceSeconds(Extended seconds) { now_ += static_cast<std::int64_t>(seconds * 1000000000); }
 
 private:
     std::int64_t now_ = 0;

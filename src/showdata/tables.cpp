@@ -1,7 +1,5 @@
 #include "showdata/tables.h"
 
-#include <cmath>
-
 #include "common/arithmetic.h"
 #include "engine3d/engine.h"
 
@@ -15,7 +13,7 @@ void MakeRowOffsets(std::array<std::uint16_t, 256>& table, std::uint16_t width) 
 
 void FillScaledSines() {
     for (std::size_t i = 0; i < 2048; ++i) {
-        ScaledSin[i] = static_cast<std::int16_t>(std::nearbyint(128.0L * SinTable[i]));
-        ScaledCos[i] = static_cast<std::int16_t>(std::nearbyint(128.0L * SinTable[(i + 512) % 2048]));
+        ScaledSin[i] = static_cast<std::int16_t>(Round(Extended(128) * SinTable[i]));
+        ScaledCos[i] = static_cast<std::int16_t>(Round(Extended(128) * SinTable[(i + 512) % 2048]));
     }
 }

@@ -18,7 +18,7 @@ template <typename Exact>
 int RoundChecked(double fast, Exact exact) {
     const double fraction = fast - std::floor(fast);
     if (std::abs(fraction - 0.5) > 1e-9) return static_cast<int>(std::nearbyint(fast));
-    return static_cast<int>(std::nearbyint(exact()));
+    return Round(exact());
 }
 
 std::uint8_t Clamp127(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 127 ? 127 : v)); }
@@ -38,7 +38,7 @@ std::uint8_t AngleOf(int x, int y, std::int16_t cx, std::int16_t cy) {
     const auto dy = static_cast<std::int16_t>(y - cy);
     const int q = dy == 0 ? 1 : dy;
     const int t = RoundChecked(std::atan(static_cast<double>(dx) / q) * 256 / std::numbers::pi,
-                               [&] { return std::atan(static_cast<long double>(dx) / q) * 256 / Pi; });
+                               [&] { return ArcTan(Extended(dx) / q) * 256 / Pi; });
     auto a = static_cast<std::uint8_t>(static_cast<std::uint8_t>(t) >> 1);
     if (x > cx || (x == cx && y > cy)) a = static_cast<std::uint8_t>(a + 128);
     return a;
@@ -55,8 +55,8 @@ void FillMap320(Page& page, Value value) {
 // The sine checker of the pattern texture: the cells where Round(w) > 0, that is w > 1/2 (a tie
 // rounds to the even 0).
 bool PatternCellTurned(int x, int y) {
-    const long double w = 20.0L * SinTable[(16 * x) % 2048] + 20.0L * SinTable[(16 * y) % 2048];
-    return w > 0.5L;
+    const Extended w = Extended(20) * SinTable[(16 * x) % 2048] + Extended(20) * SinTable[(16 * y) % 2048];
+    return w > 0.5;
 }
 
 // Every byte of the checker's turned cells becomes turn(byte).
@@ -93,7 +93,7 @@ void MakeWavyDistanceMap(std::int16_t centreX, std::int16_t centreY, Page& page,
     // d is at most 181 (the root of 32768), so its values are worked out once each.
     std::array<std::uint8_t, 182> byDistance;
     for (int d = 0; d <= 181; ++d) {
-        const int w = d + static_cast<int>(std::nearbyint(20 * std::sin(d * Pi / 24)));
+        const int w = d + Round(20 * Sin(d * Pi / 24));
         byDistance[d] = static_cast<std::uint8_t>(w == 0 ? 1 : w);
     }
     FillMap320(page, [&](int x, int y) {
@@ -114,15 +114,15 @@ void MakeDistanceMap(Page& page) {
 }
 
 void MakeLandscape(Page& height, Page& shade) {
-    std::array<long double, 128> waveI, waveJ;
+    std::array<Extended, 128> waveI, waveJ;
     for (int k = 0; k <= 127; ++k) {
-        waveI[k] = 45 * std::cos(k * Pi / 32);
-        waveJ[k] = 45 * std::cos(k * Pi / 64);
+        waveI[k] = 45 * Cos(k * Pi / 32);
+        waveJ[k] = 45 * Cos(k * Pi / 64);
     }
     for (int i = 0; i <= 127; ++i)
         for (int j = 0; j <= 127; ++j) {
-            const long double e = waveI[i] + waveJ[j] + Random(36);
-            const auto v = static_cast<std::uint8_t>(std::abs(static_cast<long>(std::nearbyint(e))) + 10);
+            const Extended e = waveI[i] + waveJ[j] + Random(36);
+            const auto v = static_cast<std::uint8_t>(std::abs(Round(e)) + 10);
             const auto o = PageIndex(2 * j * 256 + 2 * i);
             height[o] = height[PageIndex(o + 1)] = v;
             height[PageIndex(o + 256)] = height[PageIndex(o + 257)] = v;
@@ -158,7 +158,7 @@ void FillNoiseTexture(Page& texture) {
 
 void FillPatternTexture(Page& texture) {
     std::array<int, 511> stripe;
-    for (int k = 0; k <= 510; ++k) stripe[k] = static_cast<int>(std::nearbyint(40 * std::cos(k * Pi / 63)));
+    for (int k = 0; k <= 510; ++k) stripe[k] = Round(40 * Cos(k * Pi / 63));
     for (int x = 0; x <= 255; ++x)
         for (int y = 0; y <= 255; ++y) {
             const int v = stripe[x + y] + Random(128);
@@ -177,9 +177,8 @@ void MakeRadialRamp(Page& page) {
             const int a = (4 * (y - 99)) / 5;
             const int b = (4 * (x - 159)) / 5;
             const int n = a * a + b * b;
-            const int v = RoundChecked(127 * std::sin(std::numbers::pi * std::sqrt(static_cast<double>(n)) / 512), [&] {
-                return 127 * std::sin(Pi * std::sqrt(static_cast<long double>(n)) / 512);
-            });
+            const int v = RoundChecked(127 * std::sin(std::numbers::pi * std::sqrt(static_cast<double>(n)) / 512),
+                                       [&] { return 127 * Sin(Pi * Sqrt(Extended(n)) / 512); });
             page[PageIndex(y * 320 + x)] = static_cast<std::uint8_t>(v);
         }
 }

@@ -1,8 +1,5 @@
 #include "startup/sequence.h"
 
-#include <cmath>
-#include <numbers>
-
 #include "common/arithmetic.h"
 #include "engine3d/engine.h"
 #include "gfx/font.h"
@@ -41,8 +38,7 @@ void PrepareLogoTunnel() {
     }
     Page& texture = *TextureBuffer;
     for (int y = 0; y <= 255; ++y) {
-        const auto c = static_cast<std::uint8_t>(static_cast<int>(
-            std::nearbyint(120 * std::sin(y * std::numbers::pi_v<long double> / 255))));
+        const auto c = static_cast<std::uint8_t>(Round(120 * Sin(y * Pi / 255)));
         for (int x = 0; x <= 255; ++x)
             texture[PageIndex(y * 256 + x)] = static_cast<std::uint8_t>(c + Random(3) + 3);
     }

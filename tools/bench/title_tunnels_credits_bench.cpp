@@ -20,7 +20,7 @@
 
 namespace {
 // The part's clock started at its rate and moved on by the given time; the music at order 1, row 5.
-void HoldClockAndMusic(int rate, long double seconds, std::uint8_t row = 5) {
+void HoldClockAndMusic(int rate, Extended seconds, std::uint8_t row = 5) {
     SetTimerRate(rate);
     ResetPartClock();
     PreparedShow().clock.AdvanceSeconds(seconds);
