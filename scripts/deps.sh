@@ -23,7 +23,8 @@ if [ "${1:-}" = --test ]; then
     dbus-x11
     # the package: cpack's dependency list, Debian's checkers, a fresh Debian to install it on
     dpkg-dev lintian desktop-file-utils appstream man-db debootstrap
-    # the same show on 64-bit ARM (cross compiler, qemu's user mode) and the core for WebAssembly
+    # the same show and the extended-precision tests on 64-bit ARM (cross compiler, qemu's user mode),
+    # and the core for WebAssembly
     g++-aarch64-linux-gnu qemu-user emscripten
   )
 fi

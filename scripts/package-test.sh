@@ -70,7 +70,8 @@ depends_on_the_libraries() {
 check "dpkg-deb -c: the files it ships" contents_as_expected
 check "dpkg-deb -I: Depends names the runtime libraries" depends_on_the_libraries
 check "dpkg-deb -I: Section games" test "$(dpkg-deb -f "$deb" Section)" = games
-check "lintian: no error or warning" lintian --allow-root --fail-on error,warning "$deb"
+# lintian leaves a temporary file of its own behind: it goes with the work directory.
+check "lintian: no error or warning" env TMPDIR="$work" lintian --allow-root --fail-on error,warning "$deb"
 
 # A fresh Debian of this machine's release, from the mirror this machine installs from.
 root=$work/root

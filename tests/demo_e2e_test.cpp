@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "screen_rows.h"
 #include "startup_support.h"
 
 namespace fs = std::filesystem;
@@ -199,20 +200,26 @@ TEST_F(DemoBinary, OptionEndings) {
     const std::string missing = (root / "missing").string();
     const std::string biip = "Biip.... wRoNg! that directory or drive does not exist!";
     const std::string spesify = "You must spesify where temporary files should be stored!!";
+    // The directory as the screen shows it, then the refusal.
+    const auto refused = [&](const std::string& dir) {
+        auto rows = ScreenRows(dir);
+        rows.push_back(biip);
+        return rows;
+    };
     const std::vector<Case> cases = {
         {{"/GuBo"}, 0, {"1", "GuBo77 sends his LoVe"}},
         {{"-s", "-GuBo", "-d", missing}, 0, {"4", "GuBo77 sends his LoVe"}},
         {{"-d"}, 100, {"1", spesify}},
         {{"-S", "/D"}, 100, {"2", spesify}},
-        {{"-d", missing}, 200, {missing + "/", biip}},
-        {{"-D", "-s"}, 200, {"-s/", biip}},
-        {{"-D", "?"}, 200, {"?/", biip}},
-        {{"-d", (root / "cwd").string() + "/nothing/"}, 200, {(root / "cwd").string() + "/nothing/", biip}},
-        {{"-d", missing, "/GuBo"}, 200, {missing + "/", biip}},
+        {{"-d", missing}, 200, refused(missing + "/")},
+        {{"-D", "-s"}, 200, refused("-s/")},
+        {{"-D", "?"}, 200, refused("?/")},
+        {{"-d", (root / "cwd").string() + "/nothing/"}, 200, refused((root / "cwd").string() + "/nothing/")},
+        {{"-d", missing, "/GuBo"}, 200, refused(missing + "/")},
         {{"-d", ""}, 100, {"2", spesify}},
         // The name as it reads: through the screen's code page where it has the character.
-        {{"-d", missing + "-caf\xc3\xa9"}, 200, {missing + "-caf\xc3\xa9/", biip}},
-        {{"-d", missing + "-\xe4\xb8\xad"}, 200, {missing + "-<U+4E2D>/", biip}},
+        {{"-d", missing + "-caf\xc3\xa9"}, 200, refused(missing + "-caf\xc3\xa9/")},
+        {{"-d", missing + "-\xe4\xb8\xad"}, 200, refused(missing + "-<U+4E2D>/")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -1,11 +1,10 @@
 #pragma once
-// Small objects, object files in a temporary directory and a fixture that starts the engine unit
+// Small objects, the bytes of their object files and a fixture that starts the engine unit
 // afresh for every test on a fresh machine.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,19 +45,6 @@ inline std::vector<std::uint8_t> ObjectFileBytes(const Shape& shape) {
     for (const auto& f : shape.faces)
         for (auto c : f) platform::AppendLe16(bytes, c);
     return bytes;
-}
-
-inline std::string TempFile(const std::string& name) { return ::testing::TempDir() + "engine_" + name; }
-
-inline std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const std::string path = TempFile(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
-inline std::string WriteObjectFile(const std::string& name, const Shape& shape) {
-    return WriteFile(name, ObjectFileBytes(shape));
 }
 
 // The object as LoadObject would leave it, built without a file.

@@ -3,16 +3,45 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include "engine_fixtures.h"
 #include "platform/display.h"
+#include "screen_rows.h"
+#include "startup_support.h"
 
 using namespace enginetest;
 
 namespace {
 
-class EngineStoreTest : public EngineTest {};
+// Object files in a directory of the test's own, removed with them afterwards.
+class EngineStoreTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        dir_ = startup_support::FreshTestDir("engine");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+        EngineTest::TearDown();
+    }
+
+    std::string TempFile(const std::string& name) const { return (dir_ / name).string(); }
+    std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+        const std::string path = TempFile(name);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    std::string WriteObjectFile(const std::string& name, const Shape& shape) const {
+        return WriteFile(name, ObjectFileBytes(shape));
+    }
+
+private:
+    std::filesystem::path dir_;
+};
 
 // Bytes the scene arrays of a capacity take: five word arrays of faces + 8, two byte arrays of
 // points + 24, three word arrays of points + 14.
@@ -217,8 +246,10 @@ TEST_F(EngineStoreTest, AMissingFileIsReportedAndUninstallsTheEngine) {
         EXPECT_EQ(HaltCode([&] { LoadObject(c.name, obj); }), 1);
         EXPECT_FALSE(EngineInstalled);
         EXPECT_EQ(static_cast<platform::HeadlessDisplay&>(platform::TheDisplay()).Mode(), platform::VideoMode::Text);
-        EXPECT_EQ(Rows(1, 2), (std::vector<std::string>{c.line, ""}));
-    }    std::remove(fifo.c_str());
+        auto screen = ScreenRows(c.line);
+        screen.push_back("");
+        EXPECT_EQ(Rows(1, static_cast<int>(screen.size())), screen);
+    }
 }
 
 TEST_F(EngineStoreTest, AFileShorterThanItsHeaderAnnouncesIsADiskReadError) {
@@ -242,7 +273,8 @@ TEST_F(EngineStoreTest, ACornerBeyondTheLastPointIsRefused) {
     const std::uint32_t free = EngineFreeMemory();
     Object3D obj;
     EXPECT_EQ(HaltCode([&] { LoadObject(path, obj); }), 1);
-    EXPECT_EQ(platform::Console().Row(1), "Bad object file " + path + ": face 2 names point 4, the last point is 3");
+    const auto message = ScreenRows("Bad object file " + path + ": face 2 names point 4, the last point is 3");
+    EXPECT_EQ(Rows(1, static_cast<int>(message.size())), message);
     EXPECT_TRUE(obj.PointX.empty());
     EXPECT_FALSE(EngineInstalled);
     EXPECT_GT(EngineFreeMemory(), free);

@@ -1,7 +1,7 @@
 // ExtendedSoft, the software extended precision: its rounding of every operation, and the show's
 // own arithmetic over the arguments the show gives it, bit for bit against the x87 where there is
-// one. The cases with written-out answers run on every machine (tests/extended.cmake runs them
-// on 64-bit ARM too).
+// one. Without one (on 64-bit ARM under qemu, tests/extended.cmake, and in the software build) they
+// compare with the x87's written-out answers and digests.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -79,8 +79,16 @@ TEST(ExtendedSoft, ConvertsAndRoundsToIntegersAsTheX87) {
         std::int32_t rounded;  // to nearest, ties to even, saturated to 32 bits
         std::int32_t truncated;
     } cases[] = {
-        {2.5, 2, 2}, {3.5, 4, 3}, {-2.5, -2, -2}, {-0.5, 0, 0}, {0.5, 0, 0}, {0.75, 1, 0}, {-1.25, -1, -1},
-        {ExtendedSoft(1) - 0x1p-64, 1, 0}, {2147483647.5, 2147483647, 2147483647}, {-2147483648.0, -2147483647 - 1, -2147483647 - 1},
+        {2.5, 2, 2},
+        {3.5, 4, 3},
+        {-2.5, -2, -2},
+        {-0.5, 0, 0},
+        {0.5, 0, 0},
+        {0.75, 1, 0},
+        {-1.25, -1, -1},
+        {ExtendedSoft(1) - 0x1p-64, 1, 0},
+        {2147483647.5, 2147483647, 2147483647},
+        {-2147483648.0, -2147483647 - 1, -2147483647 - 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Round(c.value), c.rounded) << static_cast<double>(c.value);
@@ -106,15 +114,16 @@ struct Formula {
     std::string name;
     int from, to;
     std::function<Kept(int)> soft;
-#if __LDBL_MANT_DIG__ == 64
+#if DEMO_EXTENDED_IS_X87
     std::function<Kept(int)> x87;
 #endif
 };
 // f(one, k) with one of the type to compute in.
 template <typename F>
 Formula Over(std::string name, int from, int to, F f) {
-    return {std::move(name), from, to, [f](int k) { return f(ExtendedSoft(1), k); },
-#if __LDBL_MANT_DIG__ == 64
+    return {
+        std::move(name), from, to, [f](int k) { return f(ExtendedSoft(1), k); },
+#if DEMO_EXTENDED_IS_X87
             [f](int k) { return f(1.0L, k); }
 #endif
     };
@@ -147,25 +156,30 @@ std::vector<Formula> ShowFormulas() {
     std::vector<Formula> f;
     // Tables made before the show.
     f.push_back(Over("sine table", 0, 2049, [](auto one, int i) { return Kept{TableSine(one, i)}; }));
-    f.push_back(Over("scaled sines", 0, 2048, [](auto one, int i) { return Kept{1.0 * Round(one * 128 * TableSine(one, i))}; }));
+    f.push_back(Over("scaled sines", 0, 2048,
+                     [](auto one, int i) { return Kept{1.0 * Round(one * 128 * TableSine(one, i))}; }));
     f.push_back(Over("palette ramps", 0, 128, [](auto one, int i) {
         return Kept{1.0 * Round(63 * Sin(i * PiOf(one) / 255)), 1.0 * Round(63 * Sin(one * i / 127))};
     }));
-    f.push_back(Over("logo texture", 0, 256, [](auto one, int y) { return Kept{1.0 * Round(120 * Sin(y * PiOf(one) / 255))}; }));
+    f.push_back(Over("logo texture", 0, 256,
+                     [](auto one, int y) { return Kept{1.0 * Round(120 * Sin(y * PiOf(one) / 255))}; }));
     f.push_back(Over("angle map", 0, 320 * 200, [](auto one, int k) {
         const int dx = k % 320 - 160, dy = k / 320 - 100;
         return Kept{1.0 * Round(ArcTan(one * dx / (dy == 0 ? 1 : dy)) * 256 / PiOf(one))};
     }));
-    f.push_back(Over("wavy distance", 0, 182, [](auto one, int d) { return Kept{1.0 * Round(20 * Sin(d * PiOf(one) / 24))}; }));
+    f.push_back(
+        Over("wavy distance", 0, 182, [](auto one, int d) { return Kept{1.0 * Round(20 * Sin(d * PiOf(one) / 24))}; }));
     f.push_back(Over("landscape heights", 0, 128 * 128 * 36, [](auto one, int k) {
         const int i = k % 128, j = k / 128 % 128, r = k / (128 * 128);
         const auto& waveI = Table<128>([&](int n) { return 45 * Cos(n * PiOf(one) / 32); });
         const auto& waveJ = Table<128>([&](int n) { return 45 * Cos(n * PiOf(one) / 64); });
         return Kept{1.0 * Round(waveI[i] + waveJ[j] + r)};
     }));
-    f.push_back(Over("pattern stripes", 0, 511, [](auto one, int k) { return Kept{1.0 * Round(40 * Cos(k * PiOf(one) / 63))}; }));
+    f.push_back(Over("pattern stripes", 0, 511,
+                     [](auto one, int k) { return Kept{1.0 * Round(40 * Cos(k * PiOf(one) / 63))}; }));
     f.push_back(Over("pattern cells", 0, 256 * 256, [](auto one, int k) {
-        const auto w = one * 20 * TableSine(one, 16 * (k % 256) % 2048) + one * 20 * TableSine(one, 16 * (k / 256) % 2048);
+        const auto w =
+            one * 20 * TableSine(one, 16 * (k % 256) % 2048) + one * 20 * TableSine(one, 16 * (k / 256) % 2048);
         return Kept{w > 0.5 ? 1.0 : 0.0};
     }));
     f.push_back(Over("radial ramp", 0, 320 * 200, [](auto one, int k) {
@@ -215,7 +229,8 @@ std::vector<Formula> ShowFormulas() {
         const auto& sines = Table<511>([&](int n) { return Sin(PiOf(one) * (n - 255) / 5); });
         return Kept{1.0 * Round(one * 8 * j * sines[m + 255])};
     }));
-    f.push_back(Over("ring table", 0, 256, [](auto one, int k) { return Kept{1.0 * Round(270 * Sin(PiOf(one) * k / 128))}; }));
+    f.push_back(
+        Over("ring table", 0, 256, [](auto one, int k) { return Kept{1.0 * Round(270 * Sin(PiOf(one) * k / 128))}; }));
     // A corner's radius: a ring table entry plus a tube wave entry of the first 15 (|v| <= 382).
     f.push_back(Over("pulsing tube corners", 0, 1024 * 801, [](auto one, int k) {
         const int v = k % 801 - 400;
@@ -223,7 +238,8 @@ std::vector<Formula> ShowFormulas() {
     }));
     f.push_back(Over("column scale and tilt", 0, 320 * 2048, [](auto one, int k) {
         const int x = k % 320;
-        return Kept{1.0 * Round(one * 1.5 * (x - 159) + 2048 + 512), 1.0 * Round((x - 159) * (one * TableSine(one, k / 320)))};
+        return Kept{1.0 * Round(one * 1.5 * (x - 159) + 2048 + 512),
+                    1.0 * Round((x - 159) * (one * TableSine(one, k / 320)))};
     }));
     // The engine's and the tubes' rotation matrices (table sines multiplied in extended precision,
     // kept as floats) and the projections through them.
@@ -260,7 +276,8 @@ std::vector<Formula> ShowFormulas() {
         return Kept{1.0 * Round(900 * Sin(PiOf(one) * t / 512)), 1.0 * Round(512 * Cos(PiOf(one) * t / 256)),
                     1.0 * Round(3512 * Cos(PiOf(one) * t / 2024))};
     }));
-    f.push_back(Over("landscape camera", 0, Ticks, [](auto one, int t) { return Kept{1.0 * Round(4096 * Cos(PiOf(one) * t / 127))}; }));
+    f.push_back(Over("landscape camera", 0, Ticks,
+                     [](auto one, int t) { return Kept{1.0 * Round(4096 * Cos(PiOf(one) * t / 127))}; }));
     f.push_back(Over("wave tunnel", 0, Ticks, [](auto one, int t) {
         return Kept{1.0 * Round(100 * Cos(PiOf(one) * t / 510)), 1.0 * Round(40 * Sin(PiOf(one) * t / 128))};
     }));
@@ -317,7 +334,7 @@ TEST(ExtendedSoft, KeepsWhatTheX87KeepsOfTheShowsArithmetic) {
             unsigned char bytes[sizeof soft];
             std::memcpy(bytes, soft.data(), sizeof soft);
             for (unsigned char b : bytes) digest = (digest ^ b) * 0x100000001B3;
-#if __LDBL_MANT_DIG__ == 64
+#if DEMO_EXTENDED_IS_X87
             const Kept x87 = f.x87(k);
             if (x87 == soft || ++differing > 3) continue;
             ADD_FAILURE() << f.name << " at " << k << ": x87 " << x87[0] << " " << x87[1] << " " << x87[2] << " "
@@ -332,7 +349,7 @@ TEST(ExtendedSoft, KeepsWhatTheX87KeepsOfTheShowsArithmetic) {
     }
 }
 
-#if __LDBL_MANT_DIG__ == 64
+#if DEMO_EXTENDED_IS_X87
 
 Bits BitsOf(long double x) {
     std::uint64_t significand;
@@ -356,7 +373,9 @@ TEST(ExtendedSoft, RoundsEveryOperationOnceAsTheX87) {
         long double v = std::ldexp(static_cast<long double>(random() | (std::uint64_t{1} << 63)),
                                    static_cast<int>(random() % 160) - 80 - 63);
         switch (random() % 4) {
-            case 0: v = std::ldexp(static_cast<long double>(random() % 4096), static_cast<int>(random() % 20) - 10); break;
+            case 0:
+                v = std::ldexp(static_cast<long double>(random() % 4096), static_cast<int>(random() % 20) - 10);
+                break;
             case 1: v = std::ldexp(1.0L, static_cast<int>(random() % 130) - 65); break;
             default: break;
         }
@@ -373,8 +392,11 @@ TEST(ExtendedSoft, RoundsEveryOperationOnceAsTheX87) {
             const char* op;
             long double x87;
             ExtendedSoft soft;
-        } results[] = {{"+", a + b, sa + sb}, {"-", a - b, sa - sb}, {"*", a * b, sa * sb},
-                       {"/", a / b, sa / sb}, {"sqrt", std::sqrt(std::fabs(a)), Sqrt(Abs(sa))}};
+        } results[] = {{"+", a + b, sa + sb},
+                       {"-", a - b, sa - sb},
+                       {"*", a * b, sa * sb},
+                       {"/", a / b, sa / sb},
+                       {"sqrt", std::sqrt(std::fabs(a)), Sqrt(Abs(sa))}};
         for (const auto& r : results) {
             if (BitsOf(r.x87) == BitsOf(r.soft)) continue;
             ++differing;

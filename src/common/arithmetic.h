@@ -18,7 +18,7 @@ std::int32_t SaturatedInt32(Wide v) {
     return static_cast<std::int32_t>(
         std::clamp<Wide>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
-#if __LDBL_MANT_DIG__ == 64
+#if DEMO_EXTENDED_IS_X87
 // llrint in the default rounding mode, without the cost of saving the floating-point environment
 // that nearbyint pays.
 inline std::int32_t Round(long double x) { return SaturatedInt32<long long>(std::llrint(x)); }

@@ -11,8 +11,9 @@ using u128 = unsigned __int128;
 // m * 2^e, plus a fraction of one unit of m below it when sticky, rounded once to 64 bits.
 ExtendedSoft Pack(bool negative, std::int32_t e, u128 m, bool sticky) {
     if (m == 0) return ExtendedSoft::FromParts(negative, 0, 0);
-    const int top = 127 - (static_cast<std::uint64_t>(m >> 64) != 0 ? std::countl_zero(static_cast<std::uint64_t>(m >> 64))
-                                                                     : 64 + std::countl_zero(static_cast<std::uint64_t>(m)));
+    const int top =
+        127 - (static_cast<std::uint64_t>(m >> 64) != 0 ? std::countl_zero(static_cast<std::uint64_t>(m >> 64))
+                                                        : 64 + std::countl_zero(static_cast<std::uint64_t>(m)));
     if (top <= 63) return ExtendedSoft::FromParts(negative, e + top, static_cast<std::uint64_t>(m) << (63 - top));
     const int shift = top - 63;
     auto sig = static_cast<std::uint64_t>(m >> shift);
@@ -197,8 +198,7 @@ ExtendedSoft ExtendedSoft::FromMagnitude(bool negative, std::uint64_t magnitude)
 }
 
 ExtendedSoft ExtendedSoft::FromDouble(double v) {
-    // Copied rather than std::bit_cast, which emscripten's libc++ 13 does not have.
-    std::uint64_t bits;
+    std::uint64_t bits;  // std::bit_cast is missing from the libc++ of Debian's emscripten
     std::memcpy(&bits, &v, sizeof bits);
     const bool negative = (bits >> 63) != 0;
     const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
@@ -290,7 +290,6 @@ ExtendedSoft Cos(ExtendedSoft x) {
     if (x.significand_ == 0 || x.exponent_ < TinyExponent) return ExtendedSoft(1);
     return SinOrCos(x, true);
 }
-
 
 // The angle of the vector (1, |x|), turned near the first axis by rotations of arctan 2^-i whose
 // sum is most of the answer (the rotations' growth in length does not change the angle). The

@@ -21,8 +21,7 @@ public:
     // Integers of up to 64 bits, float and double convert exactly. Quad long double would need a
     // rounding the x87 code never does, so it is left out.
     template <typename T>
-        requires(std::is_arithmetic_v<T> && !std::is_same_v<T, long double>)
-    ExtendedSoft(T v) {
+    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, long double>) ExtendedSoft(T v) {
         if constexpr (std::is_floating_point_v<T>)
             *this = FromDouble(static_cast<double>(v));
         else if constexpr (std::is_signed_v<T>)
@@ -103,17 +102,17 @@ inline constexpr T PiIn = T(0xC.90FDAA22168C235p-2L);
 template <>
 inline constexpr ExtendedSoft PiIn<ExtendedSoft> = ExtendedSoft::FromParts(false, 1, 0xC90FDAA22168C235);
 
-#if __LDBL_MANT_DIG__ == 64
-// The x87's long double, under the same names as ExtendedSoft's operations.
+#if __LDBL_MANT_DIG__ == 64 && !defined(DEMO_SOFT_EXTENDED)
+#define DEMO_EXTENDED_IS_X87 1
+using Extended = long double;
+// The x87's long double, under the same names as ExtendedSoft's operations. Elsewhere, and in the
+// software build, they are left out, so that a long double left in the program does not compile.
 inline long double Sqrt(long double x) { return std::sqrt(x); }
 inline long double Sin(long double x) { return std::sin(x); }
 inline long double Cos(long double x) { return std::cos(x); }
 inline long double ArcTan(long double x) { return std::atan(x); }
 inline long double Abs(long double x) { return std::fabs(x); }
-#endif
-
-#if __LDBL_MANT_DIG__ == 64 && !defined(DEMO_SOFT_EXTENDED)
-using Extended = long double;
 #else
+#define DEMO_EXTENDED_IS_X87 0
 using Extended = ExtendedSoft;
 #endif

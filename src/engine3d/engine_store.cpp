@@ -2,11 +2,11 @@
 #include <string>
 
 #include "common/arithmetic.h"
+#include "common/little_endian.h"
 #include "engine3d/engine.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/halt.h"
-#include "common/little_endian.h"
 
 std::array<float, 2049> SinTable{};
 

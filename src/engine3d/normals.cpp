@@ -45,9 +45,7 @@ std::int32_t SquareSum32(std::int32_t x, std::int32_t y, std::int32_t z) {
     return static_cast<std::int32_t>(sq(x) + sq(y) + sq(z));
 }
 
-std::int32_t Rescale(std::int32_t component, std::int32_t len) {
-    return Round(Extended(component) / len * 127);
-}
+std::int32_t Rescale(std::int32_t component, std::int32_t len) { return Round(Extended(component) / len * 127); }
 
 // The cross product of two edges, pulled into the 127 sphere.
 void FaceNormal(const Object3D& obj, std::uint16_t f) {

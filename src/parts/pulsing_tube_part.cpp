@@ -39,8 +39,8 @@ void AddTubeWord() {
 }  // namespace
 
 TubeAngles PulsingTubeAngles(std::int32_t t) {
-    return {static_cast<std::uint16_t>(32u * static_cast<std::uint32_t>(t)),
-            RoundAngle(900 * Sin(Pi * t / 512)), RoundAngle(3512 * Cos(Pi * t / 2024))};
+    return {static_cast<std::uint16_t>(32u * static_cast<std::uint32_t>(t)), RoundAngle(900 * Sin(Pi * t / 512)),
+            RoundAngle(3512 * Cos(Pi * t / 2024))};
 }
 
 void BuildPulseVertices(std::int32_t t, std::int32_t offset) {

@@ -29,9 +29,7 @@ std::uint8_t ShadeComponent(int base, int shade) {
 }
 
 // round(30 sin(pi i / divisor) + 31), the offset inside the rounding.
-int SchemeBlue(int i, int divisor) {
-    return Round(30 * Sin(Pi * i / divisor) + 31);
-}
+int SchemeBlue(int i, int divisor) { return Round(30 * Sin(Pi * i / divisor) + 31); }
 
 void WriteGroup(int group, Rgb base) {
     for (int shade = 0; shade < 16; ++shade)

@@ -23,8 +23,8 @@ void FadeWithRow() { SetPaletteScaled(PaletteBuffer, static_cast<std::uint16_t>(
 }  // namespace
 
 TubeAngles TubeFlightAngles(std::int32_t t) {
-    return {static_cast<std::uint16_t>(8u * static_cast<std::uint32_t>(t)),
-            RoundAngle(900 * Sin(Pi * t / 512)), RoundAngle(512 * Cos(Pi * t / 256))};
+    return {static_cast<std::uint16_t>(8u * static_cast<std::uint32_t>(t)), RoundAngle(900 * Sin(Pi * t / 512)),
+            RoundAngle(512 * Cos(Pi * t / 256))};
 }
 
 void BuildTubeVertices(std::int32_t offset) {

@@ -5,8 +5,12 @@
 #include "common/arithmetic.h"
 
 // Round(amplitude * sin(pi * x / divisor)) and the cosine alike, in extended precision, ties to even.
-inline int RoundSin(Extended amplitude, Extended x, Extended divisor) { return Round(amplitude * Sin(Pi * x / divisor)); }
-inline int RoundCos(Extended amplitude, Extended x, Extended divisor) { return Round(amplitude * Cos(Pi * x / divisor)); }
+inline int RoundSin(Extended amplitude, Extended x, Extended divisor) {
+    return Round(amplitude * Sin(Pi * x / divisor));
+}
+inline int RoundCos(Extended amplitude, Extended x, Extended divisor) {
+    return Round(amplitude * Cos(Pi * x / divisor));
+}
 
 // The palette level the tunnels pulse with: 44..68, so the brightest colours wrap above 64.
 std::uint16_t TunnelPulseLevel(std::int32_t t);

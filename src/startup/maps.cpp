@@ -177,9 +177,8 @@ void MakeRadialRamp(Page& page) {
             const int a = (4 * (y - 99)) / 5;
             const int b = (4 * (x - 159)) / 5;
             const int n = a * a + b * b;
-            const int v = RoundChecked(127 * std::sin(std::numbers::pi * std::sqrt(static_cast<double>(n)) / 512), [&] {
-                return 127 * Sin(Pi * Sqrt(Extended(n)) / 512);
-            });
+            const int v = RoundChecked(127 * std::sin(std::numbers::pi * std::sqrt(static_cast<double>(n)) / 512),
+                                       [&] { return 127 * Sin(Pi * Sqrt(Extended(n)) / 512); });
             page[PageIndex(y * 320 + x)] = static_cast<std::uint8_t>(v);
         }
 }

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,15 +41,17 @@ const Effect& Enter(benchmark::State& state) {
     return effect;
 }
 
-// A directory of its own for the files one benchmark writes, removed afterwards.
+// A directory of its own in $TMPDIR (else /tmp) for the files one benchmark writes, removed
+// afterwards.
 class ScratchDir {
 public:
     ScratchDir() {
-        char name[] = "/tmp/demo-capture-bench-XXXXXX";
-        path_ = mkdtemp(name) ? name : "/tmp";
+        const char* base = std::getenv("TMPDIR");
+        std::string name = std::string(base && *base ? base : "/tmp") + "/demo-capture-bench-XXXXXX";
+        if (mkdtemp(name.data())) path_ = name;
     }
     ~ScratchDir() {
-        if (path_ != "/tmp") std::filesystem::remove_all(path_);
+        if (!path_.empty()) std::filesystem::remove_all(path_);
     }
     const std::string& Path() const { return path_; }
 
@@ -73,6 +76,10 @@ BENCHMARK(BM_CaptureEncodePng)->Args({0, 0})->Args({0, 3})->Args({1, 0});
 void BM_CaptureFrame(benchmark::State& state) {
     const Effect& effect = Enter(state);
     ScratchDir dir;
+    if (dir.Path().empty()) {
+        state.SkipWithError("cannot make a directory for the frames");
+        return;
+    }
     std::vector<std::uint8_t> png;
     std::int32_t t = 0;
     long frame = 0;

@@ -12,6 +12,7 @@
 #include "engine3d/engine.h"
 #include "gfx/vga.h"
 #include "parts/bump_ball_part.h"
+#include "show_stage.h"
 
 namespace {
 
@@ -97,21 +98,19 @@ BENCHMARK_CAPTURE(BM_GouraudTriangle, frame, FrameQuad);
 BENCHMARK_CAPTURE(BM_TextureTriangle, small, SmallTriangles);
 BENCHMARK_CAPTURE(BM_GouraudTriangle, small, SmallTriangles);
 
-// The ball as the start-up leaves it: loaded, centred, normals, warped.
+// A ball of its own, made as the start-up makes the show's (loaded, centred, normals, warped), in
+// the engine the show installed: the unit is neither started afresh nor uninstalled, since the
+// benchmarks of the effects that run after these draw the show's ball in it.
 struct Ball {
     Object3D object;
     Ball() {
-        InitEngineUnit();
-        InstallEngine(450, 240);
+        PreparedShow();
         LoadObject(std::string(DEMO_SOURCE_DIR) + "/assets/kule.fen", object);
         CentreObject(object);
         Calcnormals(object);
         WarpObject(object, 100, 140, 100, 10, 10, 10);
     }
-    ~Ball() {
-        FreeObject(object);
-        UninstallEngine();
-    }
+    ~Ball() { FreeObject(object); }
 };
 
 void BM_CalcnormalsBall(benchmark::State& state) {
