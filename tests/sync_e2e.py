@@ -325,6 +325,9 @@ def main():
     ap.add_argument("--no-server", action="store_true")
     ap.add_argument("--case", choices=sorted(CASES))
     a = ap.parse_args()
+    # The programs run in a directory of their own: a path to them holds from there too. A bare name
+    # is looked up on PATH.
+    a.demo, a.check = (os.path.abspath(p) if os.sep in p else p for p in (a.demo, a.check))
     if a.no_server:
         return no_server(a.demo)
     if a.case:

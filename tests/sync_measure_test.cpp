@@ -53,12 +53,13 @@ std::vector<TimelineFrame> Timeline(const Show& show, const FrameClock& clock, d
 }  // namespace
 
 TEST(SyncMeasure, FindsTheLagOfThePictureBehindTheSound) {
-    Show show;
     const double leadIn = 0.7;
-    Record(show, leadIn, 40, 1.5);
+    // A recorder stopped after the show goes on for a while in silence.
     const FrameClock clock{5e11, 1e9 / Rate * (1 - 150e-6)};
-    for (const double lagMs : {0.0, 40.0, -25.0}) {
-        SCOPED_TRACE(lagMs);
+    for (const auto& [lagMs, trailing] : {std::pair{0.0, 0.0}, {40.0, 0.0}, {-25.0, 0.0}, {0.0, 1.5}, {40.0, 5.0}}) {
+        SCOPED_TRACE(testing::Message() << lagMs << " ms, " << trailing << " s of silence after");
+        Show show;
+        Record(show, leadIn, 40, trailing);
         SyncReport report;
         std::string error;
         ASSERT_TRUE(MeasureSync(show.recording, Rate, clock, EmbeddedData("module.tmp"),
