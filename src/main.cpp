@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/endings.h"
 #include "platform/interrupt.h"
 #include "platform/machine.h"
+#include "platform/virtual_audio_sink.h"
 #include "sound/real_music_kit.h"
 #include "startup/live_display.h"
 #include "startup/live_options.h"
@@ -42,11 +44,15 @@ void PrintUsage() {
         "  --audio-delay MS                    the sound comes MS milliseconds later than the sound\n"
         "                                      device reports (a wireless speaker, say); the picture\n"
         "                                      waits for it; 0 (the default) to 3000\n"
+        "  --no-sound-device                   play the timed show in silence: with sound card 1 the\n"
+        "                                      music goes to no device and the show follows it by the\n"
+        "                                      clock, as it would be heard\n"
         "  --help                              show this and end\n"
         "  --version                           show the version and end\n"
         "Any key ends the show. A bad option ends the program with code 1 before it starts.\n"
         "The music goes to the PulseAudio (or PipeWire) sound server when one answers, else through\n"
-        "SDL; SDL_AUDIODRIVER=NAME plays it through SDL's driver NAME.");
+        "SDL; SDL_AUDIODRIVER=NAME plays it through SDL's driver NAME. --no-sound-device needs none\n"
+        "of them.");
 }
 }  // namespace
 
@@ -76,7 +82,14 @@ int main(int argc, char** argv) {
     platform::WindowKeyboard keyboard(display, terminal);
     ModuleMixer mixer;
     DeviceAudioOutput device;
-    RealMusicKit kit(mixer, device);
+    // Without a device the music is mixed to nowhere as the clock goes, as far ahead as a device's
+    // buffer would hold it, so that the answers are those the sound would give.
+    NoStream nowhere;
+    VirtualAudioSink silent;
+    silent.StreamTo(&nowhere);
+    silent.RenderAhead(100'000'000);
+    const bool noDevice = HasArgument(args, "--no-sound-device");
+    RealMusicKit kit(mixer, noDevice ? static_cast<AudioOutput&>(silent) : device);
     kit.SetAudioDelay(live.audioDelayMs);
     LiveDisplay liveDisplay(display, [&display] { return display.LastPresentedNs(); }, kit);
     if (!live.timeline.empty()) {
@@ -105,9 +118,12 @@ int main(int argc, char** argv) {
     // Kept back until the window opens after the options: without a display the program says so
     // in one line before it writes anything, and the answers that end it before a show need none.
     platform::Console().HoldOutput();
-    int code = RunProgram(args);
+    ProgramSettings settings;
+    settings.argumentCount = static_cast<std::size_t>(argc - 1);
+    int code = RunProgram(args, settings);
     if (!liveDisplay.CloseTimeline()) {
-        std::fprintf(stderr, "demo: cannot write the timeline %s\n", live.timeline.c_str());
+        std::fprintf(stderr, "demo: cannot write the timeline %s: %s\n", live.timeline.c_str(),
+                     std::strerror(liveDisplay.TimelineError()));
         if (code == 0) code = 101;
     }
     // Started from a terminal, the last screen stays there as the window closes; otherwise the

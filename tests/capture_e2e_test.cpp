@@ -501,11 +501,89 @@ TEST_F(CaptureE2e, Mp4HoldsTheFramesAndTheSound) {
     EXPECT_NE(std::find(types.begin(), types.end(), "video"), types.end());
     EXPECT_NE(std::find(types.begin(), types.end(), "audio"), types.end());
     ASSERT_FALSE(fields["width"].empty());
-    EXPECT_EQ(fields["width"][0], "320");
-    EXPECT_EQ(fields["height"][0], "200");
+    EXPECT_EQ(fields["width"][0], "1600") << "at scale 5 unless --scale says otherwise";
+    EXPECT_EQ(fields["height"][0], "1200");
     EXPECT_EQ(fields["nb_frames"][0], "15");
     ASSERT_FALSE(fields["duration"].empty());
     EXPECT_NEAR(std::stod(fields["duration"][0]), 3.0, 0.1);
+}
+
+// Each quality as ffprobe reads it, and a frame decoded by ffmpeg against the picture it was made
+// from: lossless exact, sharp with every pixel its own colour, upload in 2x2 blocks of one colour.
+TEST_F(CaptureE2e, Mp4QualitiesKeepThePixels) {
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const struct {
+        const char* quality;
+        const char* scale;
+        const char* pixelFormat;
+        int factor;            // the video's pixels for one of the picture's, each way
+        int largestDifference;  // of any colour value from the picture's
+    } cases[] = {
+        {"lossless", "", "gbrp", 1, 0},
+        {"sharp", "", "yuv444p", 1, 32},
+        {"upload", "", "yuv420p", 2, 24},
+        {"sharp", " --scale 2", "yuv444p", 1, 32},
+    };
+    for (const auto& c : cases) {
+        const std::string name = Tag(std::string(c.quality) + c.scale);
+        SCOPED_TRACE(name);
+        const fs::path out = Dir(name), mp4 = Dir(name + ".mp4");
+        // A picture full of detail: the stripes and the logo of the striped tunnel.
+        const Outcome o = Run("--out " + out.string() + " --fps 10 --from 58 --to 58.5 --video-quality " + c.quality +
+                              c.scale + " --mp4 " + mp4.string());
+        ASSERT_EQ(o.code, 0) << o.err;
+        const Picture png = LoadPicture(out / FrameName(582));
+        const Outcome probe =
+            Shell("ffprobe -v error -select_streams v -show_entries stream=pix_fmt,width,height -of csv=p=0 " +
+                  mp4.string());
+        EXPECT_EQ(probe.out, std::to_string(png.width * c.factor) + "," + std::to_string(png.height * c.factor) + "," +
+                                 c.pixelFormat + "\n");
+        const fs::path raw = Dir(name + ".rgb");
+        ASSERT_EQ(Shell("ffmpeg -v error -i " + mp4.string() + " -vf 'select=eq(n\\,2)' -frames:v 1 -f rawvideo " +
+                        "-pix_fmt rgb24 " + raw.string())
+                      .code,
+                  0);
+        const std::string decoded = ReadFile(raw);
+        const int width = png.width * c.factor;
+        ASSERT_EQ(decoded.size(), static_cast<std::size_t>(width) * png.height * c.factor * 3);
+        int largest = 0;
+        double total = 0;
+        for (int y = 0; y < png.height * c.factor; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    const int v = static_cast<unsigned char>(decoded[(static_cast<std::size_t>(y) * width + x) * 3 + k]);
+                    const int d = std::abs(v - png.At(x / c.factor, y / c.factor, k));
+                    largest = std::max(largest, d);
+                    total += d;
+                }
+        EXPECT_LE(largest, c.largestDifference);
+        // 4:2:0 at 320 x 200 is 1.7 off on average here, and still 1.04 at scale 5.
+        EXPECT_LT(total / static_cast<double>(decoded.size()), 1.0) << "on average within a step of the picture";
+    }
+}
+
+// A window of show time that holds no frame is refused before anything is computed: the show lasts
+// as long as its song.
+TEST_F(CaptureE2e, AWindowPastTheEndIsRefusedBeforeAnyWork) {
+    const double song = SongSeconds();
+    const auto at = [](double s) { return std::to_string(s); };
+    const std::string out = " --out " + Dir("show").string();
+    const std::vector<std::string> windows = {"--from 300 --to 400", "--from " + at(song),
+                                              "--fps 5 --from " + at(song - 0.05)};
+    for (const std::string& window : windows) {
+        SCOPED_TRACE(window);
+        const Outcome o = Run(window + out);
+        EXPECT_EQ(o.code, 2);
+        EXPECT_NE(o.err.find("is past the end of the show, which lasts"), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_TRUE(o.out.empty()) << o.out;
+        EXPECT_FALSE(fs::exists(Dir("show")));
+    }
+    // The last frame before the song's end is still in a window.
+    const Outcome last = Run("--fps 5 --from " + at(song - 0.25) + " --to 400" + out);
+    EXPECT_EQ(last.code, 0) << last.err;
+    EXPECT_EQ(WrittenFrames(Dir("show")).size(), 1u);
 }
 
 TEST_F(CaptureE2e, Mp4WithoutFfmpegIsRefusedBeforeAnyWork) {
@@ -545,6 +623,8 @@ TEST_F(CaptureE2e, BadCommandLinesEndWithCodeTwo) {
         {out + " --mp4 video", "the name for --mp4 must end in .mp4"},
         {out + " --mp4 " + Dir("show.mkv").string(), "must end in .mp4"},
         {out + " --mp4 " + Dir("mp4").string(), "must end in .mp4"},
+        {out + " --mp4 v.mp4 --video-quality best", "bad value 'best' for --video-quality"},
+        {out + " --video-quality lossless", "--video-quality goes with --mp4"},
     };
     for (const auto& c : cases) {
         const Outcome o = Run(c.args);

@@ -257,11 +257,13 @@ TEST_F(DemoBinary, ValuedOptions) {
         EXPECT_EQ(run.lines, std::vector<std::string>{});
         ExpectNothingWritten();
     }
+    EXPECT_EQ(Run({.args = {"--timeline", unwritable}}).errors,
+              "demo: cannot write the timeline " + unwritable + ": No such file or directory\n");
     const fs::path timeline = root / "cwd" / "-d";
     const auto run = Run({.args = {"--audio-delay", "3000", "--timeline", "-d", "-s"}});
     EXPECT_EQ(run.code, 0) << "-d here names the timeline, not the temporary directory";
     ASSERT_GE(run.lines.size(), 2u);
-    EXPECT_EQ(run.lines[1], "1") << "only -s is the program's";
+    EXPECT_EQ(run.lines[1], "5") << "every word of the command line counts, as DOS counted them";
     std::ifstream in(timeline);
     std::string line;
     std::getline(in, line);
@@ -328,6 +330,25 @@ TEST_F(DemoBinary, HardLinkAtANameKeepsTheOtherFile) {
         EXPECT_EQ(Entries(dir), std::vector<std::string>{"module.tmp"});
         EXPECT_EQ(fs::file_size(dir / "module.tmp"), 35012u);
     }
+}
+
+// A timeline on a disk that fills up: the run ends with 101 and says why. The disk is a full tmpfs in
+// a mount namespace of the test's own.
+TEST_F(DemoBinary, TimelineOnAFullDiskSaysWhy) {
+    const fs::path disk = root / "disk", timeline = disk / "timeline.csv";
+    fs::create_directories(disk);
+    const std::string mount = "unshare -rm sh -c 'mount -t tmpfs -o size=4k tmpfs " + disk.string();
+    if (std::system((mount + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no mount namespace with a tmpfs here";
+    const fs::path errors = root / "errors.txt";
+    const std::string run = mount + " && head -c 8192 /dev/zero > " + (disk / "fill").string() +
+                            " 2>/dev/null; echo 7 | SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy TMPDIR=" +
+                            (root / "tmp").string() + " " + DEMO_BINARY_DIR + "/demo --timeline " + timeline.string() +
+                            " >/dev/null 2>" + errors.string() + "'";
+    const int status = std::system(run.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 101);
+    std::ifstream in(errors);
+    const std::string said(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(said, "demo: cannot write the timeline " + timeline.string() + ": No space left on device\n");
 }
 
 // --timeline FILE is made as demo-capture makes its files: a hard link at the name keeps its data,

@@ -164,6 +164,35 @@ TEST_F(KitOnVirtualSink, AudioDelayMovesTheAnswersLaterByItsLength) {
     }
 }
 
+// A sink that renders ahead of the clock (as the live program's sink to nowhere does) still hears the
+// clock's frame, and holds the sound the kit's look-ahead answers for, as a device's buffer does;
+// without it the look-ahead has nothing to answer from.
+TEST_F(KitOnVirtualSink, RenderingAheadKeepsTheClocksFrameAndServesTheLookAhead) {
+    const GdmSong song;
+    const double row = kit_fixture::RowSeconds(song);
+    const double block = ModuleMixer::BlockFrames / 44100.0;
+    const struct {
+        int aheadMs, lookAheadMs, answeredAheadMs;
+    } cases[] = {{0, 0, 0}, {100, 0, 0}, {100, 30, 30}, {0, 30, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.aheadMs << " ms ahead, " << c.lookAheadMs << " ms look-ahead");
+        sink.RenderAhead(c.aheadMs * Ms);
+        realKit.SetLookAheadNs(c.lookAheadMs * Ms);
+        clock.Advance(-clock.Nanoseconds());
+        Play(song);
+        const double ahead = c.answeredAheadMs / 1000.0;
+        for (int r = 2; r < 64; r += 9) {
+            AdvanceTo(r * row - ahead - 0.0005);
+            EXPECT_EQ(realKit.MusicRowQuery(), r - 1) << r;
+            EXPECT_NEAR(static_cast<double>(sink.Frames()), (r * row - ahead - 0.0005 + c.aheadMs / 1000.0) * 44100, 1)
+                << "rendered as far ahead of the clock as asked";
+            AdvanceTo(r * row - ahead + block + 0.0005);
+            EXPECT_EQ(realKit.MusicRowQuery(), r) << r;
+        }
+        realKit.FreeSoundDriver();
+    }
+}
+
 TEST_F(KitOnVirtualSink, SinkRendersUpToTheClockAndKeepsEveryFrame) {
     ASSERT_EQ(LoadDriver(), 0);
     ASSERT_EQ(LoadModuleBytes(kit_fixture::BuildGdm({})), 0);

@@ -187,8 +187,8 @@ TEST_F(OptionsTest, GreetingEndsWith0UnlessABadDirectoryComesFirst) {
 }
 
 TEST_F(OptionsTest, StartLineIsTheArgumentCount) {
-    StartBody({});
-    StartBody({"-s", "-d", "x"});
+    StartBody(0);
+    StartBody(3);
     EXPECT_EQ(platform::Console().Row(1), "0");
     EXPECT_EQ(platform::Console().Row(2), "3");
     EXPECT_TRUE(TempDir.empty());

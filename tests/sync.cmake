@@ -37,4 +37,18 @@ if(have)
     add_test(NAME sync.${case} COMMAND ${SYNC_E2E} --case ${case})
     set_tests_properties(sync.${case} PROPERTIES TIMEOUT 300)
   endforeach()
+
+  # No server and no device: no word from the libraries, and --no-sound-device plays the show with
+  # the music's position on the clock, as demo-capture has it.
+  if(TARGET demo-capture)
+    add_test(NAME sync.no_device COMMAND ${SYNC_E2E} --case no-device --capture $<TARGET_FILE:demo-capture>)
+    set_tests_properties(sync.no_device PROPERTIES TIMEOUT 300)
+  endif()
+  # The programs named by paths relative to the directory the script starts in (from the build
+  # directory's parent, so that the paths hold a directory and are not looked up on PATH).
+  add_test(NAME sync.relative_paths
+           COMMAND sh -c "exec /usr/bin/python3 \"$0\" \"$(realpath --relative-to=. \"$1\")\" \"$(realpath --relative-to=. \"$2\")\" --case unanswered-socket"
+                   ${CMAKE_CURRENT_SOURCE_DIR}/sync_e2e.py $<TARGET_FILE:demo> $<TARGET_FILE:demo-sync-check>
+           WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/..)
+  set_tests_properties(sync.relative_paths PROPERTIES TIMEOUT 300)
 endif()

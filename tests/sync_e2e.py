@@ -6,7 +6,7 @@ comparing the heard accents with the frames the program presented for them.
   sync_e2e.py DEMO SYNC_CHECK [--seconds S] [--client-latency MS] [--speaker-latency MS]
               [--audio-delay MS] [--expect-median MS] [--max-median MS] [--max-p95 MS] [--sdl]
   sync_e2e.py DEMO SYNC_CHECK --no-server
-  sync_e2e.py DEMO SYNC_CHECK --case CASE
+  sync_e2e.py DEMO SYNC_CHECK --case CASE [--capture DEMO_CAPTURE]
 
 --client-latency asks the server for that much buffering in the program's stream (the server
 reports it); --speaker-latency puts a delay after the sink that nobody reports, like a wireless
@@ -17,7 +17,8 @@ respond.
 --case plays the sound server's faults (see CASES): a server that accepts and never answers
 (a bare listening socket, or PulseAudio stopped with SIGSTOP), the same with a Ctrl-C during the
 attempt, a Ctrl-C mid-show, a server stopped as the show ends, one killed or stopped mid-show, and
-too little address space for it."""
+too little address space for it; and the show with no server and no device (no-device, which
+compares its music position with that of demo-capture, named by --capture)."""
 import argparse
 import os
 import shutil
@@ -73,8 +74,12 @@ def start_server(tmp, procs, extra=()):
     return server, env
 
 
+def has_sound_device():
+    return any(n.startswith("pcm") for n in (os.listdir("/dev/snd") if os.path.isdir("/dev/snd") else []))
+
+
 def no_server(demo):
-    if any(n.startswith("pcm") for n in (os.listdir("/dev/snd") if os.path.isdir("/dev/snd") else [])):
+    if has_sound_device():
         print("this machine has a sound device: nothing to test without one")
         return 0
     tmp = tempfile.mkdtemp(prefix="sync-e2e-")
@@ -254,6 +259,56 @@ def case_server_gone(demo, tmp, procs, how):
     return None
 
 
+def first_rows(frames):
+    """When each (order, row) was first shown, by the frames' (time, order, row)."""
+    first = {}
+    for t, order, row in frames:
+        first.setdefault((order, row), t)
+    return first
+
+
+def case_no_device(demo, tmp, procs):
+    """No sound server and no sound device: sound card 1 says the device does not respond, without a
+    word from the libraries on stderr; with --no-sound-device the show plays, its music position on
+    the clock as demo-capture's virtual clock has it."""
+    env = dict(clean_env(tmp), PULSE_SERVER="unix:" + os.path.join(tmp, "nobody"))
+    if has_sound_device():
+        print("this machine has a sound device: only --no-sound-device is tried")
+    else:
+        d = Demo(demo, env, tmp, procs)
+        code, took = d.wait(PATIENCE)
+        if code != 0 or d.lines()[-2:] != NOT_RESPONDING or d.errors():
+            return "expected the message for code 6, code 0 and nothing on stderr, got %s:\n%s" % (
+                code, "\n".join(d.lines()[-3:] + d.errors()))
+    timeline = os.path.join(tmp, "timeline.csv")
+    d = Demo(demo, env, tmp, procs, ["--no-sound-device", "--timeline", timeline])
+    show_started(d, timeline)
+    time.sleep(6)
+    d.key(b"x")
+    code, took = d.wait(PATIENCE)
+    if code != 0 or d.errors():
+        return "expected code 0 and nothing on stderr, got %s:\n%s" % (code, "\n".join(d.errors()))
+    shown = first_rows(read_timeline(timeline))
+    out = os.path.join(tmp, "capture")
+    subprocess.run([CAPTURE, "--out", out, "--to", "10", "--every", "100000"], env=env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with open(os.path.join(out, "timeline.csv")) as f:
+        next(f)
+        heard = first_rows((round(float(c[1]) * 1e9), int(c[3]), int(c[4])) for c in (l.split(",") for l in f))
+    rows = sorted(set(shown) & set(heard))
+    if len(rows) < 40:
+        return "expected the show to go through 6 s of rows, it showed %d" % len(rows)
+    # Where the show's clock started against the song's; every row then comes when the song has it,
+    # within a frame or two of a loaded machine.
+    offsets = sorted(shown[r] - heard[r] for r in rows)
+    start = offsets[len(offsets) // 2]
+    late = [(r, (shown[r] - heard[r] - start) / 1e6) for r in rows if abs(shown[r] - heard[r] - start) > 100e6]
+    if late:
+        return "rows shown off the song's time: %s" % ", ".join("order %d row %d %+.0f ms" % (*r, ms)
+                                                                 for r, ms in late[:8])
+    return None
+
+
 def vm_peak_kb(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -289,7 +344,9 @@ CASES = {
     "server-dies": lambda *a: case_server_gone(*a, signal.SIGKILL),
     "server-stops": lambda *a: case_server_gone(*a, signal.SIGSTOP),
     "memory": case_memory,
+    "no-device": case_no_device,
 }
+CAPTURE = "demo-capture"  # --capture
 
 
 def run_case(demo, name):
@@ -324,7 +381,13 @@ def main():
     ap.add_argument("--keep", help="copy the recording and the timeline into this directory")
     ap.add_argument("--no-server", action="store_true")
     ap.add_argument("--case", choices=sorted(CASES))
+    ap.add_argument("--capture", help="demo-capture, for the case no-device")
     a = ap.parse_args()
+    global CAPTURE
+    CAPTURE = a.capture or CAPTURE
+    # The programs run in a directory of their own: a path to them holds from there too. A bare name
+    # is looked up on PATH.
+    a.demo, a.check, CAPTURE = (os.path.abspath(p) if os.sep in p else p for p in (a.demo, a.check, CAPTURE))
     if a.no_server:
         return no_server(a.demo)
     if a.case:

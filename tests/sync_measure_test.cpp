@@ -20,15 +20,16 @@ struct Show {
     std::vector<MusicPosition> blocks;  // the song position of each of the mixer's blocks
 };
 
-// The first seconds of the song, leadIn seconds into the recording.
-void Record(Show& show, double leadIn, double seconds) {
+// The first seconds of the song, leadIn seconds into the recording, then trailing seconds of silence.
+void Record(Show& show, double leadIn, double seconds, double trailing = 0) {
     ModuleMixer mixer;
     mixer.BeginStream(Rate);
     ASSERT_EQ(mixer.Load(EmbeddedData("module.tmp")), 0);
     mixer.StartMusic();
     const auto lead = static_cast<std::size_t>(leadIn * Rate);
     const auto blocks = static_cast<std::size_t>(seconds * Rate / ModuleMixer::BlockFrames);
-    show.recording.assign(2 * (lead + blocks * ModuleMixer::BlockFrames), 0);
+    const auto tail = static_cast<std::size_t>(trailing * Rate);
+    show.recording.assign(2 * (lead + blocks * ModuleMixer::BlockFrames + tail), 0);
     for (std::size_t b = 0; b < blocks; ++b) {
         mixer.Render(show.recording.data() + 2 * (lead + b * ModuleMixer::BlockFrames), ModuleMixer::BlockFrames);
         show.blocks.push_back(mixer.PositionAt(b * ModuleMixer::BlockFrames));
@@ -52,12 +53,13 @@ std::vector<TimelineFrame> Timeline(const Show& show, const FrameClock& clock, d
 }  // namespace
 
 TEST(SyncMeasure, FindsTheLagOfThePictureBehindTheSound) {
-    Show show;
     const double leadIn = 0.7;
-    Record(show, leadIn, 40);
+    // A recorder stopped after the show goes on for a while in silence.
     const FrameClock clock{5e11, 1e9 / Rate * (1 - 150e-6)};
-    for (const double lagMs : {0.0, 40.0, -25.0}) {
-        SCOPED_TRACE(lagMs);
+    for (const auto& [lagMs, trailing] : {std::pair{0.0, 0.0}, {40.0, 0.0}, {-25.0, 0.0}, {0.0, 1.5}, {40.0, 5.0}}) {
+        SCOPED_TRACE(testing::Message() << lagMs << " ms, " << trailing << " s of silence after");
+        Show show;
+        Record(show, leadIn, 40, trailing);
         SyncReport report;
         std::string error;
         ASSERT_TRUE(MeasureSync(show.recording, Rate, clock, EmbeddedData("module.tmp"),

@@ -3,12 +3,45 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
+namespace {
+// Whether ALSA has a device to play on: a playback node in /dev/snd.
+bool AlsaHasPlayback() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/snd", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("pcmC", 0) == 0 && name.back() == 'p') return true;
+    }
+    return false;
+}
+
+// Unless a driver is named, SDL tries its drivers in turn. Without a device ALSA only fails, and says
+// so on standard error in many lines, so then it is left out, and sndio with it, which on Linux falls
+// back to ALSA; so are the drivers SDL uses only when named (a file, nothing).
+void ChooseDrivers() {
+    const char* named = std::getenv("SDL_AUDIODRIVER");
+    if ((named && *named) || AlsaHasPlayback()) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        for (const char* skipped : {"alsa", "sndio", "disk", "dummy"})
+            if (driver && std::strcmp(driver, skipped) == 0) driver = nullptr;
+        if (driver) drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+    }
+    // An empty list would be no list: SDL would try them all.
+    SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.empty() ? "none" : drivers.c_str());
+}
+}  // namespace
 
 SdlAudioOutput::~SdlAudioOutput() { Close(); }
 
 bool SdlAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& mixer) {
     Close();
+    ChooseDrivers();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = rate;

@@ -1,5 +1,7 @@
 #include "platform/virtual_audio_sink.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 
 bool VirtualAudioSink::Open(int rate, int, ModulePlayer& mixer) {
@@ -28,12 +30,15 @@ void VirtualAudioSink::Close() {
     mixer_ = nullptr;
 }
 
+std::uint64_t VirtualAudioSink::FrameAt(std::int64_t elapsedNs) const {
+    return startFrame_ + static_cast<std::uint64_t>(static_cast<__int128>(elapsedNs) * rate_ / 1000000000);
+}
+
 std::uint64_t VirtualAudioSink::RenderUntilClock() {
     if (!running_) return frames_;
-    const std::int64_t elapsed = platform::TheClock().Nanoseconds() - startNs_;
+    const std::int64_t elapsed = platform::TheClock().Nanoseconds() - startNs_ + aheadNs_;
     if (elapsed <= 0) return frames_;
-    const auto target =
-        startFrame_ + static_cast<std::uint64_t>(static_cast<__int128>(elapsed) * rate_ / 1000000000);
+    const std::uint64_t target = FrameAt(elapsed);
     if (target > frames_) {
         const std::uint64_t count = target - frames_;
         if (stream_) {
@@ -50,6 +55,8 @@ std::uint64_t VirtualAudioSink::RenderUntilClock() {
 }
 
 std::uint64_t VirtualAudioSink::HeardFrame() {
-    const std::uint64_t frames = RenderUntilClock();
+    const std::uint64_t rendered = RenderUntilClock();
+    const std::int64_t elapsed = platform::TheClock().Nanoseconds() - startNs_;
+    const std::uint64_t frames = running_ ? std::min(rendered, FrameAt(std::max<std::int64_t>(0, elapsed))) : rendered;
     return frames == 0 ? 0 : frames - 1;
 }

@@ -19,6 +19,12 @@ public:
     virtual void Write(std::span<const std::int16_t> interleaved) = 0;
 };
 
+// Where the samples of a sink that plays to nowhere go: a show without a sound device.
+class NoStream : public SampleStream {
+public:
+    void Write(std::span<const std::int16_t>) override {}
+};
+
 class VirtualAudioSink : public AudioOutput {
 public:
     bool Open(int rate, int bufferFrames, ModulePlayer& mixer) override;
@@ -30,15 +36,22 @@ public:
 
     // From the next render on, the samples go to stream instead of Samples(); nullptr keeps them again.
     void StreamTo(SampleStream* stream) { stream_ = stream; }
+    // Renders this much sound beyond the clock, as a device's buffer holds it (none by default); the
+    // frame heard is still the clock's.
+    void RenderAhead(std::int64_t nanoseconds) { aheadNs_ = nanoseconds; }
     // Renders every frame up to the clock's present; returns the number of frames rendered in all.
     std::uint64_t RenderUntilClock();
     const std::vector<std::int16_t>& Samples() const { return samples_; }
     std::uint64_t Frames() const { return frames_; }
 
 private:
+    // The frames since Open by this long after the last Start.
+    std::uint64_t FrameAt(std::int64_t elapsedNs) const;
+
     ModulePlayer* mixer_ = nullptr;
     SampleStream* stream_ = nullptr;
     int rate_ = 0;
+    std::int64_t aheadNs_ = 0;
     bool running_ = false;
     std::int64_t startNs_ = 0;         // clock time of the last Start
     std::uint64_t startFrame_ = 0;     // frames rendered before it

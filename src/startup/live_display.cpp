@@ -1,6 +1,7 @@
 #include "startup/live_display.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <utility>
 
@@ -19,13 +20,14 @@ void LiveDisplay::WriteTimelineTo(std::FILE* file) {
     timeline_ = file;
     // A line at a time, so that whoever follows the file sees each frame as it reaches the screen.
     std::setvbuf(timeline_, nullptr, _IOLBF, 0);
-    std::fputs("frame,presented_ns,part,order,row,ticks,answered_ns\n", timeline_);
+    if (std::fputs("frame,presented_ns,part,order,row,ticks,answered_ns\n", timeline_) < 0) timelineErr_ = errno;
 }
 
 bool LiveDisplay::CloseTimeline() {
     if (!timeline_) return true;
     const bool ok = std::ferror(timeline_) == 0;
-    return std::fclose(std::exchange(timeline_, nullptr)) == 0 && ok;
+    if (std::fclose(std::exchange(timeline_, nullptr)) != 0 && timelineErr_ == 0) timelineErr_ = errno;
+    return ok && timelineErr_ == 0;
 }
 
 void LiveDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) {
@@ -41,6 +43,8 @@ void LiveDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& dac
     kit_.StartAnswering();
     if (!timeline_) return;
     const MusicPosition answered = kit_.LastAnswered();
-    std::fprintf(timeline_, "%ld,%" PRId64 ",%s,%u,%u,%u,%" PRId64 "\n", frames_++, presented, CurrentPartName(),
-                 answered.order, answered.row, PartTicks(), kit_.LastAnsweredNs());
+    if (std::fprintf(timeline_, "%ld,%" PRId64 ",%s,%u,%u,%u,%" PRId64 "\n", frames_++, presented, CurrentPartName(),
+                     answered.order, answered.row, PartTicks(), kit_.LastAnsweredNs()) < 0 &&
+        timelineErr_ == 0)
+        timelineErr_ = errno;
 }

@@ -24,8 +24,9 @@ public:
 
     // The timeline goes to file, which is the display's to close from now on.
     void WriteTimelineTo(std::FILE* file);
-    // False when a line could not be written.
+    // False when a line could not be written; TimelineError() then says why (an errno value).
     bool CloseTimeline();
+    int TimelineError() const { return timelineErr_; }
 
     void Open() override { window_.Open(); }
     void SetMode(platform::VideoMode mode) override { window_.SetMode(mode); }
@@ -36,6 +37,7 @@ private:
     std::function<std::int64_t()> presentedNs_;
     RealMusicKit& kit_;
     std::FILE* timeline_ = nullptr;
+    int timelineErr_ = 0;  // of the first write or close that failed
     long frames_ = 0;
     std::int64_t lastNs_ = 0;
     double leadNs_ = 0;  // from the first question to the screen, averaged over the last frames

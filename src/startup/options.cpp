@@ -37,10 +37,10 @@ void TakeTempDir(const std::vector<std::string>& args, std::size_t& i) {
 
 bool DirectoryWritable(const std::string& fileName) { return platform::ProbeWritable(fileName); }
 
-void StartBody(const std::vector<std::string>& args) {
+void StartBody(std::size_t argumentCount) {
     TempDir.clear();
     AutoDetectSound = true;
-    platform::WriteLn(std::to_string(args.size()));
+    platform::WriteLn(std::to_string(argumentCount));
 }
 
 void ReadOptions(const std::vector<std::string>& args) {

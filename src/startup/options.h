@@ -10,6 +10,6 @@
 bool DirectoryWritable(const std::string& fileName);
 
 // The start of the body: TempDir unset, AutoDetectSound on, the start line (the argument count).
-void StartBody(const std::vector<std::string>& args);
+void StartBody(std::size_t argumentCount);
 // The option loop over the arguments (without the program name); may end the program.
 void ReadOptions(const std::vector<std::string>& args);

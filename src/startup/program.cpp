@@ -19,7 +19,7 @@
 #include "xms/xms.h"
 
 void RunStartup(const std::vector<std::string>& args, const ProgramSettings& settings) {
-    StartBody(args);
+    StartBody(settings.argumentCount.value_or(args.size()));
     ReadOptions(args);
     platform::TheDisplay().Open();
     if (TempDir.empty()) MakePrivateTempDir();

@@ -1,5 +1,6 @@
 #pragma once
 // The program body: from the start line to the exit screen.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,6 +9,9 @@
 struct ProgramSettings {
     // Seeds the random generator instead of the time of day, so that a run can be repeated.
     std::optional<std::uint64_t> seed;
+    // The count on the start line when the caller took words of the command line out of the
+    // arguments (its own options): every word counts, as DOS counted them. Unset: the arguments'.
+    std::optional<std::size_t> argumentCount = std::nullopt;
 };
 
 // The units' start-up code, in the order the program has always run it: rounding mode, sound unit,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -265,6 +266,28 @@ std::string Ended(int status) {
     return "ended with exit code " + std::to_string(WEXITSTATUS(status));
 }
 
+// ffmpeg's video options for a quality. The YUV ones convert with the BT.709 matrix and say so, as
+// players take it for pictures of this size; RGB needs no conversion.
+std::vector<std::string> VideoEncoding(VideoQuality quality) {
+    const std::vector<std::string> bt709 = {"-colorspace", "bt709", "-color_primaries", "bt709",
+                                            "-color_trc", "bt709"};
+    std::vector<std::string> args;
+    switch (quality) {
+        case VideoQuality::Sharp:
+            args = {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p", "-c:v", "libx264",
+                    "-crf", "12"};
+            break;
+        case VideoQuality::Lossless:
+            return {"-c:v", "libx264rgb", "-pix_fmt", "rgb24", "-qp", "0"};
+        case VideoQuality::Upload:
+            args = {"-vf", "scale=iw*2:ih*2:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                    "-c:v", "libx264", "-crf", "18"};
+            break;
+    }
+    args.insert(args.end(), bt709.begin(), bt709.end());
+    return args;
+}
+
 // The written pictures, in order, through a pipe into ffmpeg, at the rate they were taken; the
 // sound from the time of the first of them. The MP4 is made under a temporary name and renamed
 // when it is whole; an interrupt or a failure leaves nothing under either name.
@@ -277,10 +300,13 @@ int Mux(const CaptureOptions& o, const CaptureDisplay& display) {
     char rate[32], start[32];
     std::snprintf(rate, sizeof rate, "%.9g", o.fps / o.every);
     std::snprintf(start, sizeof start, "%.9f", static_cast<double>(frames.front()) / o.fps);
-    const std::vector<std::string> args = {
-        "ffmpeg", "-loglevel", "error", "-y", "-f", "image2pipe", "-c:v", "png", "-framerate", rate, "-i", "-",
-        "-ss", start, "-i", AsFile(o.outDir + "/audio.wav"), "-map", "0:v", "-map", "1:a", "-c:v", "libx264",
-        "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k", "-shortest", AsFile(partial)};
+    std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-y", "-f", "image2pipe", "-c:v", "png",
+                                     "-framerate", rate, "-i", "-", "-ss", start, "-i",
+                                     AsFile(o.outDir + "/audio.wav"), "-map", "0:v", "-map", "1:a"};
+    const std::vector<std::string> video = VideoEncoding(o.quality);
+    args.insert(args.end(), video.begin(), video.end());
+    for (const char* a : {"-c:a", "aac", "-b:a", "192k", "-shortest"}) args.emplace_back(a);
+    args.push_back(AsFile(partial));
     const std::string program = FindFfmpeg();
     int input = -1, err = ENOENT;
     CatchInterrupts(false);
@@ -352,9 +378,29 @@ int SayInterrupted(const CaptureOptions& o, const CaptureDisplay& display, bool 
 
 int InterruptingSignal() { return gSignal; }
 
+namespace {
+// The show lasts as long as its song, which starts with its first frame on the virtual clock: the
+// length the module player gives for the module the show plays.
+double ShowSeconds() {
+    ModuleMixer player;
+    return player.Load(EmbeddedData("module.tmp")) == 0 ? player.SongSeconds() : 0;
+}
+
+// The time of the first frame --from asks for.
+double FirstPictureSeconds(const CaptureOptions& o) {
+    return std::ceil(o.from * o.fps - 1e-9 * o.fps) / o.fps;
+}
+}  // namespace
+
 int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     std::string error;
     if (!options.mp4.empty() && FindFfmpeg().empty()) return Fail("--mp4 needs ffmpeg, which is not installed");
+    if (const double show = ShowSeconds(); FirstPictureSeconds(options) >= show) {
+        char says[128];
+        std::snprintf(says, sizeof says, "--from %g is past the end of the show, which lasts %.3f s", options.from,
+                      show);
+        return Fail(says);
+    }
     CatchInterrupts(true);
     if (!MakeDirectory(options.outDir, error)) return Fail(error, 1);
     CaptureOptions o = options;

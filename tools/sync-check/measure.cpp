@@ -79,12 +79,21 @@ std::vector<float> Mono(std::span<const std::int16_t> stereo) {
     return mono;
 }
 
+// The recording up to its last sound: a recorder goes on after the show has ended, and the silence
+// there, set against the song that would have gone on, would hide where the song lies.
+std::vector<float> UpToLastSound(const std::vector<float>& rec) {
+    constexpr float Silent = 4 / 32768.0f;  // a few steps of 16 bits
+    std::size_t end = rec.size();
+    while (end > 0 && std::fabs(rec[end - 1]) < Silent) --end;
+    return {rec.begin(), rec.begin() + static_cast<std::ptrdiff_t>(end)};
+}
+
 // Where the song starts in the recording, in frames, to the nearest coarse hop: the lag at which the
 // loudness of the two agrees best over at least MinOverlap of song.
 bool SongStart(const std::vector<float>& ref, const std::vector<float>& rec, int rate, long& startFrame,
                std::string& error) {
     const auto hop = static_cast<std::size_t>(rate / 100);
-    const std::vector<double> a = Envelope(ref, hop, false), b = Envelope(rec, hop, false);
+    const std::vector<double> a = Envelope(ref, hop, false), b = Envelope(UpToLastSound(rec), hop, false);
     const std::size_t minOverlap = 1000;  // 10 s
     double best = -2;
     long bestLag = -1;
