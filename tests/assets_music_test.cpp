@@ -27,8 +27,10 @@
 #include "common/little_endian.h"
 #include "composition.h"
 #include "score.h"
+#include "song_figures.h"
 #include "song_loudness.h"
 #include "song_render.h"
+#include "song_show.h"
 
 namespace {
 
@@ -449,6 +451,44 @@ TEST_F(AssetsMusicLoudness, HeadroomAndRangeInBothPlayers) {
         EXPECT_LE(song.truePeak, -1.0) << "true peak, dBFS";
         EXPECT_GE(song.range, 8.0) << "loudness range, LU";
     }
+}
+
+// Wide where the pads, echoes and cymbals are, centred in the low end where kick and bass are.
+TEST_F(AssetsMusicLoudness, WideAboveCentredBelow) {
+    for (const auto& [player, render] : *renders_) {
+        SCOPED_TRACE(player);
+        const double whole = song_check::SideMidDb(render, 0, render.Frames());
+        EXPECT_GE(whole, -12.0) << "side against mid over the song, dB";
+        EXPECT_LE(whole, -8.0) << "side against mid over the song, dB";
+        EXPECT_LT(song_check::SideMidDb(render, 0, render.Frames(), 150), -15.0) << "side against mid below 150 Hz, dB";
+    }
+}
+
+// Where the pictures flash on the four beats, each flash row's hit rises in the 2-8 kHz band more
+// than that of any row of its pattern that does not flash.
+TEST_F(AssetsMusicLoudness, AccentFlashesAreTheBrightestHits) {
+    for (const auto& [player, render] : *renders_) {
+        for (const song_check::FlashPart& part : song_check::FlashParts) {
+            if (part.rows.size() < 4) continue;
+            EXPECT_GT(song_check::MeasureFlashes(render, part).onsetDb, 0.0) << player << ", " << part.name;
+        }
+    }
+}
+
+// The song stops on a cut: the exit screen comes in silence, not under a fade.
+TEST_F(AssetsMusicLoudness, EndsOnACut) {
+    for (const auto& [player, render] : *renders_) {
+        const std::size_t lastRows = 3 * song_check::RowFrames(render);
+        EXPECT_LT(song_check::PeakDb(render, render.Frames() - lastRows, render.Frames()), -60.0)
+            << player << ": the last three rows are silent";
+    }
+}
+
+// The crash keeps its highs: a dull one makes the flashes dull.
+TEST(AssetsMusicSamples, CrashIsBright) {
+    const std::vector<std::uint8_t> crash = song_check::GdmSampleData(Module(), song_check::CrashSample);
+    EXPECT_GE(song_check::EnergyAbove(crash, song_check::GdmSampleRate(Module(), song_check::CrashSample), 8000), 0.05)
+        << "share of the crash's energy above 8 kHz";
 }
 
 // The full-band sections: tube flight, landscape, the groove's return, two-colour tunnel, finale.

@@ -1,6 +1,5 @@
 #include "composition.h"
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,7 @@ using score::Progression;
 using namespace instruments;
 
 // Low end and lead in the middle; pads, echoes and cymbals spread to either side.
-constexpr std::uint8_t PanMap[ChannelCount] = {7, 8, 10, 5, 7, 3, 12, 8, 7, 10, 9, 5, 7, 6};
+constexpr std::uint8_t PanMap[ChannelCount] = {7, 8, 11, 4, 7, 1, 14, 9, 7, 13, 10, 2, 7, 5};
 
 constexpr int DrumNote = 48;  // drums play at their own rate on C-4
 constexpr int BoomNote = 41;  // the kick a fifth down: longer and deeper
@@ -203,10 +202,10 @@ PatternWriter IntroSecond(const Song& song) {
 }
 
 // Over the logo tunnel, which zooms on every fourth row: the kick plays on exactly those rows.
-// Each call of the tunnel opens with a white flash, each pattern with a crash.
+// Each call of the tunnel opens with a white flash, each pattern with the full downbeat.
 PatternWriter BuildKick(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Drums(CrashCh, Crash, DrumNote, CrashOnOne);
+    Downbeat(w);
     w.Drums(KickCh, Kick, DrumNote, Bars("8...6...7...6..."));
     w.Bass(BassCh, BassSample, MainChords, "R.......R...F...", 7);
     w.Pad(PadCh, PadSample, MainChords, 7);
@@ -216,7 +215,7 @@ PatternWriter BuildKick(const Song& song) {
 
 PatternWriter BuildGroove(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Drums(CrashCh, Crash, DrumNote, CrashOnOne);
+    Downbeat(w);
     w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor));
     w.Drums(SnareCh, Snare, DrumNote, Bars("....7.......7...", "....7.......7...", "....7.......7...", "....7.......7.45"));
     w.Drums(OpenHatCh, OpenHat, DrumNote, Bars(Offbeats));
@@ -228,7 +227,7 @@ PatternWriter BuildGroove(const Song& song) {
 
 PatternWriter BuildRise(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Drums(CrashCh, Crash, DrumNote, CrashOnOne);
+    Downbeat(w);
     w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor));
     w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, Backbeat, Rest));
     w.Roll(SnareCh, Snare, DrumNote, 48, 64, 3, 9);
@@ -354,6 +353,9 @@ PatternWriter BuildBack(const Song& song, std::string_view melody) {
     return w;
 }
 
+// The row on which the song stops.
+constexpr int EndCut = 60;
+
 // The last pattern, still a whole tone up: the accents go on over a cadence that comes home to
 // the minor chord on row 48, which rings out under the last crash.
 PatternWriter Ending(const Song& song) {
@@ -364,14 +366,15 @@ PatternWriter Ending(const Song& song) {
     w.Drums(KickCh, Kick, DrumNote, Bars("9...8...8...8...", "99..8...8...8...", "9...8...9...8.8.", "9....9.........."));
     w.Drums(SnareCh, Snare, DrumNote, Bars("....9.......8...", ".9..8.......8...", "....8...9...8.67", ".....9.........."));
     w.Drums(HatCh, ClosedHat, DrumNote, Bars(Eighths, Eighths, Eighths, Rest));
-    w.Drums(OpenHatCh, OpenHat, DrumNote, AccentOpenHat);
+    w.Drums(OpenHatCh, OpenHat, DrumNote, Bars("....9.........7.", ".9............7.", "........9.....7.", ".....9.........."));
     w.Note(48, TomCh, Kick, BoomNote, w.LevelVolume(Kick, 6));
     w.Bass(BassCh, BassSample, chords, {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF", "R.R.R.RFR.R.R.RF", "R..............."}, 9);
     w.Pad(PadCh, PadSample, chords, 9);
     w.Arpeggio(ArpCh, Pluck, chords, "0.1.2.3.........", 8, ArpEchoCh, 4);
     w.Melody(LeadCh, Lead, EndingTune, 9, VibratoFrom, EchoCh, 5, Lift);
-    // The chord dies away over the last ten rows instead of stopping with the song.
-    for (int ch : std::initializer_list<int>{BassCh, PadCh, PadCh + 1, PadCh + 2, LeadCh}) w.FadeOut(ch, 54, 64, 0x01, 3);
+    // The last hit rings under the final crash and then everything stops at once, so the show's
+    // exit arrives in silence instead of under a fade.
+    for (int ch = 0; ch < ChannelCount; ++ch) w.Cut(EndCut, ch);
     return w;
 }
 

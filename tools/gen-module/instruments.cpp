@@ -187,9 +187,10 @@ gdm::Sample MakeOpenHat() {
     return OneShot("open hat", "ohat.smp", 16000, 40, Metal(16000, 0.12, 0.05, 0x2b9, 4000));
 }
 
-// Crash: 0.4 s of wash at a lower rate than the hats, so cut lower.
+// Crash: a quarter second of wash, stored at the hats' rate so that it keeps its highs above
+// 8 kHz, and cut lower than they are for its body.
 gdm::Sample MakeCrash() {
-    return OneShot("crash", "crash.smp", 11025, 50, Metal(11025, 0.42, 0.15, 0x3c5, 2000));
+    return OneShot("crash", "crash.smp", 22050, 50, Metal(22050, 0.25, 0.1, 0x3c5, 2000));
 }
 
 // Bass: a saw whose low-pass closes during the attack and stays open enough for its upper
@@ -221,15 +222,16 @@ gdm::Sample MakePad() {
     });
 }
 
-// Lead: a pulse whose width sweeps once over the loop, with some saw, brighter during the attack.
+// Lead: a pulse of fixed width with some saw, brighter during the attack, then one steady cycle
+// looped: the tone holds still and the patterns give it its motion (glides, vibrato, swells).
+// A width that swept over the loop would repeat at the note's pitch over the loop's cycles, a
+// flutter of a few tens of hertz across the melody's range.
 gdm::Sample MakeLead() {
     constexpr int period = 32;
-    constexpr int cycles = 32;
     constexpr int attack = 6 * period;
-    return Looped("lead", "lead.smp", period, attack, cycles, 32, [&](int n) {
+    constexpr double duty = 0.3;
+    return Looped("lead", "lead.smp", period, attack, 1, 32, [&](int n) {
         const double phase = static_cast<double>(n) / period;
-        const double sweep = static_cast<double>(n - attack) / (period * cycles);
-        const double duty = 0.3 + 0.15 * std::sin(TwoPi * sweep);
         const double bright = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
         return Pulse(phase, duty, 15) + 0.7 * Saw(phase, 7 + 6 * bright, 15);
     });
