@@ -3,7 +3,8 @@
 // sections of different energy, and drum hits on the rows where the pictures flash. The
 // patterns as a tracker shows them hold no clashing notes but the score's named passing notes and
 // end on a minor chord, and both renders keep their headroom and loudness range by ffmpeg's EBU
-// R128 meter.
+// R128 meter, are wide above the bass, hit hardest where the pictures flash, dip nowhere after the
+// title, peak in the finale and end on a cut.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <xmp.h>
@@ -449,7 +450,30 @@ TEST_F(AssetsMusicLoudness, HeadroomAndRangeInBothPlayers) {
         ASSERT_EQ(render.orderStart.size(), static_cast<std::size_t>(OrderCount + 1));
         const song_check::Loudness song = Orders(render, 0, OrderCount - 1);
         EXPECT_LE(song.truePeak, -1.0) << "true peak, dBFS";
-        EXPECT_GE(song.range, 8.0) << "loudness range, LU";
+        EXPECT_GE(song.range, 4.0) << "loudness range, LU";
+        EXPECT_LE(song.range, 8.0) << "loudness range, LU";
+    }
+}
+
+// After the title no stretch falls into a hole: the quietest 10 s stay within 6 LU of the song's
+// median short-term loudness.
+TEST_F(AssetsMusicLoudness, NoDeepDipAfterTheTitle) {
+    for (const auto& [player, render] : *renders_) {
+        const song_check::Dip dip = song_check::DeepestDip(render, render.orderStart.at(2));
+        EXPECT_LE(dip.deepest, 6.0) << player << ": 10 s from " << dip.at << " s against the median "
+                                    << dip.medianShortTerm << " LUFS";
+    }
+}
+
+// The finale peaks: louder than every section of the show before it.
+TEST_F(AssetsMusicLoudness, FinaleIsTheLoudestSection) {
+    const song_check::ShowPart& finale = std::end(song_check::ShowParts)[-1];
+    for (const auto& [player, render] : *renders_) {
+        const double peak = Orders(render, finale.first, finale.last).integrated;
+        for (const song_check::ShowPart& part : song_check::ShowParts) {
+            if (part.first >= finale.first) continue;
+            EXPECT_GE(peak - Orders(render, part.first, part.last).integrated, 1.0) << player << ": against the " << part.name;
+        }
     }
 }
 

@@ -118,6 +118,10 @@ constexpr int VibratoFrom = 6;
 // Full master volume: libxmp leaves the master volume out, so the samples' own volumes set the
 // level for both players alike.
 constexpr std::uint8_t MasterVolume = 64;
+// The finale is the loudest section of the song: the song plays below full global volume until
+// the finale lifts it.
+constexpr std::uint8_t BodyVolume = 54;
+constexpr std::uint8_t FinaleVolume = 64;
 // Speed 6 at 125 BPM: a row lasts 0.12 s, a pattern 7.68 s, the 31 orders 3:58.
 constexpr std::uint8_t SongSpeed = 6;
 constexpr std::uint8_t Tempo = 125;
@@ -187,16 +191,17 @@ void TomFill(PatternWriter& w) {
 // tick every eight rows, where the title swaps its lines.
 PatternWriter IntroOpening(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Pad(PadCh, PadSample, MainChords, 6);
-    w.Arpeggio(ArpCh, Pluck, MainChords, ArpSlow, 6, ArpEchoCh, 3);
+    w.Effect(0, KickCh, gdm::GlobalVolume, BodyVolume);
+    w.Pad(PadCh, PadSample, MainChords, 8);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpSlow, 8, ArpEchoCh, 4);
     return w;
 }
 
 PatternWriter IntroSecond(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Pad(PadCh, PadSample, MainChords, 5);
-    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 5, ArpEchoCh, 3);
-    w.Bass(BassCh, BassSample, MainChords, "R...............", 4);
+    w.Pad(PadCh, PadSample, MainChords, 7);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 7, ArpEchoCh, 4);
+    w.Bass(BassCh, BassSample, MainChords, "R...............", 6);
     w.Drums(HatCh, ClosedHat, DrumNote, Bars("6.......4.......", "6.......4.......", "6.......4.......", "6...4...6.4.5678"));
     return w;
 }
@@ -267,9 +272,9 @@ PatternWriter Dark(const Song& song, std::string_view melody, bool rollAtEnd) {
     if (rollAtEnd) w.Roll(SnareCh, Snare, DrumNote, 48, 64, 2, 9);
     w.Drums(HatCh, ClosedHat, DrumNote, Bars("..7...5...7...5."));
     w.Bass(BassCh, BassSample, DarkChords, "R.......R...F...", 7);
-    w.Pad(PadCh, PadSample, DarkChords, 4);
-    w.Arpeggio(ArpCh, Pluck, DarkChords, ArpEighths, 5);
-    w.Melody(LeadCh, Lead, melody, 6, VibratoFrom, EchoCh, 4);
+    w.Pad(PadCh, PadSample, DarkChords, 7);
+    w.Arpeggio(ArpCh, Pluck, DarkChords, ArpEighths, 7);
+    w.Melody(LeadCh, Lead, melody, 8, VibratoFrom, EchoCh, 5);
     return w;
 }
 
@@ -320,21 +325,23 @@ PatternWriter WaveTunnel(const Song& song, std::string_view melody, bool fillAtE
 PatternWriter Finale(const Song& song, std::string_view melody, bool fillAtEnd) {
     const Progression chords = Transposed(MainChords, Lift);
     PatternWriter w = Accented(song, chords, melody, Lift, fillAtEnd);
+    w.Effect(0, KickCh, gdm::GlobalVolume, FinaleVolume);
     w.Arpeggio(ArpCh, Pluck, chords, ArpEighths, 9);
     return w;
 }
 
 // Pulsing tube, first half: the breakdown. The palette is full on row 0 and dims through the
-// pattern, so each pattern still opens with crash and boom; then only chords, a slow arpeggio,
-// a held bass and the long melody.
+// pattern, so each pattern still opens with crash and boom; then chords, a slow arpeggio, a held
+// bass and the long melody over a soft kick that keeps the pulse.
 PatternWriter Breakdown(const Song& song, std::string_view melody, bool hats) {
     PatternWriter w = song.NewPattern();
     Downbeat(w, 6);
+    w.Drums(KickCh, Kick, DrumNote, Bars("6.......4.......", "6.......4.......", "6.......4.......", hats ? "6.......4...5.5." : "6.......4......."));
     if (hats) w.Drums(HatCh, ClosedHat, DrumNote, Bars("5...3...5...3...", "5...3...5...3...", "5...3...5...3...", "5.3.5.3.5.3.6.7."));
-    w.Bass(BassCh, BassSample, LiftChords, "R...............", 3);
-    w.Pad(PadCh, PadSample, LiftChords, 3);
-    w.Arpeggio(ArpCh, Pluck, LiftChords, ArpSlow, 4, ArpEchoCh, 2);
-    w.Melody(LeadCh, Lead, melody, 4, VibratoFrom, EchoCh, 3);
+    w.Bass(BassCh, BassSample, LiftChords, "R...............", 7);
+    w.Pad(PadCh, PadSample, LiftChords, 7);
+    w.Arpeggio(ArpCh, Pluck, LiftChords, ArpSlow, 7, ArpEchoCh, 4);
+    w.Melody(LeadCh, Lead, melody, 7, VibratoFrom, EchoCh, 4);
     return w;
 }
 

@@ -24,6 +24,7 @@ enum Command : std::uint8_t {
     Extended = 0x0E,
     Arpeggio = 0x10,
     Retrigger = 0x12,
+    GlobalVolume = 0x13,
 };
 
 struct Effect {
