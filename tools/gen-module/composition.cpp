@@ -120,7 +120,7 @@ constexpr int VibratoFrom = 6;
 constexpr std::uint8_t MasterVolume = 64;
 // The finale is the loudest section of the song: the song plays below full global volume until
 // the finale lifts it.
-constexpr std::uint8_t BodyVolume = 54;
+constexpr std::uint8_t BodyVolume = 55;
 constexpr std::uint8_t FinaleVolume = 64;
 // Speed 6 at 125 BPM: a row lasts 0.12 s, a pattern 7.68 s, the 31 orders 3:58.
 constexpr std::uint8_t SongSpeed = 6;
@@ -192,16 +192,16 @@ void TomFill(PatternWriter& w) {
 PatternWriter IntroOpening(const Song& song) {
     PatternWriter w = song.NewPattern();
     w.Effect(0, KickCh, gdm::GlobalVolume, BodyVolume);
-    w.Pad(PadCh, PadSample, MainChords, 8);
-    w.Arpeggio(ArpCh, Pluck, MainChords, ArpSlow, 8, ArpEchoCh, 4);
+    w.Pad(PadCh, PadSample, MainChords, 6);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpSlow, 6, ArpEchoCh, 3);
     return w;
 }
 
 PatternWriter IntroSecond(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Pad(PadCh, PadSample, MainChords, 7);
-    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 7, ArpEchoCh, 4);
-    w.Bass(BassCh, BassSample, MainChords, "R...............", 6);
+    w.Pad(PadCh, PadSample, MainChords, 5);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 5, ArpEchoCh, 3);
+    w.Bass(BassCh, BassSample, MainChords, "R...............", 4);
     w.Drums(HatCh, ClosedHat, DrumNote, Bars("6.......4.......", "6.......4.......", "6.......4.......", "6...4...6.4.5678"));
     return w;
 }

@@ -190,7 +190,7 @@ gdm::Sample MakeOpenHat() {
 // Crash: a quarter second of wash, stored at the hats' rate so that it keeps its highs above
 // 8 kHz, and cut lower than they are for its body.
 gdm::Sample MakeCrash() {
-    return OneShot("crash", "crash.smp", 22050, 50, Metal(22050, 0.25, 0.1, 0x3c5, 2000));
+    return OneShot("crash", "crash.smp", 22050, 58, Metal(22050, 0.25, 0.1, 0x3c5, 2000));
 }
 
 // Bass: a saw whose low-pass closes during the attack and stays open enough for its upper
@@ -198,7 +198,7 @@ gdm::Sample MakeCrash() {
 gdm::Sample MakeBass() {
     constexpr int period = 64;
     constexpr int attack = 8 * period;
-    return Looped("bass", "bass.smp", period, attack, 8, 22, [&](int n) {
+    return Looped("bass", "bass.smp", period, attack, 8, 30, [&](int n) {
         const double closing = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
         const double cutoff = 10.0 + 12.0 * closing * closing;
         const double phase = static_cast<double>(n) / period;
@@ -213,7 +213,7 @@ gdm::Sample MakePad() {
     constexpr int cycles = 64;
     constexpr int loopLength = period * cycles;
     constexpr int attack = 512;
-    return Looped("pad", "pad.smp", period, attack, cycles, 22, [&](int n) {
+    return Looped("pad", "pad.smp", period, attack, cycles, 28, [&](int n) {
         const double pos = static_cast<double>((n - attack + 4 * loopLength) % loopLength) / loopLength;
         const double fadeIn = std::min(1.0, static_cast<double>(n) / attack);
         const double voices = Saw(pos * cycles, 9, 15) + 0.8 * Saw(pos * (cycles - 1), 9, 15) +
