@@ -508,6 +508,14 @@ TEST_F(AssetsMusicLoudness, EndsOnACut) {
     }
 }
 
+// The patterns' craft: glides, slides, vibrato, delays, offsets, retriggers, of many kinds.
+TEST(AssetsMusicPatterns, EffectsOfManyKinds) {
+    const song_check::Effects effects = song_check::CountEffects(Module());
+    std::string kinds;
+    for (const std::string& k : effects.kinds) kinds += " " + k;
+    EXPECT_GE(effects.kinds.size(), 7u) << "kinds:" << kinds;
+}
+
 // The crash keeps its highs: a dull one makes the flashes dull.
 TEST(AssetsMusicSamples, CrashIsBright) {
     const std::vector<std::uint8_t> crash = song_check::GdmSampleData(Module(), song_check::CrashSample);

@@ -180,6 +180,30 @@ void Downbeat(PatternWriter& w, int level = 9) {
     Boom(w, level * 2 / 3);
 }
 
+// Tracker craft on the drums.
+constexpr std::uint8_t NoteDelay = 0xD0;   // extended command: the note starts this many ticks late
+constexpr int SwingTicks = 2;              // of the row's six
+constexpr std::uint8_t SnareTail = 0x02;   // sample offset: 512 samples in, past the drum tone
+constexpr std::uint8_t Stutter = 0x03;     // retrigger every third tick
+
+bool HasNote(const PatternWriter& w, int row, int channel) { return w.Result().rows.at(row).at(channel).note >= 0; }
+
+// The hats between the eighths come a third of a row late: a swing.
+void Swing(PatternWriter& w, int channel) {
+    for (int row = 2; row < gdm::RowsPerPattern; row += 4) {
+        if (HasNote(w, row, channel)) w.Effect(row, channel, gdm::Extended, NoteDelay | SwingTicks);
+    }
+}
+
+// The accent groove's snares: the stutter of rows 17 and 53 retriggered, and the last snare of
+// each bar started past its tone, a lighter stroke of rattle.
+void AccentSnareCraft(PatternWriter& w) {
+    for (int row : {17, 53}) w.Effect(row, SnareCh, gdm::Retrigger, Stutter);
+    for (int row = 12; row < gdm::RowsPerPattern; row += score::RowsPerBar) {
+        if (HasNote(w, row, SnareCh)) w.Effect(row, SnareCh, gdm::SampleOffset, SnareTail);
+    }
+}
+
 // A descending fill on the toms over the last bar.
 void TomFill(PatternWriter& w) {
     constexpr int Rows[] = {48, 51, 54, 56, 58, 60, 61, 62, 63};
@@ -253,6 +277,7 @@ PatternWriter Credits(const Song& song, std::string_view melody, bool fillAtEnd)
     w.Drums(SnareCh, Snare, DrumNote, Bars("....8.......8...", "....8.......8..3", "....8.......8...",
                                              fillAtEnd ? "....8..........." : "....8.......8.34"));
     w.Drums(HatCh, ClosedHat, DrumNote, Bars(Eighths, Eighths, Eighths, fillAtEnd ? Rest : Eighths));
+    Swing(w, HatCh);
     if (fillAtEnd) TomFill(w);
     w.Bass(BassCh, BassSample, MainChords, "R.....R...R...F.", 7);
     w.Pad(PadCh, PadSample, MainChords, 7);
@@ -302,6 +327,7 @@ PatternWriter Accented(const Song& song, const Progression& chords, std::string_
     Boom(w);
     w.Drums(KickCh, Kick, DrumNote, AccentKick);
     w.Drums(SnareCh, Snare, DrumNote, AccentSnare);
+    AccentSnareCraft(w);
     w.Drums(HatCh, ClosedHat, DrumNote, AccentHats);
     w.Drums(OpenHatCh, OpenHat, DrumNote, AccentOpenHat);
     if (fillAtEnd) TomFill(w);

@@ -19,6 +19,7 @@ enum Command : std::uint8_t {
     PortamentoDown = 0x02,
     TonePortamento = 0x03,
     Vibrato = 0x04,
+    SampleOffset = 0x09,
     VolumeSlide = 0x0A,
     SetVolume = 0x0C,
     Extended = 0x0E,

@@ -212,7 +212,7 @@ gdm::Sample MakePad() {
     constexpr int period = 32;
     constexpr int cycles = 64;
     constexpr int loopLength = period * cycles;
-    constexpr int attack = 512;
+    constexpr int attack = 256;
     return Looped("pad", "pad.smp", period, attack, cycles, 28, [&](int n) {
         const double pos = static_cast<double>((n - attack + 4 * loopLength) % loopLength) / loopLength;
         const double fadeIn = std::min(1.0, static_cast<double>(n) / attack);

@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <libopenmpt/libopenmpt.hpp>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -53,38 +51,12 @@ void Report(const char* player, const song_check::Render& r, const std::filesyst
     }
 }
 
-// The effect cells of the patterns as played, and their kinds; a plain volume is no effect.
-void ReportEffects(const std::vector<std::uint8_t>& bytes) {
-    openmpt::module module(bytes);
-    std::size_t cells = 0;
-    std::set<std::string> kinds;
-    for (int o = 0; o < module.get_num_orders(); ++o) {
-        const int pattern = module.get_order_pattern(o);
-        for (int row = 0; row < module.get_pattern_num_rows(pattern); ++row) {
-            for (int c = 0; c < module.get_num_channels(); ++c) {
-                const std::string effect = module.format_pattern_row_channel_command(pattern, row, c, openmpt::module::command_effect);
-                const std::string volume =
-                    module.format_pattern_row_channel_command(pattern, row, c, openmpt::module::command_volumeffect);
-                bool any = false;
-                if (!effect.empty() && effect != "." && effect != " ") {
-                    std::string kind = effect;
-                    const int param = module.get_pattern_row_channel_command(pattern, row, c, openmpt::module::command_parameter);
-                    if (effect == "S") kind += "0123456789ABCDEF"[param >> 4];
-                    kinds.insert(kind);
-                    any = true;
-                }
-                if (!volume.empty() && volume != "." && volume != " " && volume != "v") {
-                    kinds.insert("volume " + volume);
-                    any = true;
-                }
-                cells += any;
-            }
-        }
-    }
+// The effect cells and their kinds, and the crash's highs.
+void ReportPatterns(const std::vector<std::uint8_t>& bytes) {
+    const song_check::Effects effects = song_check::CountEffects(bytes);
     std::string list;
-    for (const std::string& k : kinds) list += " " + k;
-    std::printf("effect cells: %.1f a second, %zu kinds:%s\n", static_cast<double>(cells) / module.get_duration_seconds(),
-                kinds.size(), list.c_str());
+    for (const std::string& k : effects.kinds) list += " " + k;
+    std::printf("effect cells: %.1f a second, %zu kinds:%s\n", effects.perSecond, effects.kinds.size(), list.c_str());
     const std::vector<std::uint8_t> crash = song_check::GdmSampleData(bytes, CrashSample);
     std::printf("crash: %.1f %% of its energy above 8 kHz\n",
                 100 * song_check::EnergyAbove(crash, song_check::GdmSampleRate(bytes, CrashSample), 8000));
@@ -107,7 +79,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path scratch = argc == 3 ? argv[2] : std::filesystem::temp_directory_path();
         Report("libopenmpt", song_check::RenderWithLibopenmpt(module), scratch);
         Report("libxmp", song_check::RenderWithLibxmp(module), scratch);
-        ReportEffects(module);
+        ReportPatterns(module);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "song-check: %s\n", e.what());
         return 1;

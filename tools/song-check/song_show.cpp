@@ -1,6 +1,7 @@
 #include "song_show.h"
 
 #include <algorithm>
+#include <libopenmpt/libopenmpt.hpp>
 #include <limits>
 #include <stdexcept>
 
@@ -52,6 +53,36 @@ FlashMargins MeasureFlashes(const Render& render, const FlashPart& part) {
         margins.loudness = std::min(margins.loudness, flashLoud - otherLoud);
     }
     return margins;
+}
+
+Effects CountEffects(std::span<const std::uint8_t> bytes) {
+    openmpt::module module(bytes.data(), bytes.size());
+    auto blank = [](const std::string& field) { return field.empty() || field == "." || field == " "; };
+    std::size_t cells = 0;
+    Effects effects{0, {}};
+    for (int o = 0; o < module.get_num_orders(); ++o) {
+        const int pattern = module.get_order_pattern(o);
+        for (int row = 0; row < module.get_pattern_num_rows(pattern); ++row) {
+            for (int c = 0; c < module.get_num_channels(); ++c) {
+                const std::string effect = module.format_pattern_row_channel_command(pattern, row, c, openmpt::module::command_effect);
+                const std::string volume =
+                    module.format_pattern_row_channel_command(pattern, row, c, openmpt::module::command_volumeffect);
+                bool any = false;
+                if (!blank(effect)) {
+                    const int param = module.get_pattern_row_channel_command(pattern, row, c, openmpt::module::command_parameter);
+                    effects.kinds.insert(effect == "S" ? effect + "0123456789ABCDEF"[param >> 4] : effect);
+                    any = true;
+                }
+                if (!blank(volume) && volume != "v") {
+                    effects.kinds.insert("volume " + volume);
+                    any = true;
+                }
+                cells += any;
+            }
+        }
+    }
+    effects.perSecond = static_cast<double>(cells) / module.get_duration_seconds();
+    return effects;
 }
 
 std::vector<std::uint8_t> GdmSampleData(std::span<const std::uint8_t> module, int number) {

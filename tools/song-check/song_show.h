@@ -2,7 +2,9 @@
 // The show as the song serves it: its parts and their orders, the rows where the pictures flash,
 // and the module's samples as the file stores them.
 #include <cstdint>
+#include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "song_render.h"
@@ -41,6 +43,14 @@ FlashMargins MeasureFlashes(const Render& render, const FlashPart& part);
 
 // Frames of one row: speed 6 at 125 BPM, 0.12 s.
 std::size_t RowFrames(const Render& render);
+
+// The patterns' effect cells as libopenmpt reads them, in play order: how many a second, and of
+// which kinds (the effect letter, with the sub-command for S; a plain volume is no effect).
+struct Effects {
+    double perSecond;
+    std::set<std::string> kinds;
+};
+Effects CountEffects(std::span<const std::uint8_t> module);
 
 constexpr int CrashSample = 5;  // sample numbers count from 1
 
