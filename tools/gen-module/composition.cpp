@@ -31,12 +31,15 @@ constexpr Chord Em{28, {43, 47, 52}};
 constexpr Chord E{28, {44, 47, 52}};
 constexpr Chord Dm{38, {45, 50, 53}};
 constexpr Chord Bb{34, {46, 50, 53}};
+constexpr Chord FSharp{30, {46, 49, 54}};
 
 constexpr Progression MainChords{Am, ChordF, ChordC, G};
 constexpr Progression DarkChords{Dm, Am, Bb, E};
 constexpr Progression DescentChords{Am, G, ChordF, E};
 constexpr Progression LiftChords{ChordF, G, Em, Am};
 constexpr Progression EndChords{ChordF, G, E, Am};
+// The descent turned towards the finale: its last bar the dominant of B minor.
+constexpr Progression TurnChords{Am, G, ChordF, FSharp};
 
 // The finale lifts the song a whole tone, to B minor.
 constexpr int Lift = 2;
@@ -105,6 +108,10 @@ constexpr std::string_view LiftB = "f5:4 a5:4 c6:8 | d6:4 b5:4 g5:8 | e5:4 g5:4 
 constexpr std::string_view WaveA =
     "a4:4 e5:2 a5:2 r:2 e5:2 a5:2 c6:2 | b5:1 d6:3 b5:2 g5:2 d5:2 g5:2 b5:4 | a5:8 c6:2 a5:2 f5:4 |"
     " e5:5 b5:3 g#5:2 e5:2 b4:4";
+// The first wave melody with its closing arpeggio a whole tone up, on the dominant of B minor.
+constexpr std::string_view WaveTurn =
+    "a4:4 e5:2 a5:2 r:2 e5:2 a5:2 c6:2 | b5:1 d6:3 b5:2 g5:2 d5:2 g5:2 b5:4 | a5:8 c6:2 a5:2 f5:4 |"
+    " f#5:5 c#6:3 a#5:2 f#5:2 c#5:4";
 constexpr std::string_view WaveB = "c6:4 a5:2 g5:2 e5:4 a5:4 | g5:1 b5:3 d6:4 b5:4 g5:4 | f5:4 a5:4 c6:4 f6:4 | e6:5 b5:3 g#5:4 e5:4";
 constexpr std::string_view EndingTune = "a5:4 c6:4 f5:4 a5:4 | g5:4 b5:4 d6:8 | b5:4 g#5:4 e5:8 | a5:16";
 
@@ -341,9 +348,10 @@ PatternWriter Landscape(const Song& song, std::string_view melody, bool fillAtEn
     return Accented(song, DescentChords, melody, 0, fillAtEnd);
 }
 
-PatternWriter WaveTunnel(const Song& song, std::string_view melody, bool fillAtEnd) {
-    PatternWriter w = Accented(song, DescentChords, melody, 0, fillAtEnd);
-    w.Arpeggio(ArpCh, Pluck, DescentChords, ArpSixteenths, 9);
+PatternWriter WaveTunnel(const Song& song, std::string_view melody, bool fillAtEnd,
+                         const Progression& chords = DescentChords) {
+    PatternWriter w = Accented(song, chords, melody, 0, fillAtEnd);
+    w.Arpeggio(ArpCh, Pluck, chords, ArpSixteenths, 9);
     return w;
 }
 
@@ -434,6 +442,7 @@ Score BuildSong() {
     const std::uint8_t back = song.Add(BuildBack(song, LiftA));
     const std::uint8_t wave1 = song.Add(WaveTunnel(song, WaveA, true));
     const std::uint8_t wave2 = song.Add(WaveTunnel(song, WaveB, false));
+    const std::uint8_t turn = song.Add(WaveTunnel(song, WaveTurn, true, TurnChords));
     const std::uint8_t final1 = song.Add(Finale(song, ThemeA, false));
     const std::uint8_t final2 = song.Add(Finale(song, ThemeB, true));
     const std::uint8_t final3 = song.Add(Finale(song, ThemeHigh, false));
@@ -447,7 +456,7 @@ Score BuildSong() {
         tube1, tube2, tube1, tube2,                               // 10-13 tube flight
         land1, land2, land1,                                      // 14-16 landscape
         down1, down2, back, back,                                 // 17-20 pulsing tube
-        wave1, wave2, wave1,                                      // 21-23 two-colour tunnel
+        wave1, wave2, turn,                                       // 21-23 two-colour tunnel
         final1, final2, final4, final3, final1, final4, ending,   // 24-30 ball
     });
 }

@@ -187,10 +187,10 @@ gdm::Sample MakeOpenHat() {
     return OneShot("open hat", "ohat.smp", 16000, 40, Metal(16000, 0.12, 0.05, 0x2b9, 4000));
 }
 
-// Crash: a quarter second of wash, stored at the hats' rate so that it keeps its highs above
+// Crash: a fifth of a second of wash, stored at the hats' rate so that it keeps its highs above
 // 8 kHz, and cut lower than they are for its body.
 gdm::Sample MakeCrash() {
-    return OneShot("crash", "crash.smp", 22050, 58, Metal(22050, 0.25, 0.1, 0x3c5, 2000));
+    return OneShot("crash", "crash.smp", 22050, 58, Metal(22050, 0.2, 0.1, 0x3c5, 2000));
 }
 
 // Bass: a saw whose low-pass closes during the attack and stays open enough for its upper
