@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "composition.h"
 #include "song_figures.h"
 #include "song_loudness.h"
 #include "song_render.h"
@@ -57,6 +58,9 @@ void ReportPatterns(const std::vector<std::uint8_t>& bytes) {
     std::string list;
     for (const std::string& k : effects.kinds) list += " " + k;
     std::printf("effect cells: %.1f a second, %zu kinds:%s\n", effects.perSecond, effects.kinds.size(), list.c_str());
+    const song_check::Writing writing = song_check::MeasureWriting(bytes, composition::PadCh, composition::LeadCh);
+    std::printf("chord changes: %.1f a minute; the lead's intervals %.0f %% stepwise\n", writing.chordChangesPerMinute,
+                100 * writing.stepwise);
     const std::vector<std::uint8_t> crash = song_check::GdmSampleData(bytes, CrashSample);
     std::printf("crash: %.1f %% of its energy above 8 kHz\n",
                 100 * song_check::EnergyAbove(crash, song_check::GdmSampleRate(bytes, CrashSample), 8000));

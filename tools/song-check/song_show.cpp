@@ -85,6 +85,39 @@ Effects CountEffects(std::span<const std::uint8_t> bytes) {
     return effects;
 }
 
+Writing MeasureWriting(std::span<const std::uint8_t> bytes, int firstPadChannel, int leadChannel) {
+    openmpt::module module(bytes.data(), bytes.size());
+    auto note = [&](int pattern, int row, int channel) {
+        const int n = module.get_pattern_row_channel_command(pattern, row, channel, openmpt::module::command_note);
+        return n > 0 && n <= 120 ? n : 0;
+    };
+    int pads[3] = {0, 0, 0}, changes = 0, last = 0, intervals = 0, steps = 0;
+    for (int o = 0; o < module.get_num_orders(); ++o) {
+        const int pattern = module.get_order_pattern(o);
+        for (int row = 0; row < module.get_pattern_num_rows(pattern); ++row) {
+            if (row % 16 == 0) {
+                bool changed = false;
+                for (int v = 0; v < 3; ++v) {
+                    const int n = note(pattern, row, firstPadChannel + v);
+                    if (n == 0 || n == pads[v]) continue;
+                    changed = changed || pads[v] != 0;
+                    pads[v] = n;
+                }
+                changes += changed;
+            }
+            if (const int n = note(pattern, row, leadChannel)) {
+                if (last != 0) {
+                    ++intervals;
+                    const int step = n > last ? n - last : last - n;
+                    steps += step == 1 || step == 2;
+                }
+                last = n;
+            }
+        }
+    }
+    return {changes / (module.get_duration_seconds() / 60), intervals > 0 ? static_cast<double>(steps) / intervals : 0};
+}
+
 std::vector<std::uint8_t> GdmSampleData(std::span<const std::uint8_t> module, int number) {
     std::size_t at = platform::GetLe32(module, 132);
     for (int s = 1; s < number; ++s) at += platform::GetLe32(module, SampleHeader(module, s) + 45);

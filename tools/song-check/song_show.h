@@ -52,6 +52,15 @@ struct Effects {
 };
 Effects CountEffects(std::span<const std::uint8_t> module);
 
+// The harmony and the tune as the patterns hold them: chord changes a minute (a bar whose first
+// row strikes a pad note other than the one sounding on that voice), and the share of the lead's
+// intervals that are steps of one or two semitones.
+struct Writing {
+    double chordChangesPerMinute;
+    double stepwise;
+};
+Writing MeasureWriting(std::span<const std::uint8_t> module, int firstPadChannel, int leadChannel);
+
 constexpr int CrashSample = 5;  // sample numbers count from 1
 
 // Sample `number`'s data and its rate at C-4, read from a GDM file.
