@@ -3,7 +3,8 @@
 // sections of different energy, and drum hits on the rows where the pictures flash. The
 // patterns as a tracker shows them hold no clashing notes but the score's named passing notes and
 // end on a minor chord, and both renders keep their headroom and loudness range by ffmpeg's EBU
-// R128 meter.
+// R128 meter, are wide above the bass, hit hardest where the pictures flash, dip nowhere after the
+// title, peak in the finale and end on a cut.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <xmp.h>
@@ -27,8 +28,10 @@
 #include "common/little_endian.h"
 #include "composition.h"
 #include "score.h"
+#include "song_figures.h"
 #include "song_loudness.h"
 #include "song_render.h"
+#include "song_show.h"
 
 namespace {
 
@@ -447,8 +450,77 @@ TEST_F(AssetsMusicLoudness, HeadroomAndRangeInBothPlayers) {
         ASSERT_EQ(render.orderStart.size(), static_cast<std::size_t>(OrderCount + 1));
         const song_check::Loudness song = Orders(render, 0, OrderCount - 1);
         EXPECT_LE(song.truePeak, -1.0) << "true peak, dBFS";
-        EXPECT_GE(song.range, 8.0) << "loudness range, LU";
+        EXPECT_GE(song.range, 4.0) << "loudness range, LU";
+        EXPECT_LE(song.range, 8.0) << "loudness range, LU";
     }
+}
+
+// After the title no stretch falls into a hole: the quietest 10 s stay within 6 LU of the song's
+// median short-term loudness.
+TEST_F(AssetsMusicLoudness, NoDeepDipAfterTheTitle) {
+    for (const auto& [player, render] : *renders_) {
+        const song_check::Dip dip = song_check::DeepestDip(render, render.orderStart.at(2));
+        EXPECT_LE(dip.deepest, 6.0) << player << ": 10 s from " << dip.at << " s against the median "
+                                    << dip.medianShortTerm << " LUFS";
+    }
+}
+
+// The finale peaks: louder than every section of the show before it.
+TEST_F(AssetsMusicLoudness, FinaleIsTheLoudestSection) {
+    const song_check::ShowPart& finale = std::end(song_check::ShowParts)[-1];
+    for (const auto& [player, render] : *renders_) {
+        const double peak = Orders(render, finale.first, finale.last).integrated;
+        for (const song_check::ShowPart& part : song_check::ShowParts) {
+            if (part.first >= finale.first) continue;
+            EXPECT_GE(peak - Orders(render, part.first, part.last).integrated, 1.0) << player << ": against the " << part.name;
+        }
+    }
+}
+
+// Wide where the pads, echoes and cymbals are, centred in the low end where kick and bass are.
+TEST_F(AssetsMusicLoudness, WideAboveCentredBelow) {
+    for (const auto& [player, render] : *renders_) {
+        SCOPED_TRACE(player);
+        const double whole = song_check::SideMidDb(render, 0, render.Frames());
+        EXPECT_GE(whole, -12.0) << "side against mid over the song, dB";
+        EXPECT_LE(whole, -8.0) << "side against mid over the song, dB";
+        EXPECT_LT(song_check::SideMidDb(render, 0, render.Frames(), 150), -15.0) << "side against mid below 150 Hz, dB";
+    }
+}
+
+// Where the pictures flash on the four beats, each flash row's hit rises in the 2-8 kHz band more
+// than that of any row of its pattern that does not flash.
+TEST_F(AssetsMusicLoudness, AccentFlashesAreTheBrightestHits) {
+    for (const auto& [player, render] : *renders_) {
+        for (const song_check::FlashPart& part : song_check::FlashParts) {
+            if (part.rows.size() < 4) continue;
+            EXPECT_GT(song_check::MeasureFlashes(render, part).onsetDb, 0.0) << player << ", " << part.name;
+        }
+    }
+}
+
+// The song stops on a cut: the exit screen comes in silence, not under a fade.
+TEST_F(AssetsMusicLoudness, EndsOnACut) {
+    for (const auto& [player, render] : *renders_) {
+        const std::size_t lastRows = 3 * song_check::RowFrames(render);
+        EXPECT_LT(song_check::PeakDb(render, render.Frames() - lastRows, render.Frames()), -60.0)
+            << player << ": the last three rows are silent";
+    }
+}
+
+// The patterns' craft: glides, slides, vibrato, delays, offsets, retriggers, of many kinds.
+TEST(AssetsMusicPatterns, EffectsOfManyKinds) {
+    const song_check::Effects effects = song_check::CountEffects(Module());
+    std::string kinds;
+    for (const std::string& k : effects.kinds) kinds += " " + k;
+    EXPECT_GE(effects.kinds.size(), 7u) << "kinds:" << kinds;
+}
+
+// The crash keeps its highs: a dull one makes the flashes dull.
+TEST(AssetsMusicSamples, CrashIsBright) {
+    const std::vector<std::uint8_t> crash = song_check::GdmSampleData(Module(), song_check::CrashSample);
+    EXPECT_GE(song_check::EnergyAbove(crash, song_check::GdmSampleRate(Module(), song_check::CrashSample), 8000), 0.05)
+        << "share of the crash's energy above 8 kHz";
 }
 
 // The full-band sections: tube flight, landscape, the groove's return, two-colour tunnel, finale.

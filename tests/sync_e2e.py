@@ -223,6 +223,10 @@ def case_interrupted_show(demo, tmp, procs):
     return None
 
 
+# Tempo 125 and speed 6 throughout: a row lasts 6 ticks of 2.5/125 s.
+SONG_ROWS_PER_SECOND = 125 / 2.5 / 6
+
+
 def case_server_gone(demo, tmp, procs, how):
     """The server killed, or stopped, mid-show: the show goes on by the clock."""
     server, env = start_server(tmp, procs)
@@ -246,9 +250,10 @@ def case_server_gone(demo, tmp, procs, how):
     def rows_per_second(a, b):
         return ((b[1] * 64 + b[2]) - (a[1] * 64 + a[2])) * 1e9 / (b[0] - a[0])
 
-    # The position carries on from where it was, at the pace the music had: by the clock.
+    # The position carries on from where it was, at the song's own pace: by the clock. (The pace of
+    # the frames before the end is no measure: the first of them may come before the music is heard.)
     went_back = [f for f in after if (f[1], f[2]) < (before[-1][1], before[-1][2])]
-    pace, carried = rows_per_second(before[0], before[-1]), rows_per_second(before[-1], after[-1])
+    pace, carried = SONG_ROWS_PER_SECOND, rows_per_second(before[-1], after[-1])
     if went_back or not 0.75 * pace < carried < 1.25 * pace:
         return ("expected the music's position to carry on from order %d row %d at %.2f rows/s, got %.2f "
                 "rows/s, %d frames behind it (first: order %d row %d)" % (

@@ -1,6 +1,5 @@
 #include "composition.h"
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,7 @@ using score::Progression;
 using namespace instruments;
 
 // Low end and lead in the middle; pads, echoes and cymbals spread to either side.
-constexpr std::uint8_t PanMap[ChannelCount] = {7, 8, 10, 5, 7, 3, 12, 8, 7, 10, 9, 5, 7, 6};
+constexpr std::uint8_t PanMap[ChannelCount] = {7, 8, 11, 4, 7, 1, 14, 9, 7, 13, 10, 2, 7, 5};
 
 constexpr int DrumNote = 48;  // drums play at their own rate on C-4
 constexpr int BoomNote = 41;  // the kick a fifth down: longer and deeper
@@ -32,12 +31,15 @@ constexpr Chord Em{28, {43, 47, 52}};
 constexpr Chord E{28, {44, 47, 52}};
 constexpr Chord Dm{38, {45, 50, 53}};
 constexpr Chord Bb{34, {46, 50, 53}};
+constexpr Chord FSharp{30, {46, 49, 54}};
 
 constexpr Progression MainChords{Am, ChordF, ChordC, G};
 constexpr Progression DarkChords{Dm, Am, Bb, E};
 constexpr Progression DescentChords{Am, G, ChordF, E};
 constexpr Progression LiftChords{ChordF, G, Em, Am};
 constexpr Progression EndChords{ChordF, G, E, Am};
+// The descent turned towards the finale: its last bar the dominant of B minor.
+constexpr Progression TurnChords{Am, G, ChordF, FSharp};
 
 // The finale lifts the song a whole tone, to B minor.
 constexpr int Lift = 2;
@@ -106,6 +108,10 @@ constexpr std::string_view LiftB = "f5:4 a5:4 c6:8 | d6:4 b5:4 g5:8 | e5:4 g5:4 
 constexpr std::string_view WaveA =
     "a4:4 e5:2 a5:2 r:2 e5:2 a5:2 c6:2 | b5:1 d6:3 b5:2 g5:2 d5:2 g5:2 b5:4 | a5:8 c6:2 a5:2 f5:4 |"
     " e5:5 b5:3 g#5:2 e5:2 b4:4";
+// The first wave melody with its closing arpeggio a whole tone up, on the dominant of B minor.
+constexpr std::string_view WaveTurn =
+    "a4:4 e5:2 a5:2 r:2 e5:2 a5:2 c6:2 | b5:1 d6:3 b5:2 g5:2 d5:2 g5:2 b5:4 | a5:8 c6:2 a5:2 f5:4 |"
+    " f#5:5 c#6:3 a#5:2 f#5:2 c#5:4";
 constexpr std::string_view WaveB = "c6:4 a5:2 g5:2 e5:4 a5:4 | g5:1 b5:3 d6:4 b5:4 g5:4 | f5:4 a5:4 c6:4 f6:4 | e6:5 b5:3 g#5:4 e5:4";
 constexpr std::string_view EndingTune = "a5:4 c6:4 f5:4 a5:4 | g5:4 b5:4 d6:8 | b5:4 g#5:4 e5:8 | a5:16";
 
@@ -119,6 +125,10 @@ constexpr int VibratoFrom = 6;
 // Full master volume: libxmp leaves the master volume out, so the samples' own volumes set the
 // level for both players alike.
 constexpr std::uint8_t MasterVolume = 64;
+// The finale is the loudest section of the song: the song plays below full global volume until
+// the finale lifts it.
+constexpr std::uint8_t BodyVolume = 55;
+constexpr std::uint8_t FinaleVolume = 64;
 // Speed 6 at 125 BPM: a row lasts 0.12 s, a pattern 7.68 s, the 31 orders 3:58.
 constexpr std::uint8_t SongSpeed = 6;
 constexpr std::uint8_t Tempo = 125;
@@ -177,6 +187,30 @@ void Downbeat(PatternWriter& w, int level = 9) {
     Boom(w, level * 2 / 3);
 }
 
+// Tracker craft on the drums.
+constexpr std::uint8_t NoteDelay = 0xD0;   // extended command: the note starts this many ticks late
+constexpr int SwingTicks = 2;              // of the row's six
+constexpr std::uint8_t SnareTail = 0x02;   // sample offset: 512 samples in, past the drum tone
+constexpr std::uint8_t Stutter = 0x03;     // retrigger every third tick
+
+bool HasNote(const PatternWriter& w, int row, int channel) { return w.Result().rows.at(row).at(channel).note >= 0; }
+
+// The hats between the eighths come a third of a row late: a swing.
+void Swing(PatternWriter& w, int channel) {
+    for (int row = 2; row < gdm::RowsPerPattern; row += 4) {
+        if (HasNote(w, row, channel)) w.Effect(row, channel, gdm::Extended, NoteDelay | SwingTicks);
+    }
+}
+
+// The accent groove's snares: the stutter of rows 17 and 53 retriggered, and the last snare of
+// each bar started past its tone, a lighter stroke of rattle.
+void AccentSnareCraft(PatternWriter& w) {
+    for (int row : {17, 53}) w.Effect(row, SnareCh, gdm::Retrigger, Stutter);
+    for (int row = 12; row < gdm::RowsPerPattern; row += score::RowsPerBar) {
+        if (HasNote(w, row, SnareCh)) w.Effect(row, SnareCh, gdm::SampleOffset, SnareTail);
+    }
+}
+
 // A descending fill on the toms over the last bar.
 void TomFill(PatternWriter& w) {
     constexpr int Rows[] = {48, 51, 54, 56, 58, 60, 61, 62, 63};
@@ -188,6 +222,7 @@ void TomFill(PatternWriter& w) {
 // tick every eight rows, where the title swaps its lines.
 PatternWriter IntroOpening(const Song& song) {
     PatternWriter w = song.NewPattern();
+    w.Effect(0, KickCh, gdm::GlobalVolume, BodyVolume);
     w.Pad(PadCh, PadSample, MainChords, 6);
     w.Arpeggio(ArpCh, Pluck, MainChords, ArpSlow, 6, ArpEchoCh, 3);
     return w;
@@ -203,10 +238,10 @@ PatternWriter IntroSecond(const Song& song) {
 }
 
 // Over the logo tunnel, which zooms on every fourth row: the kick plays on exactly those rows.
-// Each call of the tunnel opens with a white flash, each pattern with a crash.
+// Each call of the tunnel opens with a white flash, each pattern with the full downbeat.
 PatternWriter BuildKick(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Drums(CrashCh, Crash, DrumNote, CrashOnOne);
+    Downbeat(w);
     w.Drums(KickCh, Kick, DrumNote, Bars("8...6...7...6..."));
     w.Bass(BassCh, BassSample, MainChords, "R.......R...F...", 7);
     w.Pad(PadCh, PadSample, MainChords, 7);
@@ -216,7 +251,7 @@ PatternWriter BuildKick(const Song& song) {
 
 PatternWriter BuildGroove(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Drums(CrashCh, Crash, DrumNote, CrashOnOne);
+    Downbeat(w);
     w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor));
     w.Drums(SnareCh, Snare, DrumNote, Bars("....7.......7...", "....7.......7...", "....7.......7...", "....7.......7.45"));
     w.Drums(OpenHatCh, OpenHat, DrumNote, Bars(Offbeats));
@@ -228,7 +263,7 @@ PatternWriter BuildGroove(const Song& song) {
 
 PatternWriter BuildRise(const Song& song) {
     PatternWriter w = song.NewPattern();
-    w.Drums(CrashCh, Crash, DrumNote, CrashOnOne);
+    Downbeat(w);
     w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor));
     w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, Backbeat, Rest));
     w.Roll(SnareCh, Snare, DrumNote, 48, 64, 3, 9);
@@ -249,6 +284,7 @@ PatternWriter Credits(const Song& song, std::string_view melody, bool fillAtEnd)
     w.Drums(SnareCh, Snare, DrumNote, Bars("....8.......8...", "....8.......8..3", "....8.......8...",
                                              fillAtEnd ? "....8..........." : "....8.......8.34"));
     w.Drums(HatCh, ClosedHat, DrumNote, Bars(Eighths, Eighths, Eighths, fillAtEnd ? Rest : Eighths));
+    Swing(w, HatCh);
     if (fillAtEnd) TomFill(w);
     w.Bass(BassCh, BassSample, MainChords, "R.....R...R...F.", 7);
     w.Pad(PadCh, PadSample, MainChords, 7);
@@ -268,9 +304,9 @@ PatternWriter Dark(const Song& song, std::string_view melody, bool rollAtEnd) {
     if (rollAtEnd) w.Roll(SnareCh, Snare, DrumNote, 48, 64, 2, 9);
     w.Drums(HatCh, ClosedHat, DrumNote, Bars("..7...5...7...5."));
     w.Bass(BassCh, BassSample, DarkChords, "R.......R...F...", 7);
-    w.Pad(PadCh, PadSample, DarkChords, 4);
-    w.Arpeggio(ArpCh, Pluck, DarkChords, ArpEighths, 5);
-    w.Melody(LeadCh, Lead, melody, 6, VibratoFrom, EchoCh, 4);
+    w.Pad(PadCh, PadSample, DarkChords, 7);
+    w.Arpeggio(ArpCh, Pluck, DarkChords, ArpEighths, 7);
+    w.Melody(LeadCh, Lead, melody, 8, VibratoFrom, EchoCh, 5);
     return w;
 }
 
@@ -298,6 +334,7 @@ PatternWriter Accented(const Song& song, const Progression& chords, std::string_
     Boom(w);
     w.Drums(KickCh, Kick, DrumNote, AccentKick);
     w.Drums(SnareCh, Snare, DrumNote, AccentSnare);
+    AccentSnareCraft(w);
     w.Drums(HatCh, ClosedHat, DrumNote, AccentHats);
     w.Drums(OpenHatCh, OpenHat, DrumNote, AccentOpenHat);
     if (fillAtEnd) TomFill(w);
@@ -311,9 +348,10 @@ PatternWriter Landscape(const Song& song, std::string_view melody, bool fillAtEn
     return Accented(song, DescentChords, melody, 0, fillAtEnd);
 }
 
-PatternWriter WaveTunnel(const Song& song, std::string_view melody, bool fillAtEnd) {
-    PatternWriter w = Accented(song, DescentChords, melody, 0, fillAtEnd);
-    w.Arpeggio(ArpCh, Pluck, DescentChords, ArpSixteenths, 9);
+PatternWriter WaveTunnel(const Song& song, std::string_view melody, bool fillAtEnd,
+                         const Progression& chords = DescentChords) {
+    PatternWriter w = Accented(song, chords, melody, 0, fillAtEnd);
+    w.Arpeggio(ArpCh, Pluck, chords, ArpSixteenths, 9);
     return w;
 }
 
@@ -321,21 +359,23 @@ PatternWriter WaveTunnel(const Song& song, std::string_view melody, bool fillAtE
 PatternWriter Finale(const Song& song, std::string_view melody, bool fillAtEnd) {
     const Progression chords = Transposed(MainChords, Lift);
     PatternWriter w = Accented(song, chords, melody, Lift, fillAtEnd);
+    w.Effect(0, KickCh, gdm::GlobalVolume, FinaleVolume);
     w.Arpeggio(ArpCh, Pluck, chords, ArpEighths, 9);
     return w;
 }
 
 // Pulsing tube, first half: the breakdown. The palette is full on row 0 and dims through the
-// pattern, so each pattern still opens with crash and boom; then only chords, a slow arpeggio,
-// a held bass and the long melody.
+// pattern, so each pattern still opens with crash and boom; then chords, a slow arpeggio, a held
+// bass and the long melody over a soft kick that keeps the pulse.
 PatternWriter Breakdown(const Song& song, std::string_view melody, bool hats) {
     PatternWriter w = song.NewPattern();
     Downbeat(w, 6);
+    w.Drums(KickCh, Kick, DrumNote, Bars("6.......4.......", "6.......4.......", "6.......4.......", hats ? "6.......4...5.5." : "6.......4......."));
     if (hats) w.Drums(HatCh, ClosedHat, DrumNote, Bars("5...3...5...3...", "5...3...5...3...", "5...3...5...3...", "5.3.5.3.5.3.6.7."));
-    w.Bass(BassCh, BassSample, LiftChords, "R...............", 3);
-    w.Pad(PadCh, PadSample, LiftChords, 3);
-    w.Arpeggio(ArpCh, Pluck, LiftChords, ArpSlow, 4, ArpEchoCh, 2);
-    w.Melody(LeadCh, Lead, melody, 4, VibratoFrom, EchoCh, 3);
+    w.Bass(BassCh, BassSample, LiftChords, "R...............", 7);
+    w.Pad(PadCh, PadSample, LiftChords, 7);
+    w.Arpeggio(ArpCh, Pluck, LiftChords, ArpSlow, 7, ArpEchoCh, 4);
+    w.Melody(LeadCh, Lead, melody, 7, VibratoFrom, EchoCh, 4);
     return w;
 }
 
@@ -354,6 +394,9 @@ PatternWriter BuildBack(const Song& song, std::string_view melody) {
     return w;
 }
 
+// The row on which the song stops.
+constexpr int EndCut = 60;
+
 // The last pattern, still a whole tone up: the accents go on over a cadence that comes home to
 // the minor chord on row 48, which rings out under the last crash.
 PatternWriter Ending(const Song& song) {
@@ -364,14 +407,15 @@ PatternWriter Ending(const Song& song) {
     w.Drums(KickCh, Kick, DrumNote, Bars("9...8...8...8...", "99..8...8...8...", "9...8...9...8.8.", "9....9.........."));
     w.Drums(SnareCh, Snare, DrumNote, Bars("....9.......8...", ".9..8.......8...", "....8...9...8.67", ".....9.........."));
     w.Drums(HatCh, ClosedHat, DrumNote, Bars(Eighths, Eighths, Eighths, Rest));
-    w.Drums(OpenHatCh, OpenHat, DrumNote, AccentOpenHat);
+    w.Drums(OpenHatCh, OpenHat, DrumNote, Bars("....9.........7.", ".9............7.", "........9.....7.", ".....9.........."));
     w.Note(48, TomCh, Kick, BoomNote, w.LevelVolume(Kick, 6));
     w.Bass(BassCh, BassSample, chords, {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF", "R.R.R.RFR.R.R.RF", "R..............."}, 9);
     w.Pad(PadCh, PadSample, chords, 9);
     w.Arpeggio(ArpCh, Pluck, chords, "0.1.2.3.........", 8, ArpEchoCh, 4);
     w.Melody(LeadCh, Lead, EndingTune, 9, VibratoFrom, EchoCh, 5, Lift);
-    // The chord dies away over the last ten rows instead of stopping with the song.
-    for (int ch : std::initializer_list<int>{BassCh, PadCh, PadCh + 1, PadCh + 2, LeadCh}) w.FadeOut(ch, 54, 64, 0x01, 3);
+    // The last hit rings under the final crash and then everything stops at once, so the show's
+    // exit arrives in silence instead of under a fade.
+    for (int ch = 0; ch < ChannelCount; ++ch) w.Cut(EndCut, ch);
     return w;
 }
 
@@ -398,6 +442,7 @@ Score BuildSong() {
     const std::uint8_t back = song.Add(BuildBack(song, LiftA));
     const std::uint8_t wave1 = song.Add(WaveTunnel(song, WaveA, true));
     const std::uint8_t wave2 = song.Add(WaveTunnel(song, WaveB, false));
+    const std::uint8_t turn = song.Add(WaveTunnel(song, WaveTurn, true, TurnChords));
     const std::uint8_t final1 = song.Add(Finale(song, ThemeA, false));
     const std::uint8_t final2 = song.Add(Finale(song, ThemeB, true));
     const std::uint8_t final3 = song.Add(Finale(song, ThemeHigh, false));
@@ -411,7 +456,7 @@ Score BuildSong() {
         tube1, tube2, tube1, tube2,                               // 10-13 tube flight
         land1, land2, land1,                                      // 14-16 landscape
         down1, down2, back, back,                                 // 17-20 pulsing tube
-        wave1, wave2, wave1,                                      // 21-23 two-colour tunnel
+        wave1, wave2, turn,                                       // 21-23 two-colour tunnel
         final1, final2, final4, final3, final1, final4, ending,   // 24-30 ball
     });
 }

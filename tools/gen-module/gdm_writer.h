@@ -19,11 +19,13 @@ enum Command : std::uint8_t {
     PortamentoDown = 0x02,
     TonePortamento = 0x03,
     Vibrato = 0x04,
+    SampleOffset = 0x09,
     VolumeSlide = 0x0A,
     SetVolume = 0x0C,
     Extended = 0x0E,
     Arpeggio = 0x10,
     Retrigger = 0x12,
+    GlobalVolume = 0x13,
 };
 
 struct Effect {

@@ -187,9 +187,10 @@ gdm::Sample MakeOpenHat() {
     return OneShot("open hat", "ohat.smp", 16000, 40, Metal(16000, 0.12, 0.05, 0x2b9, 4000));
 }
 
-// Crash: 0.4 s of wash at a lower rate than the hats, so cut lower.
+// Crash: a fifth of a second of wash, stored at the hats' rate so that it keeps its highs above
+// 8 kHz, and cut lower than they are for its body.
 gdm::Sample MakeCrash() {
-    return OneShot("crash", "crash.smp", 11025, 50, Metal(11025, 0.42, 0.15, 0x3c5, 2000));
+    return OneShot("crash", "crash.smp", 22050, 58, Metal(22050, 0.2, 0.1, 0x3c5, 2000));
 }
 
 // Bass: a saw whose low-pass closes during the attack and stays open enough for its upper
@@ -197,7 +198,7 @@ gdm::Sample MakeCrash() {
 gdm::Sample MakeBass() {
     constexpr int period = 64;
     constexpr int attack = 8 * period;
-    return Looped("bass", "bass.smp", period, attack, 8, 22, [&](int n) {
+    return Looped("bass", "bass.smp", period, attack, 8, 30, [&](int n) {
         const double closing = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
         const double cutoff = 10.0 + 12.0 * closing * closing;
         const double phase = static_cast<double>(n) / period;
@@ -211,8 +212,8 @@ gdm::Sample MakePad() {
     constexpr int period = 32;
     constexpr int cycles = 64;
     constexpr int loopLength = period * cycles;
-    constexpr int attack = 512;
-    return Looped("pad", "pad.smp", period, attack, cycles, 22, [&](int n) {
+    constexpr int attack = 256;
+    return Looped("pad", "pad.smp", period, attack, cycles, 28, [&](int n) {
         const double pos = static_cast<double>((n - attack + 4 * loopLength) % loopLength) / loopLength;
         const double fadeIn = std::min(1.0, static_cast<double>(n) / attack);
         const double voices = Saw(pos * cycles, 9, 15) + 0.8 * Saw(pos * (cycles - 1), 9, 15) +
@@ -221,15 +222,16 @@ gdm::Sample MakePad() {
     });
 }
 
-// Lead: a pulse whose width sweeps once over the loop, with some saw, brighter during the attack.
+// Lead: a pulse of fixed width with some saw, brighter during the attack, then one steady cycle
+// looped: the tone holds still and the patterns give it its motion (glides, vibrato, swells).
+// A width that swept over the loop would repeat at the note's pitch over the loop's cycles, a
+// flutter of a few tens of hertz across the melody's range.
 gdm::Sample MakeLead() {
     constexpr int period = 32;
-    constexpr int cycles = 32;
     constexpr int attack = 6 * period;
-    return Looped("lead", "lead.smp", period, attack, cycles, 32, [&](int n) {
+    constexpr double duty = 0.3;
+    return Looped("lead", "lead.smp", period, attack, 1, 32, [&](int n) {
         const double phase = static_cast<double>(n) / period;
-        const double sweep = static_cast<double>(n - attack) / (period * cycles);
-        const double duty = 0.3 + 0.15 * std::sin(TwoPi * sweep);
         const double bright = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
         return Pulse(phase, duty, 15) + 0.7 * Saw(phase, 7 + 6 * bright, 15);
     });

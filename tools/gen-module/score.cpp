@@ -222,8 +222,4 @@ void PatternWriter::Roll(int channel, int sample, int note, int from, int to, in
     }
 }
 
-void PatternWriter::FadeOut(int channel, int from, int to, std::uint8_t perTick, int everyRows) {
-    for (int row = from; row < to; row += everyRows) Effect(row, channel, gdm::VolumeSlide, perTick);
-}
-
 }  // namespace score

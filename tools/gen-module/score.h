@@ -84,9 +84,6 @@ public:
     // rising from `fromLevel` to `toLevel`.
     void Roll(int channel, int sample, int note, int from, int to, int fromLevel, int toLevel);
 
-    // Volume slides down on `channel` on every `everyRows`th row of [from, to).
-    void FadeOut(int channel, int from, int to, std::uint8_t perTick, int everyRows = 1);
-
     // Sample `sample`'s own volume scaled by level 0..9.
     int LevelVolume(int sample, int level) const;
 

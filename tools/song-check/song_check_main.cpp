@@ -1,6 +1,8 @@
 // song-check MODULE [SCRATCH_DIR]: renders the module with libopenmpt and libxmp and prints, for
 // each, the level of every order, the loudness of every part of the show, and the whole song's
-// integrated loudness, loudness range, true peak, clipped samples and level per octave band.
+// integrated loudness, loudness range, true peak, clipped samples, level per octave band, width,
+// deepest dip after the title and how the flash rows hit; then, from the patterns, the effect
+// cells per second and their kinds, and the crash's share of energy above 8 kHz.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,23 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "composition.h"
+#include "song_figures.h"
 #include "song_loudness.h"
 #include "song_render.h"
+#include "song_show.h"
 
 namespace {
 
-struct ShowPart {
-    const char* name;
-    int first;
-    int last;
-};
-
-// The show's parts and the orders they run over.
-constexpr ShowPart Parts[] = {
-    {"title", 0, 1},      {"logo tunnel", 2, 4},   {"credits", 5, 7},
-    {"striped tunnel", 8, 9}, {"tube flight", 10, 13}, {"landscape", 14, 16},
-    {"pulsing tube", 17, 20}, {"two-colour tunnel", 21, 23}, {"ball", 24, 30},
-};
+using namespace song_check;
 
 void Report(const char* player, const song_check::Render& r, const std::filesystem::path& scratch) {
     std::printf("== %s: %zu frames at %d Hz, %zu clipped samples\n", player, r.Frames(), r.rate, r.clipped);
@@ -34,7 +28,7 @@ void Report(const char* player, const song_check::Render& r, const std::filesyst
         std::printf("order %2d  rms %6.1f dB  peak %6.1f dB\n", o, song_check::RmsDb(r, r.orderStart[o], r.orderStart[o + 1]),
                     song_check::PeakDb(r, r.orderStart[o], r.orderStart[o + 1]));
     }
-    for (const ShowPart& p : Parts) {
+    for (const ShowPart& p : ShowParts) {
         if (p.last >= orders) continue;
         const auto l = song_check::MeasureLoudness(r, r.orderStart[p.first], r.orderStart[p.last + 1], scratch);
         std::printf("%-18s orders %2d-%2d  %6.1f LUFS  rms %6.1f dB  true peak %5.1f dBFS\n", p.name, p.first, p.last,
@@ -46,6 +40,30 @@ void Report(const char* player, const song_check::Render& r, const std::filesyst
     std::printf(" dB\n");
     const auto all = song_check::MeasureLoudness(r, 0, r.Frames(), scratch);
     std::printf("song: %.1f LUFS, loudness range %.1f LU, true peak %.1f dBFS\n", all.integrated, all.range, all.truePeak);
+    std::printf("side/mid: %.1f dB, below 150 Hz %.1f dB\n", song_check::SideMidDb(r, 0, r.Frames()),
+                song_check::SideMidDb(r, 0, r.Frames(), 150));
+    const song_check::Dip dip = song_check::DeepestDip(r, r.orderStart[2]);
+    std::printf("after the title: deepest 10 s %.1f LU below the median short-term loudness %.1f LUFS, at %.0f s\n",
+                dip.deepest, dip.medianShortTerm, dip.at);
+    for (const FlashPart& f : FlashParts) {
+        const FlashMargins m = MeasureFlashes(r, f);
+        std::printf("flashes, %-18s weakest flash against strongest other row: onset 2-8 kHz %+5.1f dB, 30 ms loudness %+5.1f LU\n",
+                    f.name, m.onsetDb, m.loudness);
+    }
+}
+
+// The effect cells and their kinds, and the crash's highs.
+void ReportPatterns(const std::vector<std::uint8_t>& bytes) {
+    const song_check::Effects effects = song_check::CountEffects(bytes);
+    std::string list;
+    for (const std::string& k : effects.kinds) list += " " + k;
+    std::printf("effect cells: %.1f a second, %zu kinds:%s\n", effects.perSecond, effects.kinds.size(), list.c_str());
+    const song_check::Writing writing = song_check::MeasureWriting(bytes, composition::PadCh, composition::LeadCh);
+    std::printf("chord changes: %.1f a minute; the lead's intervals %.0f %% stepwise\n", writing.chordChangesPerMinute,
+                100 * writing.stepwise);
+    const std::vector<std::uint8_t> crash = song_check::GdmSampleData(bytes, CrashSample);
+    std::printf("crash: %.1f %% of its energy above 8 kHz\n",
+                100 * song_check::EnergyAbove(crash, song_check::GdmSampleRate(bytes, CrashSample), 8000));
 }
 
 }  // namespace
@@ -65,6 +83,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path scratch = argc == 3 ? argv[2] : std::filesystem::temp_directory_path();
         Report("libopenmpt", song_check::RenderWithLibopenmpt(module), scratch);
         Report("libxmp", song_check::RenderWithLibxmp(module), scratch);
+        ReportPatterns(module);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "song-check: %s\n", e.what());
         return 1;
