@@ -15,8 +15,12 @@ set(BACKEND ${DEMO_ROOT}/src/backend)
 add_library(demo-fresh-file STATIC ${BACKEND}/fresh_file.cpp)
 target_include_directories(demo-fresh-file PUBLIC ${DEMO_ROOT}/src)
 # What the core calls of the operating system at link time (files, the endings, the private
-# directory); it calls nothing of the core back.
-add_library(demo-system STATIC ${BACKEND}/posix_files.cpp ${BACKEND}/endings.cpp)
+# directory); it calls nothing of the core back. A platform without signals or a terminal (the web
+# page) sets DEMO_SYSTEM_SOURCES to its own.
+if(NOT DEFINED DEMO_SYSTEM_SOURCES)
+  set(DEMO_SYSTEM_SOURCES ${BACKEND}/posix_files.cpp ${BACKEND}/endings.cpp)
+endif()
+add_library(demo-system STATIC ${DEMO_SYSTEM_SOURCES})
 target_include_directories(demo-system PRIVATE ${DEMO_ROOT}/src)
 target_link_libraries(demo-system PRIVATE demo-fresh-file)
 
@@ -34,7 +38,7 @@ add_custom_command(OUTPUT ${EMBEDDED_SOURCE}
 # src/platform. Of the backends it links only demo-system; what talks to a library lives in
 # src/backend, one target per library, which links the core and is linked only where it is used.
 file(GLOB_RECURSE CORE_SOURCES CONFIGURE_DEPENDS ${DEMO_ROOT}/src/*.cpp)
-list(FILTER CORE_SOURCES EXCLUDE REGEX "/src/(main\\.cpp|backend/)")
+list(FILTER CORE_SOURCES EXCLUDE REGEX "/src/(main\\.cpp|backend/|web/)")
 list(APPEND CORE_SOURCES ${EMBEDDED_SOURCE})
 add_library(democore STATIC ${CORE_SOURCES})
 target_include_directories(democore PUBLIC ${DEMO_ROOT}/src)

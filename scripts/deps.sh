@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the demo need; with --test, also what the tests, the
-# benchmarks and the package check need.
-#   scripts/deps.sh [--test]
+# benchmarks and the package check need; with --web, what the web page's build and its browser
+# tests need (--test includes them).
+#   scripts/deps.sh [--test | --web]
 set -euo pipefail
 # Building and running: the compiler, the build tools, and the libraries the programs link.
 packages=(
@@ -14,6 +15,8 @@ if [ "${1:-}" = --test ]; then
     libgtest-dev libbenchmark-dev
     # players and readers nobody here wrote, and the sanitizer and fuzz builds
     openmpt123 libxmp-dev python3-pil python3-xlib imagemagick clang libclang-rt-14-dev
+    # the extended-precision tests on 64-bit ARM: a cross compiler and qemu's user mode
+    g++-aarch64-linux-gnu qemu-user
     # the window on a private X server, the terminal, the video, a private sound server
     xvfb xauth xdotool openbox ffmpeg tmux pulseaudio pulseaudio-utils
     # dbus-launch, which libdbus runs to start a session bus for a display that has none
@@ -24,6 +27,12 @@ if [ "${1:-}" = --test ]; then
     # and the core for WebAssembly
     g++-aarch64-linux-gnu qemu-user emscripten
   )
+fi
+# The web page: Debian's emscripten, and Chromium with node and npm for its tests (playwright-core
+# comes from npm, tests/web/package-lock.json). A node that brings its own npm is kept.
+if [ "${1:-}" = --test ] || [ "${1:-}" = --web ]; then
+  packages+=(emscripten chromium zlib1g-dev)
+  command -v npm >/dev/null || packages+=(nodejs npm)
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -4,6 +4,7 @@
 - the subsystem folders include no library or system header beyond the C++ standard library;
 - the effects do not include the program's road (src/startup);
 - the graph of folders that include each other has no cycle;
+- emscripten's headers appear only in src/web, the web page's platform;
 - vector intrinsics headers, target attributes and processor checks appear only in the fenced
   files: a directory named for its instruction set (x86/, arm/, wasm/) holds that set's code, and
   parts/vector_paths.h, the one header that says which is built, marks the functions for it.
@@ -19,6 +20,8 @@ import sys
 SUBSYSTEMS = {"common", "showdata", "startup", "xms", "gfx", "engine3d", "parts", "sound", "platform"}
 # The one folder that talks to libraries and the operating system.
 BACKEND = "backend"
+# The web page's platform: the only folder that includes emscripten's headers.
+WEB = "web"
 
 # The C++ standard library, which every folder may use.
 STANDARD = set("""
@@ -77,6 +80,9 @@ def breaches_in(src):
                     if not m:
                         continue
                     kind, header = m.groups()
+                    if kind == "<" and header.startswith("emscripten") and folder != WEB:
+                        breaches.append(f"{where}: emscripten's header outside src/web: <{header}>")
+                        continue
                     if kind == "<" and INTRINSICS.match(header):
                         if fence is None or not FENCES[fence].match(header):
                             breaches.append(f"{where}: an intrinsics header outside its fenced files: <{header}>")
@@ -109,6 +115,8 @@ def self_test():
                            "__attribute__((target_clones(\"avx2\", \"default\"))) void H();\n",
         "parts/i.cpp": "__attribute__((target(\"avx2\"))) void I();\nbool J() { return __builtin_cpu_supports(\"avx2\"); }\n",
         "backend/k.cpp": "#include <emmintrin.h>\n",
+        "backend/l.cpp": "#include <emscripten.h>\n",
+        "web/m.cpp": "#include <emscripten.h>\n#include <emscripten/html5.h>\n",
         "parts/vector_paths.h": "#define DEMO_AVX2 __attribute__((target(\"avx2\")))\n",
     }
     expected = ["gfx/a.cpp:1: gfx/ includes a library or system header: <unistd.h>",
@@ -121,7 +129,8 @@ def self_test():
                 "__attribute__((target(\"avx2\"))) void I();",
                 "parts/i.cpp:2: code for one processor outside the fenced files: "
                 "bool J() { return __builtin_cpu_supports(\"avx2\"); }",
-                "backend/k.cpp:1: an intrinsics header outside its fenced files: <emmintrin.h>"]
+                "backend/k.cpp:1: an intrinsics header outside its fenced files: <emmintrin.h>",
+                "backend/l.cpp:1: emscripten's header outside src/web: <emscripten.h>"]
     with tempfile.TemporaryDirectory() as src:
         for name, text in tree.items():
             os.makedirs(os.path.join(src, os.path.dirname(name)), exist_ok=True)
@@ -131,7 +140,7 @@ def self_test():
     if sorted(found) != sorted(expected):
         print("self-test: expected", expected, "found", found)
         return 1
-    print("self-test: every kind of breach is caught, the backend's own includes and the fenced vector code are not")
+    print("self-test: every kind of breach is caught, the backend's own includes, the fenced vector code and the web page's emscripten are not")
     return 0
 
 

@@ -2,33 +2,15 @@
 // virtual audio sink, one frame every 1/F s), written as lines of digests instead of pictures: the
 // twelve precalculated blocks, then for every frame the digest of its RGB picture with the part,
 // the song's order and row and the part's ticks. The same lines on two machines are the same show.
-#include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
-#include <vector>
 
-#include "backend/module_mixer.h"
-#include "fnv1a.h"
-#include "gfx/partclock.h"
+#include "digest_show.h"
 #include "parts/vector_paths.h"
-#include "platform/clock.h"
-#include "platform/display.h"
 #include "platform/endings.h"
 #include "platform/interrupt.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/presentation.h"
-#include "platform/virtual_audio_sink.h"
-#include "showdata/blocks.h"
-#include "sound/music.h"
-#include "sound/real_music_kit.h"
-#include "startup/program.h"
-#include "startup/sequence.h"
-#include "xms/xms.h"
 
 namespace {
 const char* const Usage =
@@ -84,57 +66,6 @@ bool ParseOptions(int argc, char** argv, DigestOptions& o, std::string& error) {
     return true;
 }
 
-std::uint64_t Digest(std::span<const std::uint8_t> bytes) {
-    Fnv1a hash;
-    hash.Add(bytes.data(), bytes.size());
-    return hash.Value();
-}
-
-// The sound is rendered, so that the song moves on, and thrown away.
-class DiscardedSound : public SampleStream {
-public:
-    void Write(std::span<const std::int16_t>) override {}
-};
-
-// Each frame as a line; before the first, the blocks as the precalculation left them. Then the
-// clock moves on to the next frame's time.
-class DigestDisplay : public platform::Display {
-public:
-    DigestDisplay(platform::VirtualClock& clock, double fps) : clock_(clock), fps_(fps) {}
-
-    void SetMode(platform::VideoMode) override {}
-    void ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) override {
-        if (frames_ == 0) PrintBlocks();
-        const long n = frames_++;
-        const auto colours = platform::DacColours(dac);
-        for (int o = 0; o < FrameBytes; ++o) {
-            const std::uint32_t c = colours[screen[o]];
-            rgb_[3 * o] = static_cast<std::uint8_t>(c >> 16);
-            rgb_[3 * o + 1] = static_cast<std::uint8_t>(c >> 8);
-            rgb_[3 * o + 2] = static_cast<std::uint8_t>(c);
-        }
-        std::printf("%ld %016llx %s %u %u %u\n", n, static_cast<unsigned long long>(Digest(rgb_)), CurrentPartName(),
-                    GetMusicOrder(), GetMusicRow(), PartTicks());
-        // Frame n+1 is at exactly (n+1)/fps: no drift from summing rounded steps.
-        const auto next = static_cast<std::int64_t>(std::llround(static_cast<double>(n + 1) * 1e9 / fps_));
-        clock_.Advance(next - clock_.Nanoseconds());
-    }
-
-private:
-    static void PrintBlocks() {
-        std::vector<std::uint8_t> block(65536);
-        const auto handles = BlockHandles();
-        for (std::size_t i = 0; i < handles.size(); ++i) {
-            if (!CopyFromXms(*handles[i], 0, 65536, block.data())) std::fill(block.begin(), block.end(), 0);
-            std::printf("block %02zu %016llx\n", i + 1, static_cast<unsigned long long>(Digest(block)));
-        }
-    }
-
-    platform::VirtualClock& clock_;
-    double fps_;
-    long frames_ = 0;
-    std::vector<std::uint8_t> rgb_ = std::vector<std::uint8_t>(3 * FrameBytes);
-};
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,24 +85,9 @@ int main(int argc, char** argv) {
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
 
-    ModuleMixer mixer;
-    VirtualAudioSink sink;
-    DiscardedSound discarded;
-    sink.StreamTo(&discarded);
-    RealMusicKit kit(mixer, sink);
     platform::VirtualClock clock;
-    DigestDisplay display(clock, options.fps);
-    platform::ScriptedKeyboard keyboard("1");  // sound device 1 in the sound menu
-    platform::MachineParts parts;
-    parts.clock = &clock;
-    parts.display = &display;
-    parts.keyboard = &keyboard;
-    parts.kit = &kit;
-    int code = 0;
-    {
-        const platform::Machine machine(parts);
-        code = RunProgram({}, ProgramSettings{options.seed});
-    }
+    DigestDisplay display(clock, options.fps, stdout);
+    const int code = PlayVirtualShow(options.seed, clock, display);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "demo-digest: cannot write the lines\n");
         return 1;

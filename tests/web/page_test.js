@@ -1,0 +1,235 @@
+// The web page in a real browser: Debian's Chromium, headless, driven by playwright-core, the page
+// served on 127.0.0.1 by this script itself (or opened from the file system).
+//   node page_test.js show PAGE_DIR OUT_DIR       text start, menu, key 1, the show with sound, a
+//                                                 key, the exit screen; screenshots into OUT_DIR
+//   node page_test.js nosound PAGE_DIR OUT_DIR    the menu's 7 button (a tap): the silent run, one
+//                                                 frame an effect, to the exit screen
+//   node page_test.js single HTML_FILE OUT_DIR    the one-file page from file://, key 7
+//   node page_test.js hidden PAGE_DIR             the show while the page is hidden and after
+//   node page_test.js hold PAGE_DIR SEED FPS OUT_DIR N,N,...   those frames held on the canvas:
+//                                                 OUT_DIR/frame-N.rgba as the canvas has them
+//                                                 (320x200, RGBA) and a screenshot frame-N.png
+//   node page_test.js digest PAGE_DIR SEED FPS EXPECTED   demo-digest's lines from the page
+//   node page_test.js bench PAGE_DIR [SEED FPS]   each effect's frame time, printed
+// Exits 0 when every check held, 1 with the first that did not.
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const { chromium } = require('playwright-core');
+
+const Types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+
+// A static server for one folder on 127.0.0.1, on a port the system picks.
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const name = path.join(dir, decodeURIComponent(new URL(req.url, 'http://x').pathname));
+    const file = name.endsWith('/') ? path.join(name, 'index.html') : name;
+    fs.readFile(file, (err, data) => {
+      if (err) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      res.writeHead(200, { 'Content-Type': Types[path.extname(file)] || 'application/octet-stream' });
+      res.end(data);
+    });
+  });
+  return new Promise((resolve) =>
+    server.listen(0, '127.0.0.1', () => resolve({ server, url: `http://127.0.0.1:${server.address().port}/` })));
+}
+
+async function launch() {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    // Playwright mutes headless audio; the page's sound is part of what is tested.
+    ignoreDefaultArgs: ['--mute-audio'],
+    args: ['--no-sandbox'],
+  });
+}
+
+function check(ok, what) {
+  if (!ok) throw new Error(what);
+  console.log('ok: ' + what);
+}
+
+// The page, its text lines as it mirrors them to the console, and waits on them.
+async function open(browser, url) {
+  const page = await browser.newPage({ viewport: { width: 960, height: 720 } });
+  const lines = [];
+  const errors = [];
+  page.on('console', (m) => lines.push(m.text()));
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(url);
+  const waitLine = async (text, seconds) => {
+    const end = Date.now() + seconds * 1000;
+    while (!lines.some((l) => l.includes(text))) {
+      if (errors.length) throw new Error('page error: ' + errors[0]);
+      if (Date.now() > end) throw new Error(`no line "${text}" within ${seconds} s; lines: ${JSON.stringify(lines)}`);
+      await page.waitForTimeout(50);
+    }
+  };
+  const web = (expression) => page.evaluate(expression);
+  // Until the program has ended (its exit code on the page), failing at once on a page error.
+  const waitEnded = async (seconds) => {
+    const end = Date.now() + seconds * 1000;
+    while ((await web(() => document.body.dataset.ended)) === undefined) {
+      if (errors.length) throw new Error('page error: ' + errors[0]);
+      if (Date.now() > end) throw new Error(`the program did not end within ${seconds} s`);
+      await page.waitForTimeout(250);
+    }
+  };
+  return { page, lines, errors, waitLine, web, waitEnded };
+}
+
+// The program's private directories in the page's in-memory file system.
+const privateDirectories = (p) => p.web(() => Module.FS.readdir('/tmp').filter((n) => n !== '.' && n !== '..'));
+
+// From the start line to the exit screen, with key as the menu's answer (a key or a tap).
+async function playThrough(p, out, answer, { sound }) {
+  await p.waitLine('ZiNGoS 3D engine v1.0', 30);
+  await p.page.screenshot({ path: path.join(out, 'text-start.png') });
+  const size = await p.web(() => {
+    const c = document.getElementById('screen');
+    return [c.width, c.height, Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio)];
+  });
+  check(size[0] === size[2] && size[1] === size[3], `the canvas has the page's own pixels (${size[0]}x${size[1]})`);
+  await p.waitLine('7. Nosound', 60);
+  await p.page.waitForFunction(() => !document.getElementById('menu-keys').hidden, null, { timeout: 10000 });
+  check(true, 'the sound menu shows, with its 1 and 7 buttons');
+  await p.page.screenshot({ path: path.join(out, 'menu.png') });
+  await answer();
+  if (sound) {
+    await p.page.waitForFunction(() => Module.web.pictureWidth === 320, null, { timeout: 30000 });
+    check(await p.web(() => document.getElementById('menu-keys').hidden), 'the buttons go with the menu');
+    await p.page.waitForTimeout(8000);
+    await p.page.screenshot({ path: path.join(out, 'show.png') });
+    const facts = await p.web(() => ({ rate: Module.web.audioRate, frames: Module.web.audioFrames,
+                                       peak: Module.web.audioPeak, ended: document.body.dataset.ended }));
+    check(facts.ended === undefined, 'the show is playing after 8 s');
+    check(facts.rate > 0 && facts.frames > facts.rate * 4, `the music plays (${facts.frames} frames at ${facts.rate} Hz)`);
+    check(facts.peak > 1000, `and is not silent (peak ${facts.peak})`);
+    check((await privateDirectories(p)).length === 1, 'the private directory is in the in-memory file system');
+    await p.page.keyboard.press('x');
+  }
+  await p.waitEnded(30);
+  if (!sound) {
+    // Without sound every effect shows one frame, and the show ends by itself.
+    const facts = await p.web(() => ({ rate: Module.web.audioRate, frames: Module.web.graphicsFrames }));
+    check(facts.rate === undefined, 'no sound is made');
+    check(facts.frames >= 9, `every effect is shown (${facts.frames} frames)`);
+  }
+  await p.waitLine('GuBo says : 71 117 66 11  101 82  107 117 76 33 33 33 33', 10);
+  check(await p.web(() => document.body.dataset.ended === '0' && Module.web.pictureWidth === 720),
+        'the show ends: the exit screen in text mode, code 0');
+  check((await privateDirectories(p)).length === 0, 'and is gone at the end');
+  await p.page.screenshot({ path: path.join(out, 'exit.png') });
+  check(p.errors.length === 0, 'no page errors');
+}
+
+// How far the picture's clock is from the music heard, in seconds.
+const apart = (p) => p.web(() => Module.web.showMs() / 1000 - Module.web.audioHeardFrame() / Module.web.audioRate);
+
+// The page hidden for a while (as the browser says it is when its tab is in the background), then
+// shown again: meanwhile neither the picture's clock nor the music moves, and afterwards they are
+// as far apart as they were before.
+async function hiddenPage(p) {
+  await p.waitLine('7. Nosound', 60);
+  await p.page.keyboard.press('1');
+  await p.page.waitForFunction(() => Module.web.pictureWidth === 320, null, { timeout: 30000 });
+  await p.page.waitForTimeout(3000);
+  const before = await apart(p);
+  const setHidden = (hidden) => p.page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await p.page.waitForTimeout(500);
+  const hidden = await p.web(() => ({ show: Module.web.showMs(), frames: Module.web.audioFrames }));
+  await p.page.waitForTimeout(3000);
+  const later = await p.web(() => ({ show: Module.web.showMs(), frames: Module.web.audioFrames }));
+  check(later.show === hidden.show, 'hidden, the picture\'s clock stands still');
+  check(later.frames === hidden.frames, 'hidden, the music is paused');
+  await setHidden(false);
+  await p.page.waitForTimeout(1000);
+  const after = await apart(p);
+  check(Math.abs(after - before) < 0.25,
+        `shown again, picture and music are as far apart as before: ${(before * 1000).toFixed(1)} ms, ` +
+        `then ${(after * 1000).toFixed(1)} ms`);
+  const playing = await p.web(() => ({ show: Module.web.showMs(), frames: Module.web.audioFrames }));
+  await p.page.waitForTimeout(500);
+  check((await p.web(() => Module.web.audioFrames)) > playing.frames && (await p.web(() => Module.web.showMs())) > playing.show,
+        'and both go on');
+  check(p.errors.length === 0, 'no page errors');
+}
+
+async function main() {
+  const [mode, where, ...rest] = process.argv.slice(2);
+  const browser = await launch();
+  let server = null;
+  try {
+    const site = mode === 'single' ? null : await serve(where);
+    if (site) server = site.server;
+    if (mode === 'show' || mode === 'nosound') {
+      const out = rest[0];
+      fs.mkdirSync(out, { recursive: true });
+      const p = await open(browser, site.url);
+      const answer = mode === 'show' ? () => p.page.keyboard.press('1')
+                                     : () => p.page.click('#menu-keys button[data-key="55"]');
+      await playThrough(p, out, answer, { sound: mode === 'show' });
+      console.log(`first text after ${Math.round(await p.web(() => Module.web.firstTextMs))} ms`);
+    } else if (mode === 'hidden') {
+      await hiddenPage(await open(browser, site.url));
+    } else if (mode === 'hold') {
+      const [seed, fps, out, frames] = rest;
+      fs.mkdirSync(out, { recursive: true });
+      const p = await open(browser, `${site.url}?hold=${frames}&seed=${seed}&fps=${fps}`);
+      for (const frame of frames.split(',').map(Number)) {
+        const end = Date.now() + 600000;
+        while ((await p.web(() => Module.web.heldFrame)) !== frame) {
+          if (p.errors.length) throw new Error('page error: ' + p.errors[0]);
+          if (Date.now() > end) throw new Error(`frame ${frame} was never held`);
+          await p.page.waitForTimeout(100);
+        }
+        const pixels = await p.web(() => Module.web.picturePixels());
+        check(pixels.length === 320 * 200 * 4, `frame ${frame} held on the canvas`);
+        fs.writeFileSync(path.join(out, `frame-${frame}.rgba`), Buffer.from(pixels));
+        await p.page.screenshot({ path: path.join(out, `frame-${frame}.png`) });
+        await p.web(() => Module.web.release());
+      }
+      await p.waitEnded(600);
+    } else if (mode === 'single') {
+      const out = rest[0];
+      fs.mkdirSync(out, { recursive: true });
+      const p = await open(browser, 'file://' + path.resolve(where));
+      await playThrough(p, out, () => p.page.keyboard.press('7'), { sound: false });
+    } else if (mode === 'digest' || mode === 'bench') {
+      const [seed = '1', fps = '70', expected] = rest;
+      const p = await open(browser, `${site.url}?${mode}&seed=${seed}&fps=${fps}`);
+      await p.waitEnded(1800);
+      const lines = await p.web(() => Module.web.lines);
+      check(await p.web(() => document.body.dataset.ended === '0'), 'the show on the virtual clock ends with code 0');
+      if (mode === 'bench') {
+        for (const l of lines) console.log(l);
+      } else {
+        const want = fs.readFileSync(expected, 'utf8').split('\n').filter((l) => l);
+        const n = Math.min(want.length, lines.length);
+        let i = 0;
+        while (i < n && want[i] === lines[i]) ++i;
+        check(i === want.length && lines.length === want.length,
+              i < n ? `line ${i + 1} differs: page "${lines[i]}", native "${want[i]}"`
+                    : `${lines.length} lines from the page, ${want.length} native, all the same`);
+      }
+    } else {
+      throw new Error('unknown mode ' + mode);
+    }
+  } finally {
+    await browser.close();
+    if (server) server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error('FAILED: ' + e.message);
+  process.exit(1);
+});
