@@ -19,6 +19,7 @@ demo-capture writes for the same moments of the show.
   window_e2e.py lostmidrow --demo D --work W             gone mid-row in a terminal: the line on its own
   window_e2e.py unmapped --demo D --work W              no window manager maps it: a clear end, soon
   window_e2e.py menuclose --demo D --work W             the window closed at the menu: a key there
+  window_e2e.py placement --demo D --work W             a second instance not on top of the first
 """
 import argparse
 import ctypes
@@ -208,6 +209,22 @@ class Desktop:
                     return found
             return None
         return walk(self.root)
+
+    def find_windows(self, title):
+        """Every window shown with this title."""
+        found = []
+
+        def walk(window):
+            try:
+                if window.get_wm_name() == title and window.get_attributes().map_state == X.IsViewable:
+                    found.append(window)
+                children = window.query_tree().children
+            except Exception:
+                return
+            for child in children:
+                walk(child)
+        walk(self.root)
+        return found
 
     def rect(self, window):
         """The window's inside on the screen: x, y, width, height."""
@@ -650,16 +667,20 @@ def scenario_sizes(opts):
         desktop.settle(window)
         shots.take(f"{width}x{height}", at=moment)
     desktop.resize(window, 960, 720)
-    desktop.key(window, "alt+Return")
-    wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 30, "full screen on Alt+Enter")
-    check(desktop.fullscreen_state(window), "the window manager was not asked for full screen")
-    desktop.settle(window)
-    shots.take("fullscreen", at=19.5)
-    desktop.key(window, "alt+Return")
-    wait_for(lambda: desktop.rect(window)[2:] == (960, 720), 30, "the window back from full screen")
-    check(not desktop.fullscreen_state(window), "still marked full screen")
-    shots.take("windowed-again", at=21)
-    check(demo.running(), "Alt+Enter ended the show")
+    # Both keys toggle full screen; neither is a key for the show.
+    for toggle, moments in (("alt+Return", (19.5, 21)), ("F11", None)):
+        desktop.key(window, toggle)
+        wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 30, f"full screen on {toggle}")
+        check(desktop.fullscreen_state(window), "the window manager was not asked for full screen")
+        if moments:
+            desktop.settle(window)
+            shots.take("fullscreen", at=moments[0])
+        desktop.key(window, toggle)
+        wait_for(lambda: desktop.rect(window)[2:] == (960, 720), 30, f"the window back from full screen ({toggle})")
+        check(not desktop.fullscreen_state(window), "still marked full screen")
+        if moments:
+            shots.take("windowed-again", at=moments[1])
+        check(demo.running(), f"{toggle} ended the show")
     desktop.key(window, "Escape")
     demo.check_normal_end(temp_dir, desktop, window)
     shots.check(capture)
@@ -950,6 +971,19 @@ def scenario_menuclose(opts):
     check(not helpers, "processes the demo left behind: " + "; ".join(command for _, command in helpers))
 
 
+def scenario_placement(opts):
+    """A second instance opens where the window manager puts it, not on top of the first."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    for number in (1, 2):
+        temp_dir = os.path.join(opts.work, f"temp{number}")
+        os.mkdir(temp_dir)
+        demo = Demo(opts.demo, ["-d", temp_dir + "/"], desktop.env, opts.work)
+        wait_for(lambda: len(desktop.find_windows(TITLE)) == number or not demo.running(), 240, f"window {number}")
+        check(demo.running(), f"demo {number} ended at the menu:\n" + demo.text())
+    first, second = (desktop.rect(window) for window in desktop.find_windows(TITLE))
+    check(first != second, f"both windows opened at {first}")
+
+
 def scenario_lost(opts):
     """The display goes away under the show: the program ends through its own halt, saying so in
     one line, with code 1; it neither hangs nor dies inside Xlib, nor by SIGPIPE. The module was
@@ -1154,7 +1188,7 @@ def scenario_pixels(opts):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost",
-                                             "lostmidrow", "unmapped", "menuclose"])
+                                             "lostmidrow", "unmapped", "menuclose", "placement"])
     parser.add_argument("--demo")
     parser.add_argument("--capture")
     parser.add_argument("--probe")

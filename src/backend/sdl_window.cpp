@@ -198,8 +198,8 @@ bool SdlWindow::MakeWindow() {
         }
     }
     // Hidden until the renderer is made (which may make the window again), then shown by
-    // ShowWindowWithin.
-    window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    // ShowWindowWithin. Placed by the window manager, so that a second one does not cover the first.
+    window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     return window_ != nullptr;
 }
@@ -282,7 +282,8 @@ void SdlWindow::PumpEvents() {
             case SDL_KEYDOWN: {
                 const SDL_Keycode key = e.key.keysym.sym;
                 const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
-                if (enter && (e.key.keysym.mod & KMOD_ALT)) {
+                // Alt+Enter as under DOS, F11 as desktop programs have it: neither is a key for the show.
+                if ((enter && (e.key.keysym.mod & KMOD_ALT)) || key == SDLK_F11) {
                     if (!e.key.repeat) ToggleFullscreen();
                 } else if (!IsModifier(key) && pendingKey_ < 0) {
                     pendingKey_ = key < 128 ? static_cast<int>(key) : 0;

@@ -2,7 +2,7 @@
 // The monitor on the desktop: an SDL2 window that shows, at 4:3, letterboxed and scaled
 // sharp-bilinear, the text screen in text mode (720x400 in the console font, with its blinking
 // cursor) and the screen page through the DAC in graphics mode. It is also a keyboard: any key but
-// Alt+Enter (full screen on and off) counts as a key press, and so does closing the window.
+// Alt+Enter and F11 (full screen on and off) counts as a key press, and so does closing the window.
 // Only what changed since the last picture is drawn and handed to the window system.
 #include <SDL2/SDL_rect.h>
 
