@@ -20,6 +20,7 @@ demo-capture writes for the same moments of the show.
   window_e2e.py unmapped --demo D --work W              no window manager maps it: a clear end, soon
   window_e2e.py menuclose --demo D --work W             the window closed at the menu: a key there
   window_e2e.py placement --demo D --work W             a second instance not on top of the first
+  window_e2e.py pointer  --demo D --work W              the pointer hidden at rest and in full screen
 """
 import argparse
 import ctypes
@@ -275,6 +276,15 @@ class Desktop:
             except Failure:
                 return False
         wait_for(settled, 20, "a frame drawn at the window's new size")
+
+    def pointer_visible(self):
+        """Whether the pointer the server draws now has any pixel that is not transparent."""
+        image = self.x.xfixes_get_cursor_image(self.root)
+        return any(argb >> 24 for argb in image.cursor_image)
+
+    def move_pointer(self, window, x, y):
+        subprocess.run(["xdotool", "mousemove", "--window", str(window.id), str(x), str(y)],
+                       env=self.env, check=True, timeout=20)
 
     def resize(self, window, width, height):
         subprocess.run(["xdotool", "windowsize", "--sync", str(window.id), str(width), str(height)],
@@ -984,6 +994,29 @@ def scenario_placement(opts):
     check(first != second, f"both windows opened at {first}")
 
 
+def scenario_pointer(opts):
+    """The pointer over the window hides once it rests and shows again on movement; full screen
+    hides it too."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    desktop.x.xfixes_query_version()
+    temp_dir = os.path.join(opts.work, "temp")
+    os.mkdir(temp_dir)
+    demo = Demo(opts.demo, ["-d", temp_dir + "/"], desktop.env, opts.work)
+    window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 240, "the window")
+    check(window is not True, "demo ended at the menu:\n" + demo.text())
+    for toggle, position in ((None, (100, 100)), ("F11", (300, 200))):
+        if toggle:
+            desktop.key(window, toggle)
+            wait_for(lambda: desktop.fullscreen_state(window), 30, "full screen")
+            wait_for(lambda: not desktop.pointer_visible(), 20, "the pointer hidden in full screen")
+        desktop.move_pointer(window, *position)
+        wait_for(desktop.pointer_visible, 20, f"the pointer shown after a move ({toggle or 'window'})")
+        wait_for(lambda: not desktop.pointer_visible(), 20, f"the pointer hidden at rest ({toggle or 'window'})")
+        desktop.move_pointer(window, position[0] + 40, position[1] + 30)
+        wait_for(desktop.pointer_visible, 20, f"the pointer shown again on movement ({toggle or 'window'})")
+    check(demo.running(), "the pointer's moves ended the program")
+
+
 def scenario_lost(opts):
     """The display goes away under the show: the program ends through its own halt, saying so in
     one line, with code 1; it neither hangs nor dies inside Xlib, nor by SIGPIPE. The module was
@@ -1188,7 +1221,7 @@ def scenario_pixels(opts):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost",
-                                             "lostmidrow", "unmapped", "menuclose", "placement"])
+                                             "lostmidrow", "unmapped", "menuclose", "placement", "pointer"])
     parser.add_argument("--demo")
     parser.add_argument("--capture")
     parser.add_argument("--probe")

@@ -28,6 +28,8 @@ constexpr std::int64_t TimerFrameNs = 1000000000LL / 70;  // pacing without vsyn
 constexpr int KeyPollMs = 20;  // how long a key wait leaves the terminal unasked
 // A window manager shows a new window within milliseconds; one that has not after this never will.
 constexpr int ShowTimeoutMs = 5000;
+// The pointer over the picture hides once it has rested this long.
+constexpr std::int64_t PointerRestNs = 2000000000LL;
 
 bool IsModifier(SDL_Keycode key) {
     switch (key) {
@@ -165,6 +167,8 @@ bool SdlWindow::OpenWindow(std::string& error) {
     openedNs_ = MonotonicNs();
     if (fullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_RaiseWindow(window_);
+    pointerMovedNs_ = openedNs_;
+    ShowPointer(!fullscreen_);
     return true;
 }
 
@@ -263,7 +267,29 @@ void SdlWindow::SetMode(VideoMode mode) {
 
 void SdlWindow::ToggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    if (Usable()) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!Usable()) return;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (fullscreen_) ShowPointer(false);
+}
+
+void SdlWindow::ShowPointer(bool shown) {
+    if (shown == pointerShown_) return;
+    pointerShown_ = shown;
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// A motion event also comes when the window moves or changes size under a pointer at rest: only
+// a pointer that moved on the screen shows again.
+void SdlWindow::PointerMoved(int windowX, int windowY) {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    x += windowX;
+    y += windowY;
+    if (x == pointerX_ && y == pointerY_) return;
+    pointerX_ = x;
+    pointerY_ = y;
+    pointerMovedNs_ = MonotonicNs();
+    ShowPointer(true);
 }
 
 void SdlWindow::PumpEvents() {
@@ -278,6 +304,9 @@ void SdlWindow::PumpEvents() {
                 // What the window system showed may be gone or the wrong size: all of it again.
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     redrawAll_ = true;
+                break;
+            case SDL_MOUSEMOTION:
+                PointerMoved(e.motion.x, e.motion.y);
                 break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode key = e.key.keysym.sym;
@@ -294,6 +323,7 @@ void SdlWindow::PumpEvents() {
                 break;
         }
     }
+    if (pointerShown_ && MonotonicNs() - pointerMovedNs_ >= PointerRestNs) ShowPointer(false);
     CheckDisplay();
 }
 

@@ -79,6 +79,8 @@ private:
     void PaceFrame();
     bool EnsureScaleTarget(int width, int height);
     bool CursorShown() const;
+    void ShowPointer(bool shown);
+    void PointerMoved(int windowX, int windowY);
 
     WindowSettings settings_;
     SDL_Window* window_ = nullptr;
@@ -110,6 +112,10 @@ private:
     std::int64_t openedNs_ = 0;  // the cursor's blink counts from here
     bool cursorDrawn_ = false;    // as the text screen was last drawn
     std::int64_t presentedNs_ = 0;
+    // The mouse pointer over the window: hidden in full screen and once it rests.
+    bool pointerShown_ = true;
+    int pointerX_ = 0, pointerY_ = 0;  // on the screen, as last seen
+    std::int64_t pointerMovedNs_ = 0;
 };
 
 // Keys from the window and from the terminal alike. While the window can give keys, a terminal
