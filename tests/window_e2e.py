@@ -21,6 +21,7 @@ demo-capture writes for the same moments of the show.
   window_e2e.py menuclose --demo D --work W             the window closed at the menu: a key there
   window_e2e.py placement --demo D --work W             a second instance not on top of the first
   window_e2e.py pointer  --demo D --work W              the pointer hidden at rest and in full screen
+  window_e2e.py closequit --demo D --work W             the window closed before the show: a quit
 """
 import argparse
 import ctypes
@@ -957,8 +958,8 @@ def scenario_terminal(opts):
 
 
 def scenario_menuclose(opts):
-    """Closing the window at the sound menu, with nothing on standard input, is a key other than
-    1 to 7: the driver's message, then the program's clean end, nothing left behind."""
+    """Closing the window at the sound menu, with nothing on standard input, quits there as an
+    interrupt does: no driver's message, the program's clean end, no helper left behind."""
     desktop = Desktop(opts.work, 1280, 1024)
     temp_dir = os.path.join(opts.work, "temp")
     os.mkdir(temp_dir)
@@ -970,10 +971,10 @@ def scenario_menuclose(opts):
     check(demo.running(), "an empty standard input answered the menu")
     desktop.close(window)
     code = demo.wait_end(30)
-    check(code == 0, f"exit code {code}")
-    check(demo.text().endswith("   7. Nosound\n\nMSE disk read failure\n"), "not the driver's message:\n" + demo.text()[-200:])
+    check(code == 130, f"exit code {code}")
+    check(demo.text().endswith("   7. Nosound\n"), "more than the menu was written:\n" + demo.text()[-200:])
     left = sorted(os.listdir(temp_dir))
-    check(left == ["font2.pcx", "gus.mse", "kule.fen", "module.tmp"], f"the files an end at the driver leaves: {left}")
+    check(left == ["font2.pcx", "gus.mse", "kule.fen", "module.tmp"], f"the files an end at the menu leaves: {left}")
     # The display has no session bus (plain_env): none may be started for it that stays.
     helpers = desktop.processes_left()
     for pid, _ in helpers:
@@ -1015,6 +1016,43 @@ def scenario_pointer(opts):
         desktop.move_pointer(window, position[0] + 40, position[1] + 30)
         wait_for(desktop.pointer_visible, 20, f"the pointer shown again on movement ({toggle or 'window'})")
     check(demo.running(), "the pointer's moves ended the program")
+
+
+def scenario_closequit(opts):
+    """Closing the window before the show quits at once, as Ctrl-C there does: no menu answered,
+    no driver's message, the code and the files left as after SIGINT at the same moment."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    # label, options, what is on standard output when the window is closed
+    cases = (("the sound menu", [], "7. Nosound"),
+             ("the port question", ["-s"], "7. Nosound"))
+    for label, args, stage in cases:
+        ends = {}
+        for how in ("SIGINT", "close"):
+            temp_dir = os.path.join(opts.work, f"temp-{label.replace(' ', '-')}-{how}")
+            os.mkdir(temp_dir)
+            demo = Demo(opts.demo, ["-d", temp_dir + "/", *args], desktop.env, opts.work)
+            window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 240, "the window")
+            check(window is not True, f"demo ended before its window ({label}):\n" + demo.text())
+            wait_for(lambda: stage in demo.text() or not demo.running(), 240, f"{label}")
+            if args:
+                demo.process.stdin.write(b"1")  # the sound card; the port is asked next
+                demo.process.stdin.flush()
+                wait_for(lambda: "Select Base I/O Address" in demo.text() or not demo.running(), 60, label)
+            time.sleep(0.3)
+            check(demo.running(), f"demo ended by itself at {label}:\n" + demo.text())
+            if how == "close":
+                desktop.close(window)
+            else:
+                demo.process.send_signal(signal.SIGINT)
+            code = demo.wait_end(30)
+            # The machine's speed is measured anew by each run.
+            shown = [line for line in demo.text().split("\n") if "DeTecTeD" not in line]
+            ends[how] = (code, sorted(os.listdir(temp_dir)), shown)
+            check("failure" not in demo.text(), f"a driver's message after the {how} at {label}:\n"
+                  + demo.text()[-200:])
+            if how == "close":
+                check(code == 130, f"exit code {code} after the close at {label}")
+        check(ends["close"] == ends["SIGINT"], f"at {label} the close ended {ends['close']}, SIGINT {ends['SIGINT']}")
 
 
 def scenario_lost(opts):
@@ -1221,7 +1259,7 @@ def scenario_pixels(opts):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost",
-                                             "lostmidrow", "unmapped", "menuclose", "placement", "pointer"])
+                                             "lostmidrow", "unmapped", "menuclose", "placement", "pointer", "closequit"])
     parser.add_argument("--demo")
     parser.add_argument("--capture")
     parser.add_argument("--probe")

@@ -253,6 +253,7 @@ bool SdlWindow::CheckDisplay() {
 
 void SdlWindow::SetMode(VideoMode mode) {
     mode_ = mode;
+    if (mode != VideoMode::Text) showBegun_ = true;
     if (!Usable()) return;
     PumpEvents();
     if (mode == VideoMode::Text) {
@@ -327,12 +328,16 @@ void SdlWindow::PumpEvents() {
     CheckDisplay();
 }
 
-// The close is a key press; the rest of the program runs on unseen, as quickly as it can.
+// Closing the window means quit. In the show (and at its exit screen) it is an interrupt, which
+// ends the show through its exit screen as a key does and ends the wait there; before the show,
+// where an interrupt would end the program at the next key asked for, it ends it at once.
 void SdlWindow::Close() {
     if (closed_) return;
     closed_ = true;
     if (fullscreen_) SDL_SetWindowFullscreen(window_, 0);
     SDL_HideWindow(window_);
+    RequestInterrupt();
+    if (!showBegun_) Halt(InterruptExitCode);
 }
 
 bool SdlWindow::PollKeyWaiting() {

@@ -2,7 +2,7 @@
 // The monitor on the desktop: an SDL2 window that shows, at 4:3, letterboxed and scaled
 // sharp-bilinear, the text screen in text mode (720x400 in the console font, with its blinking
 // cursor) and the screen page through the DAC in graphics mode. It is also a keyboard: any key but
-// Alt+Enter and F11 (full screen on and off) counts as a key press, and so does closing the window.
+// Alt+Enter and F11 (full screen on and off) counts as a key press. Closing the window is a quit.
 // Only what changed since the last picture is drawn and handed to the window system.
 #include <SDL2/SDL_rect.h>
 
@@ -86,6 +86,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     VideoMode mode_ = VideoMode::Text;
+    bool showBegun_ = false;  // the screen was in graphics mode once
     // The picture being made (the frame, or the text screen), a colour number a pixel, and the one
     // last handed over, which trade places with their colours: only what differs from the last
     // one is drawn again.
