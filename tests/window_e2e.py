@@ -22,6 +22,7 @@ demo-capture writes for the same moments of the show.
   window_e2e.py placement --demo D --work W             a second instance not on top of the first
   window_e2e.py pointer  --demo D --work W              the pointer hidden at rest and in full screen
   window_e2e.py closequit --demo D --work W             the window closed before the show: a quit
+  window_e2e.py background --demo D --work W            started with & from a shell: never stopped
 """
 import argparse
 import ctypes
@@ -957,6 +958,53 @@ def scenario_terminal(opts):
         subprocess.run(tmux + ["kill-server"], timeout=20)
 
 
+def scenario_background(opts):
+    """Started as a background job from an interactive shell in a terminal (tmux, dash, with
+    stty tostop): the job is never stopped, keys come from the window; after fg the terminal's
+    keys work and the shell gets its modes back."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_base = os.path.join(opts.work, "tmpdir")
+    os.mkdir(temp_base)
+    pid_path, code_path = os.path.join(opts.work, "pid.txt"), os.path.join(opts.work, "code.txt")
+    tmux = ["tmux", "-u", "-f", "/dev/null", "-L", f"window-e2e-{os.getpid()}"]
+    env = dict(desktop.env, TMPDIR=temp_base, ENV="/dev/null", PS1="$ ")
+    subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "30", "-s", "demo", "dash", "-i"], env=env,
+                   check=True, timeout=20)
+
+    def type_line(text):
+        subprocess.run(tmux + ["send-keys", "-t", "demo", "-l", text], check=True, timeout=20)
+        subprocess.run(tmux + ["send-keys", "-t", "demo", "Enter"], check=True, timeout=20)
+
+    def job_state():
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    try:
+        modes_path = os.path.join(opts.work, "modes.txt")
+        type_line(f"stty tostop; stty -g > {modes_path}")
+        before = wait_for(lambda: os.path.exists(modes_path) and open(modes_path).read().strip(), 20, "the shell")
+        type_line(f"{opts.demo} & echo $! > {pid_path}")
+        pid = int(wait_for(lambda: os.path.exists(pid_path) and open(pid_path).read().strip(), 20, "the job"))
+        window = wait_for(lambda: desktop.find_window(TITLE) or job_state() in "TtZ" and job_state(), 240,
+                          "the window")
+        check(not isinstance(window, str), f"the background job is in state {window} before its window")
+        desktop.key(window, "1")
+        check_show_shown(desktop, window, "show")
+        check(job_state() not in "TtZ", f"the background job is in state {job_state()} in the show")
+        type_line(f"fg; echo $? > {code_path}")
+        time.sleep(1)
+        subprocess.run(tmux + ["send-keys", "-t", "demo", "space"], check=True, timeout=20)
+        wait_for(lambda: os.path.exists(code_path) and open(code_path).read().strip(), 60,
+                 "a key in the terminal to end the show after fg")
+        code = open(code_path).read().strip()
+        check(code == "0", f"exit code {code}")
+        os.unlink(modes_path)
+        type_line(f"stty -g > {modes_path}")
+        after = wait_for(lambda: os.path.exists(modes_path) and open(modes_path).read().strip(), 20, "the modes")
+        check(after == before, f"the terminal's modes after the run: {after}, before: {before}")
+    finally:
+        subprocess.run(tmux + ["kill-server"], timeout=20)
+
+
 def scenario_menuclose(opts):
     """Closing the window at the sound menu, with nothing on standard input, quits there as an
     interrupt does: no driver's message, the program's clean end, no helper left behind."""
@@ -1259,7 +1307,8 @@ def scenario_pixels(opts):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost",
-                                             "lostmidrow", "unmapped", "menuclose", "placement", "pointer", "closequit"])
+                                             "lostmidrow", "unmapped", "menuclose", "placement", "pointer", "closequit",
+                                             "background"])
     parser.add_argument("--demo")
     parser.add_argument("--capture")
     parser.add_argument("--probe")
