@@ -20,7 +20,7 @@ foreach(scenario key sizes close lost)
 endforeach()
 add_test(NAME window.e2e.nodisplay
          COMMAND ${WINDOW_E2E} nodisplay --demo $<TARGET_FILE:demo> --work ${WINDOW_WORK}/nodisplay)
-foreach(scenario menuclose lostmidrow unmapped)
+foreach(scenario menuclose lostmidrow unmapped placement pointer closequit background)
   add_test(NAME window.e2e.${scenario} COMMAND ${WINDOW_E2E} ${scenario} --demo $<TARGET_FILE:demo>
                                                 --work ${WINDOW_WORK}/${scenario})
 endforeach()
@@ -42,6 +42,7 @@ add_test(NAME window.pixels.opengl
 # itself are checked by WindowTest on SDL's dummy driver.
 set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.lost window.e2e.nodisplay
                      window.e2e.desktop window.e2e.terminal window.e2e.menuclose window.e2e.lostmidrow
-                     window.e2e.unmapped
+                     window.e2e.unmapped window.e2e.placement window.e2e.pointer
+                     window.e2e.closequit window.e2e.background
                      window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -19,6 +19,10 @@ demo-capture writes for the same moments of the show.
   window_e2e.py lostmidrow --demo D --work W             gone mid-row in a terminal: the line on its own
   window_e2e.py unmapped --demo D --work W              no window manager maps it: a clear end, soon
   window_e2e.py menuclose --demo D --work W             the window closed at the menu: a key there
+  window_e2e.py placement --demo D --work W             a second instance not on top of the first
+  window_e2e.py pointer  --demo D --work W              the pointer hidden at rest and in full screen
+  window_e2e.py closequit --demo D --work W             the window closed before the show: a quit
+  window_e2e.py background --demo D --work W            started with & from a shell: never stopped
 """
 import argparse
 import ctypes
@@ -209,6 +213,22 @@ class Desktop:
             return None
         return walk(self.root)
 
+    def find_windows(self, title):
+        """Every window shown with this title."""
+        found = []
+
+        def walk(window):
+            try:
+                if window.get_wm_name() == title and window.get_attributes().map_state == X.IsViewable:
+                    found.append(window)
+                children = window.query_tree().children
+            except Exception:
+                return
+            for child in children:
+                walk(child)
+        walk(self.root)
+        return found
+
     def rect(self, window):
         """The window's inside on the screen: x, y, width, height."""
         geometry = window.get_geometry()
@@ -258,6 +278,15 @@ class Desktop:
             except Failure:
                 return False
         wait_for(settled, 20, "a frame drawn at the window's new size")
+
+    def pointer_visible(self):
+        """Whether the pointer the server draws now has any pixel that is not transparent."""
+        image = self.x.xfixes_get_cursor_image(self.root)
+        return any(argb >> 24 for argb in image.cursor_image)
+
+    def move_pointer(self, window, x, y):
+        subprocess.run(["xdotool", "mousemove", "--window", str(window.id), str(x), str(y)],
+                       env=self.env, check=True, timeout=20)
 
     def resize(self, window, width, height):
         subprocess.run(["xdotool", "windowsize", "--sync", str(window.id), str(width), str(height)],
@@ -650,16 +679,20 @@ def scenario_sizes(opts):
         desktop.settle(window)
         shots.take(f"{width}x{height}", at=moment)
     desktop.resize(window, 960, 720)
-    desktop.key(window, "alt+Return")
-    wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 30, "full screen on Alt+Enter")
-    check(desktop.fullscreen_state(window), "the window manager was not asked for full screen")
-    desktop.settle(window)
-    shots.take("fullscreen", at=19.5)
-    desktop.key(window, "alt+Return")
-    wait_for(lambda: desktop.rect(window)[2:] == (960, 720), 30, "the window back from full screen")
-    check(not desktop.fullscreen_state(window), "still marked full screen")
-    shots.take("windowed-again", at=21)
-    check(demo.running(), "Alt+Enter ended the show")
+    # Both keys toggle full screen; neither is a key for the show.
+    for toggle, moments in (("alt+Return", (19.5, 21)), ("F11", None)):
+        desktop.key(window, toggle)
+        wait_for(lambda: desktop.rect(window) == (0, 0, 1280, 1024), 30, f"full screen on {toggle}")
+        check(desktop.fullscreen_state(window), "the window manager was not asked for full screen")
+        if moments:
+            desktop.settle(window)
+            shots.take("fullscreen", at=moments[0])
+        desktop.key(window, toggle)
+        wait_for(lambda: desktop.rect(window)[2:] == (960, 720), 30, f"the window back from full screen ({toggle})")
+        check(not desktop.fullscreen_state(window), "still marked full screen")
+        if moments:
+            shots.take("windowed-again", at=moments[1])
+        check(demo.running(), f"{toggle} ended the show")
     desktop.key(window, "Escape")
     demo.check_normal_end(temp_dir, desktop, window)
     shots.check(capture)
@@ -925,9 +958,56 @@ def scenario_terminal(opts):
         subprocess.run(tmux + ["kill-server"], timeout=20)
 
 
+def scenario_background(opts):
+    """Started as a background job from an interactive shell in a terminal (tmux, dash, with
+    stty tostop): the job is never stopped, keys come from the window; after fg the terminal's
+    keys work and the shell gets its modes back."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    temp_base = os.path.join(opts.work, "tmpdir")
+    os.mkdir(temp_base)
+    pid_path, code_path = os.path.join(opts.work, "pid.txt"), os.path.join(opts.work, "code.txt")
+    tmux = ["tmux", "-u", "-f", "/dev/null", "-L", f"window-e2e-{os.getpid()}"]
+    env = dict(desktop.env, TMPDIR=temp_base, ENV="/dev/null", PS1="$ ")
+    subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "30", "-s", "demo", "dash", "-i"], env=env,
+                   check=True, timeout=20)
+
+    def type_line(text):
+        subprocess.run(tmux + ["send-keys", "-t", "demo", "-l", text], check=True, timeout=20)
+        subprocess.run(tmux + ["send-keys", "-t", "demo", "Enter"], check=True, timeout=20)
+
+    def job_state():
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+    try:
+        modes_path = os.path.join(opts.work, "modes.txt")
+        type_line(f"stty tostop; stty -g > {modes_path}")
+        before = wait_for(lambda: os.path.exists(modes_path) and open(modes_path).read().strip(), 20, "the shell")
+        type_line(f"{opts.demo} & echo $! > {pid_path}")
+        pid = int(wait_for(lambda: os.path.exists(pid_path) and open(pid_path).read().strip(), 20, "the job"))
+        window = wait_for(lambda: desktop.find_window(TITLE) or job_state() in "TtZ" and job_state(), 240,
+                          "the window")
+        check(not isinstance(window, str), f"the background job is in state {window} before its window")
+        desktop.key(window, "1")
+        check_show_shown(desktop, window, "show")
+        check(job_state() not in "TtZ", f"the background job is in state {job_state()} in the show")
+        type_line(f"fg; echo $? > {code_path}")
+        time.sleep(1)
+        subprocess.run(tmux + ["send-keys", "-t", "demo", "space"], check=True, timeout=20)
+        wait_for(lambda: os.path.exists(code_path) and open(code_path).read().strip(), 60,
+                 "a key in the terminal to end the show after fg")
+        code = open(code_path).read().strip()
+        check(code == "0", f"exit code {code}")
+        os.unlink(modes_path)
+        type_line(f"stty -g > {modes_path}")
+        after = wait_for(lambda: os.path.exists(modes_path) and open(modes_path).read().strip(), 20, "the modes")
+        check(after == before, f"the terminal's modes after the run: {after}, before: {before}")
+    finally:
+        subprocess.run(tmux + ["kill-server"], timeout=20)
+
+
 def scenario_menuclose(opts):
-    """Closing the window at the sound menu, with nothing on standard input, is a key other than
-    1 to 7: the driver's message, then the program's clean end, nothing left behind."""
+    """Closing the window at the sound menu, with nothing on standard input, quits there as an
+    interrupt does: no driver's message, the program's clean end, no helper left behind."""
     desktop = Desktop(opts.work, 1280, 1024)
     temp_dir = os.path.join(opts.work, "temp")
     os.mkdir(temp_dir)
@@ -939,15 +1019,88 @@ def scenario_menuclose(opts):
     check(demo.running(), "an empty standard input answered the menu")
     desktop.close(window)
     code = demo.wait_end(30)
-    check(code == 0, f"exit code {code}")
-    check(demo.text().endswith("   7. Nosound\n\nMSE disk read failure\n"), "not the driver's message:\n" + demo.text()[-200:])
+    check(code == 130, f"exit code {code}")
+    check(demo.text().endswith("   7. Nosound\n"), "more than the menu was written:\n" + demo.text()[-200:])
     left = sorted(os.listdir(temp_dir))
-    check(left == ["font2.pcx", "gus.mse", "kule.fen", "module.tmp"], f"the files an end at the driver leaves: {left}")
+    check(left == ["font2.pcx", "gus.mse", "kule.fen", "module.tmp"], f"the files an end at the menu leaves: {left}")
     # The display has no session bus (plain_env): none may be started for it that stays.
     helpers = desktop.processes_left()
     for pid, _ in helpers:
         os.kill(pid, signal.SIGTERM)
     check(not helpers, "processes the demo left behind: " + "; ".join(command for _, command in helpers))
+
+
+def scenario_placement(opts):
+    """A second instance opens where the window manager puts it, not on top of the first."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    for number in (1, 2):
+        temp_dir = os.path.join(opts.work, f"temp{number}")
+        os.mkdir(temp_dir)
+        demo = Demo(opts.demo, ["-d", temp_dir + "/"], desktop.env, opts.work)
+        wait_for(lambda: len(desktop.find_windows(TITLE)) == number or not demo.running(), 240, f"window {number}")
+        check(demo.running(), f"demo {number} ended at the menu:\n" + demo.text())
+    first, second = (desktop.rect(window) for window in desktop.find_windows(TITLE))
+    check(first != second, f"both windows opened at {first}")
+
+
+def scenario_pointer(opts):
+    """The pointer over the window hides once it rests and shows again on movement; full screen
+    hides it too."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    desktop.x.xfixes_query_version()
+    temp_dir = os.path.join(opts.work, "temp")
+    os.mkdir(temp_dir)
+    demo = Demo(opts.demo, ["-d", temp_dir + "/"], desktop.env, opts.work)
+    window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 240, "the window")
+    check(window is not True, "demo ended at the menu:\n" + demo.text())
+    for toggle, position in ((None, (100, 100)), ("F11", (300, 200))):
+        if toggle:
+            desktop.key(window, toggle)
+            wait_for(lambda: desktop.fullscreen_state(window), 30, "full screen")
+            wait_for(lambda: not desktop.pointer_visible(), 20, "the pointer hidden in full screen")
+        desktop.move_pointer(window, *position)
+        wait_for(desktop.pointer_visible, 20, f"the pointer shown after a move ({toggle or 'window'})")
+        wait_for(lambda: not desktop.pointer_visible(), 20, f"the pointer hidden at rest ({toggle or 'window'})")
+        desktop.move_pointer(window, position[0] + 40, position[1] + 30)
+        wait_for(desktop.pointer_visible, 20, f"the pointer shown again on movement ({toggle or 'window'})")
+    check(demo.running(), "the pointer's moves ended the program")
+
+
+def scenario_closequit(opts):
+    """Closing the window before the show quits at once, as Ctrl-C there does: no menu answered,
+    no driver's message, the code and the files left as after SIGINT at the same moment."""
+    desktop = Desktop(opts.work, 1280, 1024)
+    # label, options, what is on standard output when the window is closed
+    cases = (("the sound menu", [], "7. Nosound"),
+             ("the port question", ["-s"], "7. Nosound"))
+    for label, args, stage in cases:
+        ends = {}
+        for how in ("SIGINT", "close"):
+            temp_dir = os.path.join(opts.work, f"temp-{label.replace(' ', '-')}-{how}")
+            os.mkdir(temp_dir)
+            demo = Demo(opts.demo, ["-d", temp_dir + "/", *args], desktop.env, opts.work)
+            window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 240, "the window")
+            check(window is not True, f"demo ended before its window ({label}):\n" + demo.text())
+            wait_for(lambda: stage in demo.text() or not demo.running(), 240, f"{label}")
+            if args:
+                demo.process.stdin.write(b"1")  # the sound card; the port is asked next
+                demo.process.stdin.flush()
+                wait_for(lambda: "Select Base I/O Address" in demo.text() or not demo.running(), 60, label)
+            time.sleep(0.3)
+            check(demo.running(), f"demo ended by itself at {label}:\n" + demo.text())
+            if how == "close":
+                desktop.close(window)
+            else:
+                demo.process.send_signal(signal.SIGINT)
+            code = demo.wait_end(30)
+            # The machine's speed is measured anew by each run.
+            shown = [line for line in demo.text().split("\n") if "DeTecTeD" not in line]
+            ends[how] = (code, sorted(os.listdir(temp_dir)), shown)
+            check("failure" not in demo.text(), f"a driver's message after the {how} at {label}:\n"
+                  + demo.text()[-200:])
+            if how == "close":
+                check(code == 130, f"exit code {code} after the close at {label}")
+        check(ends["close"] == ends["SIGINT"], f"at {label} the close ended {ends['close']}, SIGINT {ends['SIGINT']}")
 
 
 def scenario_lost(opts):
@@ -1154,7 +1307,8 @@ def scenario_pixels(opts):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("scenario", choices=["key", "sizes", "close", "nodisplay", "pixels", "desktop", "terminal", "lost",
-                                             "lostmidrow", "unmapped", "menuclose"])
+                                             "lostmidrow", "unmapped", "menuclose", "placement", "pointer", "closequit",
+                                             "background"])
     parser.add_argument("--demo")
     parser.add_argument("--capture")
     parser.add_argument("--probe")

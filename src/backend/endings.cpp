@@ -22,6 +22,9 @@ struct termios gSavedModes;
 struct termios gRawModes;
 volatile std::sig_atomic_t gModesSaved = 0;
 volatile std::sig_atomic_t gRawHeld = 0;
+// Whether the raw modes were set on the terminal: a process in the background leaves the
+// terminal's modes to the shell that holds it, and then has none of its own to put back.
+volatile std::sig_atomic_t gModesChanged = 0;
 volatile std::sig_atomic_t gScrollRegionSet = 0;
 volatile std::sig_atomic_t gResumed = 0;
 
@@ -54,6 +57,13 @@ void WriteAll(int fd, const char* text, std::size_t length) {
 
 bool InForeground() { return ::tcgetpgrp(STDIN_FILENO) == ::getpgrp(); }
 
+// Raw mode in force, when it is held and the terminal is this process's.
+void TakeRawModes() {
+    if (!gRawHeld || gModesChanged || !InForeground()) return;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gRawModes);
+    gModesChanged = 1;
+}
+
 // With SIGTTOU blocked, a process in the background may set the terminal's modes and write to it,
 // and is not stopped for it. Putting the terminal back must work from there too: the shell may
 // already have taken the terminal when it waits for a script that started the program rather than
@@ -75,7 +85,8 @@ private:
 // The terminal's modes and scrolling as found, without forgetting that raw mode is held.
 void ReleaseTerminal() {
     const TtouBlocked quiet;
-    if (gModesSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+    if (gModesSaved && gModesChanged) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+    gModesChanged = 0;
     if (gScrollRegionSet && ::isatty(STDOUT_FILENO)) {
         // Full-screen scrolling with the cursor where it was, and a fresh line for the shell.
         static const char reset[] = "\x1b" "7\x1b[r\x1b" "8\r\n";
@@ -125,7 +136,7 @@ extern "C" void OnStop(int sig) {
 extern "C" void OnContinue(int) {
     const int saved = errno;
     // Continued in the background (bg), the terminal stays the shell's until fg continues it again.
-    if (gRawHeld && InForeground()) ::tcsetattr(STDIN_FILENO, TCSANOW, &gRawModes);
+    TakeRawModes();
     gResumed = 1;
     errno = saved;
 }
@@ -251,6 +262,9 @@ void InstallEndingHandlers(bool (*interrupt)()) {
     for (int sig : FatalSignals) Install(sig, Action(OnFatalSignal), true);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Install(sig, Action(OnFatalSignal), true);
     ::signal(SIGXFSZ, SIG_IGN);
+    // Started in the background, the text still goes to the terminal where it was started, even
+    // when the terminal stops background jobs that write (stty tostop).
+    ::signal(SIGTTOU, SIG_IGN);
     Install(SIGTSTP, Action(OnStop), true);  // ignored where the shell has no job control
     Install(SIGCONT, Action(OnContinue), false);
     std::set_terminate(OnTerminate);
@@ -269,14 +283,23 @@ bool EnterRawTerminal() {
     raw.c_cc[VTIME] = 0;
     gRawModes = raw;
     gRawHeld = 1;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &gRawModes);
+    TakeRawModes();
     return true;
 }
 
 void LeaveRawTerminal() {
     gRawHeld = 0;
     const TtouBlocked quiet;
-    if (gModesSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+    if (gModesSaved && gModesChanged) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedModes);
+    gModesChanged = 0;
+}
+
+bool TerminalKeysReachable() {
+    // Input that is no terminal (a pipe, a file) is read wherever the process runs.
+    if (!::isatty(STDIN_FILENO)) return true;
+    if (!InForeground()) return false;
+    TakeRawModes();
+    return true;
 }
 
 void NoteScrollRegion(bool set) { gScrollRegionSet = set; }

@@ -28,6 +28,8 @@ constexpr std::int64_t TimerFrameNs = 1000000000LL / 70;  // pacing without vsyn
 constexpr int KeyPollMs = 20;  // how long a key wait leaves the terminal unasked
 // A window manager shows a new window within milliseconds; one that has not after this never will.
 constexpr int ShowTimeoutMs = 5000;
+// The pointer over the picture hides once it has rested this long.
+constexpr std::int64_t PointerRestNs = 2000000000LL;
 
 bool IsModifier(SDL_Keycode key) {
     switch (key) {
@@ -165,6 +167,8 @@ bool SdlWindow::OpenWindow(std::string& error) {
     openedNs_ = MonotonicNs();
     if (fullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_RaiseWindow(window_);
+    pointerMovedNs_ = openedNs_;
+    ShowPointer(!fullscreen_);
     return true;
 }
 
@@ -198,8 +202,8 @@ bool SdlWindow::MakeWindow() {
         }
     }
     // Hidden until the renderer is made (which may make the window again), then shown by
-    // ShowWindowWithin.
-    window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    // ShowWindowWithin. Placed by the window manager, so that a second one does not cover the first.
+    window_ = SDL_CreateWindow(Title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     return window_ != nullptr;
 }
@@ -249,6 +253,7 @@ bool SdlWindow::CheckDisplay() {
 
 void SdlWindow::SetMode(VideoMode mode) {
     mode_ = mode;
+    if (mode != VideoMode::Text) showBegun_ = true;
     if (!Usable()) return;
     PumpEvents();
     if (mode == VideoMode::Text) {
@@ -263,7 +268,29 @@ void SdlWindow::SetMode(VideoMode mode) {
 
 void SdlWindow::ToggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    if (Usable()) SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (!Usable()) return;
+    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (fullscreen_) ShowPointer(false);
+}
+
+void SdlWindow::ShowPointer(bool shown) {
+    if (shown == pointerShown_) return;
+    pointerShown_ = shown;
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// A motion event also comes when the window moves or changes size under a pointer at rest: only
+// a pointer that moved on the screen shows again.
+void SdlWindow::PointerMoved(int windowX, int windowY) {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    x += windowX;
+    y += windowY;
+    if (x == pointerX_ && y == pointerY_) return;
+    pointerX_ = x;
+    pointerY_ = y;
+    pointerMovedNs_ = MonotonicNs();
+    ShowPointer(true);
 }
 
 void SdlWindow::PumpEvents() {
@@ -279,10 +306,14 @@ void SdlWindow::PumpEvents() {
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                     redrawAll_ = true;
                 break;
+            case SDL_MOUSEMOTION:
+                PointerMoved(e.motion.x, e.motion.y);
+                break;
             case SDL_KEYDOWN: {
                 const SDL_Keycode key = e.key.keysym.sym;
                 const bool enter = key == SDLK_RETURN || key == SDLK_KP_ENTER;
-                if (enter && (e.key.keysym.mod & KMOD_ALT)) {
+                // Alt+Enter as under DOS, F11 as desktop programs have it: neither is a key for the show.
+                if ((enter && (e.key.keysym.mod & KMOD_ALT)) || key == SDLK_F11) {
                     if (!e.key.repeat) ToggleFullscreen();
                 } else if (!IsModifier(key) && pendingKey_ < 0) {
                     pendingKey_ = key < 128 ? static_cast<int>(key) : 0;
@@ -293,15 +324,20 @@ void SdlWindow::PumpEvents() {
                 break;
         }
     }
+    if (pointerShown_ && MonotonicNs() - pointerMovedNs_ >= PointerRestNs) ShowPointer(false);
     CheckDisplay();
 }
 
-// The close is a key press; the rest of the program runs on unseen, as quickly as it can.
+// Closing the window means quit. In the show (and at its exit screen) it is an interrupt, which
+// ends the show through its exit screen as a key does and ends the wait there; before the show,
+// where an interrupt would end the program at the next key asked for, it ends it at once.
 void SdlWindow::Close() {
     if (closed_) return;
     closed_ = true;
     if (fullscreen_) SDL_SetWindowFullscreen(window_, 0);
     SDL_HideWindow(window_);
+    RequestInterrupt();
+    if (!showBegun_) Halt(InterruptExitCode);
 }
 
 bool SdlWindow::PollKeyWaiting() {

@@ -2,7 +2,7 @@
 // The monitor on the desktop: an SDL2 window that shows, at 4:3, letterboxed and scaled
 // sharp-bilinear, the text screen in text mode (720x400 in the console font, with its blinking
 // cursor) and the screen page through the DAC in graphics mode. It is also a keyboard: any key but
-// Alt+Enter (full screen on and off) counts as a key press, and so does closing the window.
+// Alt+Enter and F11 (full screen on and off) counts as a key press. Closing the window is a quit.
 // Only what changed since the last picture is drawn and handed to the window system.
 #include <SDL2/SDL_rect.h>
 
@@ -79,11 +79,14 @@ private:
     void PaceFrame();
     bool EnsureScaleTarget(int width, int height);
     bool CursorShown() const;
+    void ShowPointer(bool shown);
+    void PointerMoved(int windowX, int windowY);
 
     WindowSettings settings_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     VideoMode mode_ = VideoMode::Text;
+    bool showBegun_ = false;  // the screen was in graphics mode once
     // The picture being made (the frame, or the text screen), a colour number a pixel, and the one
     // last handed over, which trade places with their colours: only what differs from the last
     // one is drawn again.
@@ -110,6 +113,10 @@ private:
     std::int64_t openedNs_ = 0;  // the cursor's blink counts from here
     bool cursorDrawn_ = false;    // as the text screen was last drawn
     std::int64_t presentedNs_ = 0;
+    // The mouse pointer over the window: hidden in full screen and once it rests.
+    bool pointerShown_ = true;
+    int pointerX_ = 0, pointerY_ = 0;  // on the screen, as last seen
+    std::int64_t pointerMovedNs_ = 0;
 };
 
 // Keys from the window and from the terminal alike. While the window can give keys, a terminal

@@ -50,7 +50,7 @@ TerminalKeyboard::~TerminalKeyboard() {
 }
 
 int TerminalKeyboard::ByteWithin(int timeoutMs) {
-    if (endOfInput_) return -1;
+    if (endOfInput_ || !TerminalKeysReachable()) return -1;
     struct pollfd p{STDIN_FILENO, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return -1;
     unsigned char c;

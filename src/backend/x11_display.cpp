@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -93,11 +94,28 @@ int DisplayConnection(SDL_Window* window) {
     return X11Info(window, info) ? ConnectionNumber(info.info.x11.display) : -1;
 }
 
+namespace {
+// SDL asks for the position it chose (the middle of the screen) as one the user gave, which a
+// window manager keeps: two instances would open exactly on top of each other. Without it the
+// window manager places the window as it places any other.
+void LeavePlacementToManager(::Display* display, Window xwindow) {
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    long supplied = 0;
+    if (XGetWMNormalHints(display, xwindow, hints, &supplied)) {
+        hints->flags &= ~(USPosition | PPosition);
+        XSetWMNormalHints(display, xwindow, hints);
+    }
+    XFree(hints);
+}
+}  // namespace
+
 WindowShown ShowWindowWithin(SDL_Window* window, int timeoutMs) {
     SDL_SysWMinfo info;
     if (X11Info(window, info)) {
         ::Display* display = info.info.x11.display;
         const Window xwindow = info.info.x11.window;
+        LeavePlacementToManager(display, xwindow);
         XMapRaised(display, xwindow);
         XFlush(display);
         const std::int64_t deadline = MonotonicNs() + std::int64_t{timeoutMs} * 1000000;

@@ -25,6 +25,9 @@ void InstallEndingHandlers(bool (*interrupt)());
 bool EnterRawTerminal();
 // The saved modes back on standard input.
 void LeaveRawTerminal();
+// Whether standard input's keys can be read: a terminal's not while the process is in the
+// background, where a read would stop it. Raw mode held is put in force once the process is in the foreground (fg).
+bool TerminalKeysReachable();
 // The text screen tells when it has narrowed the terminal's scrolling to its own rows.
 void NoteScrollRegion(bool set);
 // True once after the process has been continued from a stop: the screen is to be drawn again.
