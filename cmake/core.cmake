@@ -14,6 +14,9 @@ set(BACKEND ${DEMO_ROOT}/src/backend)
 # write sound files share it.
 add_library(demo-fresh-file STATIC ${BACKEND}/fresh_file.cpp)
 target_include_directories(demo-fresh-file PUBLIC ${DEMO_ROOT}/src)
+# The name the program was started under, which its messages begin with.
+add_library(demo-program-name STATIC ${BACKEND}/program_name.cpp)
+target_include_directories(demo-program-name PUBLIC ${DEMO_ROOT}/src)
 # What the core calls of the operating system at link time (files, the endings, the private
 # directory); it calls nothing of the core back. A platform without signals or a terminal (the web
 # page) sets DEMO_SYSTEM_SOURCES to its own.
@@ -22,7 +25,7 @@ if(NOT DEFINED DEMO_SYSTEM_SOURCES)
 endif()
 add_library(demo-system STATIC ${DEMO_SYSTEM_SOURCES})
 target_include_directories(demo-system PRIVATE ${DEMO_ROOT}/src)
-target_link_libraries(demo-system PRIVATE demo-fresh-file)
+target_link_libraries(demo-system PRIVATE demo-fresh-file PUBLIC demo-program-name)
 
 # The four files the program carries, as a source made from assets/ (rebuilt when one changes).
 set(EMBEDDED_FILES module.tmp gus.mse font2.pcx kule.fen)

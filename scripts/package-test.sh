@@ -149,7 +149,7 @@ check "man -l zingos.6: options, keys, files, exit codes" man_page_tells man6/zi
     "Alt+Enter" "FILES" "module.tmp" "zingos-XXXXXX" "EXIT STATUS" "200" "203" "zingos-capture(1)"
 check "man -l zingos-capture.1" man_page_tells man1/zingos-capture.1.gz "zingos-capture --out dir" \
     "timeline.csv" "EXIT STATUS" "zingos(6)"
-version_answers() { [ "$(in_root /usr/games/zingos --version)" = "demo $(dpkg-deb -f "$deb" Version)" ]; }
+version_answers() { [ "$(in_root /usr/games/zingos --version)" = "zingos $(dpkg-deb -f "$deb" Version)" ]; }
 check "installed zingos --version" version_answers
 check "installed zingos-capture --help" in_root /usr/games/zingos-capture --help
 

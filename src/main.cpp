@@ -12,6 +12,7 @@
 #include "backend/device_audio_output.h"
 #include "backend/fresh_file.h"
 #include "backend/module_mixer.h"
+#include "backend/program_name.h"
 #include "backend/sdl_window.h"
 #include "backend/terminal.h"
 #include "platform/endings.h"
@@ -31,8 +32,8 @@ bool HasArgument(const std::vector<std::string>& args, const char* wanted) {
 }
 
 void PrintUsage() {
+    std::printf("usage: %s [options]\n", backend::ProgramName());
     std::puts(
-        "usage: demo [options]\n"
         "  -s, -S, /s, /S, -h, -H, -?, /?, ?   choose the sound card's port, IRQ and DMA by hand\n"
         "  -d DIR, -D DIR, /d DIR, /D DIR      write the temporary files into DIR\n"
         "  --fullscreen                        start full screen (Alt+Enter or F11 switches at any\n"
@@ -59,20 +60,21 @@ void PrintUsage() {
 
 int main(int argc, char** argv) {
     platform::OpenStandardDescriptors();
+    backend::NameProgram(argc > 0 ? argv[0] : nullptr, "demo");
     std::vector<std::string> args(argv + 1, argv + argc);
     if (HasArgument(args, "--help")) {
         PrintUsage();
         return 0;
     }
     if (HasArgument(args, "--version")) {
-        std::puts("demo " DEMO_VERSION);
+        std::printf("%s %s\n", backend::ProgramName(), DEMO_VERSION);
         return 0;
     }
     platform::InstallEndingHandlers(platform::RequestInterrupt);
     LiveOptions live;
     std::string error;
     if (!TakeLiveOptions(args, live, error)) {
-        std::fprintf(stderr, "demo: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", backend::ProgramName(), error.c_str());
         return 1;
     }
     platform::WindowSettings window;
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
                 err = errno;
                 close(fd);
             }
-            std::fprintf(stderr, "demo: cannot write the timeline %s: %s\n", live.timeline.c_str(),
+            std::fprintf(stderr, "%s: cannot write the timeline %s: %s\n", backend::ProgramName(), live.timeline.c_str(),
                          platform::FileProblem(err).c_str());
             return 1;
         }
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
     settings.argumentCount = static_cast<std::size_t>(argc - 1);
     int code = RunProgram(args, settings);
     if (!liveDisplay.CloseTimeline()) {
-        std::fprintf(stderr, "demo: cannot write the timeline %s: %s\n", live.timeline.c_str(),
+        std::fprintf(stderr, "%s: cannot write the timeline %s: %s\n", backend::ProgramName(), live.timeline.c_str(),
                      std::strerror(liveDisplay.TimelineError()));
         if (code == 0) code = 101;
     }

@@ -14,6 +14,8 @@
 #include <exception>
 #include <utility>
 
+#include "backend/program_name.h"
+
 namespace platform {
 namespace {
 
@@ -152,7 +154,7 @@ void OnTerminate() {
         what = e.what();
     } catch (...) {
     }
-    std::fprintf(stderr, "demo: ended by an error nobody handled: %s\n", what);
+    std::fprintf(stderr, "%s: ended by an error nobody handled: %s\n", backend::ProgramName(), what);
     std::abort();
 }
 

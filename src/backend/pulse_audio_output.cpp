@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "backend/program_name.h"
 #include "backend/pulse_session.h"
 #include "platform/interrupt.h"
 #include "platform/module_player.h"
@@ -139,7 +140,7 @@ std::uint64_t PulseAudioOutput::HeardFrame() {
             heardNs_ = askedNs_;
         }
         lost_ = true;
-        std::fputs("demo: the sound server went away; the show goes on without sound\n", stderr);
+        std::fprintf(stderr, "%s: the sound server went away; the show goes on without sound\n", backend::ProgramName());
         return ByClock();
     }
     if (known && written > 0) {

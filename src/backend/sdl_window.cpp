@@ -14,6 +14,7 @@
 #include <string_view>
 #include <thread>
 
+#include "backend/program_name.h"
 #include "backend/x11_display.h"
 #include "platform/clock.h"
 #include "platform/halt.h"
@@ -98,7 +99,7 @@ void Report(const std::string& message) {
     const TextScreen& screen = Console();
     const bool midRow = screen.MirrorMode() == TextScreen::Mirror::Terminal && ::isatty(STDERR_FILENO) &&
                         (screen.WhereX() > 1 || !screen.Row(screen.WhereY()).empty());
-    std::fprintf(stderr, "%sdemo: %s\n", midRow ? "\n" : "", message.c_str());
+    std::fprintf(stderr, "%s%s: %s\n", midRow ? "\n" : "", backend::ProgramName(), message.c_str());
 }
 
 SDL_Rect Letterbox(int outW, int outH) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "backend/program_name.h"
 #include "platform/console.h"
 #include "platform/endings.h"
 #include "platform/halt.h"
@@ -26,7 +27,8 @@ constexpr int SequenceWaitMs = 100;
 
 [[noreturn]] void NoKeyboard() {
     Console().Flush();
-    std::fputs("demo: no keyboard: standard input ended and there is no window to read keys from\n", stderr);
+    std::fprintf(stderr, "%s: no keyboard: standard input ended and there is no window to read keys from\n",
+                 backend::ProgramName());
     Halt(NoKeyboardExitCode);
 }
 
