@@ -212,39 +212,20 @@ TEST_F(AssetsMusicRendered, SectionsRiseAsTheShowGoesOn) {
     EXPECT_LT(credits, landscape - 1.5);
 }
 
-struct FlashCase {
-    const char* part;
-    int firstOrder;
-    int lastOrder;
-    std::vector<int> rows;
-};
-
-const std::vector<int> FourBeats = {4, 17, 40, 53};
-
-const FlashCase FlashCases[] = {
-    {"logo tunnel", 2, 4, {0}},
-    {"credits", 5, 7, {0}},
-    {"tube flight", 10, 13, {0}},
-    {"landscape", 14, 16, FourBeats},
-    {"pulsing tube", 17, 20, {0}},
-    {"two-colour tunnel", 21, 23, FourBeats},
-    {"ball", 24, 30, FourBeats},
-};
-
 TEST_F(AssetsMusicRendered, DrumsHitWhereThePicturesFlash) {
     openmpt::module module(Module());
-    for (const FlashCase& c : FlashCases) {
-        for (int order = c.firstOrder; order <= c.lastOrder; ++order) {
+    for (const song_check::FlashPart& c : song_check::FlashParts) {
+        for (int order = c.first; order <= c.last; ++order) {
             const int pattern = module.get_order_pattern(order);
             for (int row : c.rows) {
-                SCOPED_TRACE(std::string(c.part) + ", order " + std::to_string(order) + ", row " + std::to_string(row));
+                SCOPED_TRACE(std::string(c.name) + ", order " + std::to_string(order) + ", row " + std::to_string(row));
                 EXPECT_NE(module.get_pattern_row_channel_command(pattern, row, CrashChannel, openmpt::module::command_note), 0);
                 EXPECT_GT(HitStrength(order, row), 1.25);
             }
             for (int row = 0; row < Rows; ++row) {
                 if (std::find(c.rows.begin(), c.rows.end(), row) != c.rows.end()) continue;
                 EXPECT_EQ(module.get_pattern_row_channel_command(pattern, row, CrashChannel, openmpt::module::command_note), 0)
-                    << c.part << ": crash only on the flash rows, not on row " << row << " of order " << order;
+                    << c.name << ": crash only on the flash rows, not on row " << row << " of order " << order;
             }
         }
     }

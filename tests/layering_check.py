@@ -155,7 +155,8 @@ def main():
     return 1 if breaches else 0
 
 
-def cycles(edges):
+def cycles(edges, kind="folder"):
+    """Every circle in a graph of edges (node -> set of nodes), as "KIND cycle: a -> b -> a"."""
     found = []
     state = {}
     stack = []
@@ -165,7 +166,7 @@ def cycles(edges):
         stack.append(node)
         for nxt in sorted(edges.get(node, ())):
             if state.get(nxt) == "open":
-                found.append("folder cycle: " + " -> ".join(stack[stack.index(nxt):] + [nxt]))
+                found.append(f"{kind} cycle: " + " -> ".join(stack[stack.index(nxt):] + [nxt]))
             elif nxt not in state:
                 visit(nxt)
         stack.pop()

@@ -15,6 +15,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from layering_check import cycles  # noqa: E402  (the same circle finder for folders and links)
+
 NODE = re.compile(r'^\s*"(node\d+)" \[ label = "([^"]+)"')
 EDGE = re.compile(r'^\s*"(node\d+)" -> "(node\d+)"')
 # Symbols a library defines for the others: functions and data, not the weak ones (inline
@@ -65,26 +68,6 @@ def symbol_graph(archives):
     return edges
 
 
-def cycles(edges, kind):
-    found, state, stack = [], {}, []
-
-    def visit(node):
-        state[node] = "open"
-        stack.append(node)
-        for nxt in sorted(edges.get(node, ())):
-            if state.get(nxt) == "open":
-                found.append(f"{kind} circle: " + " -> ".join(stack[stack.index(nxt):] + [nxt]))
-            elif nxt not in state:
-                visit(nxt)
-        stack.pop()
-        state[node] = "done"
-
-    for node in sorted(edges):
-        if node not in state:
-            visit(node)
-    return found
-
-
 def self_test():
     failures = []
     # The graph CMake drew of a core and a backend that linked each other, and of one that does not.
@@ -96,7 +79,7 @@ def self_test():
     "node1" -> "node2"  // core -> system
     "node2" -> "node1"  // system -> core
 }'''
-    expected = ["target circle: core -> system -> core"]
+    expected = ["target cycle: core -> system -> core"]
     if (found := cycles(graphviz_edges(dot), "target")) != expected:
         failures.append(f"graphviz: expected {expected}, found {found}")
     if found := cycles(graphviz_edges(dot.replace('"node2" -> "node1"', "")), "target"):
@@ -118,7 +101,7 @@ def self_test():
             subprocess.run(["c++", "-c", cpp, "-o", obj], check=True)
             subprocess.run(["ar", "rcs", lib, obj], check=True)
             archives.append(lib)
-        expected = ["symbol circle: core.a -> system.a -> core.a"]
+        expected = ["symbol cycle: core.a -> system.a -> core.a"]
         if (found := cycles(symbol_graph(archives), "symbol")) != expected:
             failures.append(f"archives: expected {expected}, found {found}")
         edges = symbol_graph(archives)

@@ -354,6 +354,15 @@ CASES = {
 CAPTURE = "demo-capture"  # --capture
 
 
+def end_all(procs, tmp):
+    """Kills what a run started, the last first, and removes its directory."""
+    for p in reversed(procs):
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+    shutil.rmtree(tmp, ignore_errors=True)
+
+
 def run_case(demo, name):
     tmp = tempfile.mkdtemp(prefix="sync-e2e-")
     procs = []
@@ -364,11 +373,7 @@ def run_case(demo, name):
             return 1
         return 0
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
+        end_all(procs, tmp)
 
 
 def main():
@@ -453,11 +458,7 @@ def main():
                                 "--max-p95", str(a.max_p95)])
         return check.returncode
     finally:
-        for p in reversed(procs):
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-        shutil.rmtree(tmp, ignore_errors=True)
+        end_all(procs, tmp)
 
 
 if __name__ == "__main__":
