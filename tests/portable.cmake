@@ -63,12 +63,8 @@ if(NOT (AARCH64_CXX AND QEMU_AARCH64 AND NINJA))
   message(STATUS "Not run: the portable.digest.aarch64 tests (missing: aarch64-linux-gnu-g++, qemu-aarch64 or ninja)")
   return()
 endif()
-cmake_host_system_information(RESULT host_cores QUERY NUMBER_OF_LOGICAL_CORES)
-if(host_cores GREATER 8)
-  set(host_cores 8)
-endif()
 add_test(NAME portable.aarch64.build
-         COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-digest-aarch64.sh ${PORTABLE_WORK} ${host_cores})
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-digest-aarch64.sh ${PORTABLE_WORK} ${TEST_BUILD_JOBS})
 set_tests_properties(portable.aarch64.build PROPERTIES FIXTURES_SETUP portable.aarch64 TIMEOUT 3000)
 foreach(seed 1 2)
   add_test(NAME portable.digest.aarch64.seed${seed}

@@ -15,11 +15,7 @@ if(NOT EMXX OR NOT CHROMIUM OR NOT NPM OR NOT NODE)
   message(STATUS "Not built: the web tests (missing: em++, chromium, node or npm; scripts/deps.sh --test installs them)")
   return()
 endif()
-cmake_host_system_information(RESULT web_cores QUERY NUMBER_OF_LOGICAL_CORES)
-if(web_cores GREATER 8)
-  set(web_cores 8)
-endif()
-add_test(NAME web.page.build COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web.sh ${WEB_WORK}/page-build ${web_cores})
+add_test(NAME web.page.build COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-web.sh ${WEB_WORK}/page-build ${TEST_BUILD_JOBS})
 set_tests_properties(web.page.build PROPERTIES FIXTURES_SETUP web.page TIMEOUT 3000)
 add_test(NAME web.node.install
          COMMAND sh -c "mkdir -p \"$1\" && cp \"$0/package.json\" \"$0/package-lock.json\" \"$1\" &&

@@ -359,18 +359,15 @@ class DisplayProxy:
             self.close(sink)
 
     @staticmethod
-    def close(sock):
+    def close(sock, how=socket.SHUT_RDWR):
         try:
-            sock.shutdown(socket.SHUT_RDWR)
+            sock.shutdown(how)
         except OSError:
             pass
 
     def refuse_requests(self):
         for client, _ in self.connections:
-            try:
-                client.shutdown(socket.SHUT_RD)
-            except OSError:
-                pass
+            self.close(client, socket.SHUT_RD)
 
     def cut(self):
         for client, server in self.connections:

@@ -10,9 +10,10 @@ char gName[64] = "demo";
 
 void NameProgram(const char* argv0, const char* fallback) {
     const char* name = fallback;
-    if (argv0 && *argv0) {
+    if (argv0) {
         const char* slash = std::strrchr(argv0, '/');
-        if (slash ? slash[1] != '\0' : true) name = slash ? slash + 1 : argv0;
+        const char* last = slash ? slash + 1 : argv0;
+        if (*last) name = last;
     }
     std::strncpy(gName, name, sizeof gName - 1);
     gName[sizeof gName - 1] = '\0';
