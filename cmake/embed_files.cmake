@@ -18,7 +18,7 @@ foreach(name ${FILES})
   math(EXPR index "${index} + 1")
 endforeach()
 string(APPEND source "}  // namespace\n\n"
-       "const std::array<EmbeddedFile, ${index}>& EmbeddedFiles() {\n"
-       "    static const std::array<EmbeddedFile, ${index}> files{{\n${table}    }};\n"
+       "const std::array<platform::EmbeddedFile, ${index}>& platform::EmbeddedFiles() {\n"
+       "    static const std::array<platform::EmbeddedFile, ${index}> files{{\n${table}    }};\n"
        "    return files;\n}\n")
 file(WRITE ${OUTPUT} "${source}")

@@ -77,28 +77,28 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", backend::ProgramName(), error.c_str());
         return 1;
     }
-    platform::WindowSettings window;
+    backend::WindowSettings window;
     window.fullscreen = HasArgument(args, "--fullscreen");
     window.uncapped = HasArgument(args, "--uncapped");
-    platform::SdlWindow display(window);
-    platform::TerminalKeyboard terminal;
-    platform::WindowKeyboard keyboard(display, terminal);
-    ModuleMixer mixer;
-    DeviceAudioOutput device;
+    backend::SdlWindow display(window);
+    backend::TerminalKeyboard terminal;
+    backend::WindowKeyboard keyboard(display, terminal);
+    backend::ModuleMixer mixer;
+    backend::DeviceAudioOutput device;
     // Without a device the music is mixed to nowhere as the clock goes, as far ahead as a device's
     // buffer would hold it, so that the answers are those the sound would give.
-    NoStream nowhere;
-    VirtualAudioSink silent;
+    platform::NoStream nowhere;
+    platform::VirtualAudioSink silent;
     silent.StreamTo(&nowhere);
     silent.RenderAhead(100'000'000);
     const bool noDevice = HasArgument(args, "--no-sound-device");
-    RealMusicKit kit(mixer, noDevice ? static_cast<AudioOutput&>(silent) : device);
+    RealMusicKit kit(mixer, noDevice ? static_cast<platform::AudioOutput&>(silent) : device);
     kit.SetAudioDelay(live.audioDelayMs);
     LiveDisplay liveDisplay(display, [&display] { return display.LastPresentedNs(); }, kit);
     if (!live.timeline.empty()) {
         // Made new as demo-capture makes its files: never written through a link, never waited on.
         int err = 0;
-        const int fd = platform::CreateFreshFile(live.timeline, 0644, err);
+        const int fd = backend::CreateFreshFile(live.timeline, 0644, err);
         std::FILE* timeline = fd >= 0 ? fdopen(fd, "w") : nullptr;
         if (!timeline) {
             if (fd >= 0) {
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
                 close(fd);
             }
             std::fprintf(stderr, "%s: cannot write the timeline %s: %s\n", backend::ProgramName(), live.timeline.c_str(),
-                         platform::FileProblem(err).c_str());
+                         backend::FileProblem(err).c_str());
             return 1;
         }
         liveDisplay.WriteTimelineTo(timeline);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     const platform::Machine machine(parts);
     // Kept back until the window opens after the options: without a display the program says so
     // in one line before it writes anything, and the answers that end it before a show need none.
-    platform::Console().HoldOutput();
+    platform::TheConsole().HoldOutput();
     ProgramSettings settings;
     settings.argumentCount = static_cast<std::size_t>(argc - 1);
     int code = RunProgram(args, settings);

@@ -27,7 +27,7 @@ struct Ball {
 };
 
 Ball ReadBall() {
-    const auto d = EmbeddedData("kule.fen");
+    const auto d = platform::EmbeddedData("kule.fen");
     Ball b;
     b.lastPoint = GetLe16(d, 0);
     b.lastFace = GetLe16(d, 2);
@@ -42,7 +42,7 @@ Ball ReadBall() {
 class BallFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(EmbeddedData("kule.fen").size(), 3616u);
+        ASSERT_EQ(platform::EmbeddedData("kule.fen").size(), 3616u);
         ball = ReadBall();
     }
     Ball ball;

@@ -28,12 +28,12 @@ TEST(BumpBall, LightAndPoseAtRest) {
 }
 
 // Counts the order queries apart from the rest.
-class OrderCountingKit : public ScriptedMusicKit {
+class OrderCountingKit : public platform::ScriptedMusicKit {
 public:
     int orderQueries = 0;
     std::uint8_t MusicOrderQuery(std::uint8_t channel) override {
         ++orderQueries;
-        return ScriptedMusicKit::MusicOrderQuery(channel);
+        return platform::ScriptedMusicKit::MusicOrderQuery(channel);
     }
 };
 

@@ -170,7 +170,7 @@ const Step Sequence[] = {
 constexpr int Steps = sizeof Sequence / sizeof Sequence[0];
 
 double SongSeconds() {
-    const auto data = EmbeddedData("module.tmp");
+    const auto data = platform::EmbeddedData("module.tmp");
     openmpt::module module(reinterpret_cast<const std::byte*>(data.data()), data.size());
     return module.get_duration_seconds();
 }

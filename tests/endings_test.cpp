@@ -38,15 +38,15 @@ namespace {
 using startup_support::Entries;
 
 // The kit double, knowing whether it holds the driver.
-class DriverKit : public ScriptedMusicKit {
+class DriverKit : public platform::ScriptedMusicKit {
 public:
     int LoadSoundDriver(const std::string& f, std::uint32_t o, int r, int b, std::uint16_t& p, std::uint8_t& i,
                         std::uint8_t& d) override {
         driverHeld = true;
         ++driverLoads;
-        return ScriptedMusicKit::LoadSoundDriver(f, o, r, b, p, i, d);
+        return platform::ScriptedMusicKit::LoadSoundDriver(f, o, r, b, p, i, d);
     }
-    int LoadModule(int, std::uint32_t, std::uint16_t&, ModuleHeaderBytes&) override { return moduleResult; }
+    int LoadModule(int, std::uint32_t, std::uint16_t&, platform::ModuleHeaderBytes&) override { return moduleResult; }
     void FreeSoundDriver() override { driverHeld = false; }
 
     bool driverHeld = false;
@@ -144,7 +144,7 @@ protected:
             withD ? std::vector<std::string>{"-d", (root / "dir").string()} : std::vector<std::string>{};
         if (!e.inputEnded) return RunProgram(args, {.seed = 14});
         EndedInput ended;
-        platform::TerminalKeyboard onEndedInput;
+        backend::TerminalKeyboard onEndedInput;
         platform::MachineParts withTerminal = parts;
         withTerminal.keyboard = &onEndedInput;
         const platform::Machine machine(withTerminal);
@@ -194,8 +194,8 @@ TEST_F(EndingsTest, EveryEndingCleansUp) {
             SCOPED_TRACE(e.name + (withD ? " with -d" : " in the private directory"));
             EXPECT_EQ(Run(e, withD), e.code);
             int last = 25;
-            while (last > 1 && platform::Console().Row(last).empty()) --last;
-            EXPECT_EQ(platform::Console().Row(last), e.lastLine);
+            while (last > 1 && platform::TheConsole().Row(last).empty()) --last;
+            EXPECT_EQ(platform::TheConsole().Row(last), e.lastLine);
             EXPECT_EQ(driverKit.driverLoads, e.driverLoaded ? 1 : 0);
             EXPECT_FALSE(driverKit.driverHeld) << "the driver is released";
             EXPECT_TRUE(TerminalGivenBack()) << "the terminal scrolls the whole screen again";

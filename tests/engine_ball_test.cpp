@@ -101,7 +101,7 @@ protected:
         DrawScene();
     }
     void Save(const std::string& name) const {
-        platform::WriteFramePng(std::string(DEMO_BINARY_DIR) + "/engine-ball-" + name + ".png", page->data(),
+        backend::WriteFramePng(std::string(DEMO_BINARY_DIR) + "/engine-ball-" + name + ".png", page->data(),
                                 platform::TheDac(), 2);
     }
     // Whether the object's face j is among the queued faces.

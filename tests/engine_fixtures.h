@@ -78,7 +78,7 @@ inline Object3D MakeObject(const Shape& shape) {
 // Text rows from `first` on, as the console holds them.
 inline std::vector<std::string> Rows(int first, int last) {
     std::vector<std::string> rows;
-    for (int r = first; r <= last; ++r) rows.push_back(platform::Console().Row(r));
+    for (int r = first; r <= last; ++r) rows.push_back(platform::TheConsole().Row(r));
     return rows;
 }
 

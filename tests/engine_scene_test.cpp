@@ -267,7 +267,7 @@ TEST_F(EngineSceneTest, ProjectionBeyondTheCapacityEndsTheProgramWithEhh) {
         ClearScene();
         if (c.faces) InstallEngine(c.faces, c.points);
         for (int i = 0; i < c.objectsBefore; ++i) Project(cube);
-        platform::Console().Clear();
+        platform::TheConsole().Clear();
         EXPECT_EQ(HaltCode([&] { Project(cube); }), 1);
         EXPECT_EQ(Rows(1, 2), (std::vector<std::string>{"Ehh", ""}));
         UninstallEngine();

@@ -137,7 +137,7 @@ TEST_F(EngineStoreTest, InstallReportsAMemoryErrorOnlyWhenLessThanTheDemandIsFre
 
     MaxFaces = 0;
     SetEngineFreeMemory(7627);
-    platform::Console().Clear();
+    platform::TheConsole().Clear();
     EXPECT_EQ(HaltCode([] { InstallEngine(450, 240); }), 1);
     EXPECT_FALSE(EngineInstalled);
     EXPECT_EQ(MaxFaces, 0);
@@ -149,9 +149,9 @@ TEST_F(EngineStoreTest, InstallReportsAMemoryErrorOnlyWhenLessThanTheDemandIsFre
 TEST_F(EngineStoreTest, TheDemandIsTakenModulo65536) {
     // 10 * 6000 + 12 * 500 + 248 = 66248, which is 712 in sixteen bits.
     SetEngineFreeMemory(711);
-    platform::Console().Clear();
+    platform::TheConsole().Clear();
     EXPECT_EQ(HaltCode([] { InstallEngine(6000, 500); }), 1);
-    EXPECT_EQ(platform::Console().Row(4), "Demanded memory : 712");
+    EXPECT_EQ(platform::TheConsole().Row(4), "Demanded memory : 712");
 }
 
 TEST_F(EngineStoreTest, WithoutTheMemoryCheckOnlyTheRealArraysMustFit) {
@@ -165,9 +165,9 @@ TEST_F(EngineStoreTest, WithoutTheMemoryCheckOnlyTheRealArraysMustFit) {
 
     // Beyond the pool an allocation fails as an exhausted heap does.
     SetEngineFreeMemory(6000);
-    platform::Console().Clear();
+    platform::TheConsole().Clear();
     EXPECT_EQ(HaltCode([] { InstallEngine(450, 240); }), 203);
-    EXPECT_EQ(platform::Console().Row(1), "Runtime error 203: Heap overflow error");
+    EXPECT_EQ(platform::TheConsole().Row(1), "Runtime error 203: Heap overflow error");
 }
 
 TEST_F(EngineStoreTest, LoadObjectReadsPointsAndFacesAndClearsTheNormals) {
@@ -258,10 +258,10 @@ TEST_F(EngineStoreTest, AFileShorterThanItsHeaderAnnouncesIsADiskReadError) {
         SCOPED_TRACE(length);
         const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
         const std::string path = WriteFile("short.fen", cut);
-        platform::Console().Clear();
+        platform::TheConsole().Clear();
         Object3D obj;
         EXPECT_EQ(HaltCode([&] { LoadObject(path, obj); }), 100);
-        EXPECT_EQ(platform::Console().Row(1), "Runtime error 100: Disk read error");
+        EXPECT_EQ(platform::TheConsole().Row(1), "Runtime error 100: Disk read error");
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F(EngineStoreTest, LoadObjectChecksItsDemandAgainstTheMemoryFreeBeforeLoadi
     const std::string path = WriteObjectFile("tetra_twice.fen", Tetrahedron());
     Object3D obj;
     SetEngineFreeMemory(161);
-    platform::Console().Clear();
+    platform::TheConsole().Clear();
     EXPECT_EQ(HaltCode([&] { LoadObject(path, obj); }), 1);
     EXPECT_EQ(Rows(1, 5), (std::vector<std::string>{"Memory error!", "Not enough memory free!",
                                                    "Free mem        : 161", "Demanded memory : 162",
@@ -301,7 +301,7 @@ TEST_F(EngineStoreTest, TheReportShowsTheMemoryFiguresOfTheLoad) {
     const std::string path = WriteObjectFile("tetra_free.fen", Tetrahedron());
     SetEngineFreeMemory(10000);
     EngineReport = true;
-    platform::Console().Clear();
+    platform::TheConsole().Clear();
     Object3D obj;
     LoadObject(path, obj);
     // The arrays take 9 * 3 + 6 * 3 + 96 = 141 bytes of the 162 demanded.

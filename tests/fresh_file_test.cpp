@@ -40,7 +40,7 @@ TEST(FreshFile, WhatStandsAtTheNameDecides) {
         {"a hard link", [&] { fs::create_hard_link(kept, at); }, 0},
         {"a symbolic link", [&] { fs::create_symlink(kept, at); }, ELOOP},
         {"a dangling symbolic link", [&] { fs::create_symlink(root / "nowhere", at); }, ELOOP},
-        {"a FIFO", [&] { ::mkfifo(at.c_str(), 0600); }, platform::NotARegularFile},
+        {"a FIFO", [&] { ::mkfifo(at.c_str(), 0600); }, backend::NotARegularFile},
         {"a directory", [&] { fs::create_directory(at); }, EISDIR},
     };
     const std::vector<std::uint8_t> bytes = {'n', 'e', 'w'};
@@ -51,13 +51,13 @@ TEST(FreshFile, WhatStandsAtTheNameDecides) {
     } writers[] = {
         {"CreateFreshFile", [&] {
              int err = 0;
-             const int fd = platform::CreateFreshFile(at.string(), 0600, err);
+             const int fd = backend::CreateFreshFile(at.string(), 0600, err);
              if (fd < 0) return err;
              const bool written = ::write(fd, bytes.data(), bytes.size()) == 3;
              return ::close(fd) == 0 && written ? 0 : EIO;
          }, 0},
         {"WriteNewFile", [&] { return platform::WriteNewFile(at.string(), bytes); }, 5},  // access denied
-        {"WriteBytes", [&] { return platform::WriteBytes(at.string(), bytes) ? 0 : 1; }, 1},
+        {"WriteBytes", [&] { return backend::WriteBytes(at.string(), bytes) ? 0 : 1; }, 1},
     };
     for (const auto& w : writers) {
         for (const auto& c : cases) {

@@ -99,7 +99,7 @@ private:
             (void)!write(report, &byte, 1);
         };
         {
-            platform::TerminalKeyboard keyboard;
+            backend::TerminalKeyboard keyboard;
             say('R');
             if (what == Child::ReadOneKey) {
                 say(keyboard.ReadKey());
@@ -217,7 +217,7 @@ TEST(TerminalKeyboard, PlainBytesFromAPipeUntilItEnds) {
     if (pid == 0) {
         dup2(fds[0], STDIN_FILENO);
         close(fds[0]);
-        platform::TerminalKeyboard keyboard;
+        backend::TerminalKeyboard keyboard;
         int code = 0;
         if (!keyboard.KeyWaiting() || keyboard.ReadKey() != 'a') code |= 1;
         if (keyboard.ReadKey() != 'b') code |= 2;

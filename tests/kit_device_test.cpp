@@ -27,19 +27,19 @@ int LoadDriver(RealMusicKit& kit, const ScratchDir& dir) {
 TEST(KitDevice, PlaysTheModuleThroughTheDeviceAndAnswersForTheHeardFrame) {
     AudioDriverChoice dummy("dummy");
     ScratchDir dir;
-    dir.Write("gus.mse", EmbeddedData("gus.mse"));
-    ModuleMixer mixer;
-    SdlAudioOutput sound;
+    dir.Write("gus.mse", platform::EmbeddedData("gus.mse"));
+    backend::ModuleMixer mixer;
+    backend::SdlAudioOutput sound;
     RealMusicKit kit(mixer, sound);
     ASSERT_EQ(LoadDriver(kit, dir), 0);
-    auto* device = dynamic_cast<SdlAudioOutput*>(kit.Output());
+    auto* device = dynamic_cast<backend::SdlAudioOutput*>(kit.Output());
     ASSERT_EQ(device, &sound) << "the kit opens the output it was given";
     EXPECT_GT(device->Rate(), 0);
     EXPECT_EQ(device->BufferFrames(), 1024) << "4096 bytes of 16-bit stereo";
 
     const int fd = ::open(dir.Write("module.tmp", kit_fixture::BuildGdm({})).c_str(), O_RDONLY);
     std::uint16_t ems = 0;
-    ModuleHeaderBytes header{};
+    platform::ModuleHeaderBytes header{};
     ASSERT_EQ(kit.LoadModule(fd, 0, ems, header), 0);
     EXPECT_EQ(kit.StartOutput(4, 0), device->Rate());
     kit.StartMusic();
@@ -64,8 +64,8 @@ TEST(KitDevice, PlaysTheModuleThroughTheDeviceAndAnswersForTheHeardFrame) {
 // next; three while a callback is mixing and has not yet said so.
 TEST(KitDevice, HeardFrameTrailsTheMixedFramesByAtMostThreeBuffers) {
     AudioDriverChoice dummy("dummy");
-    ModuleMixer mixer;
-    SdlAudioOutput device;
+    backend::ModuleMixer mixer;
+    backend::SdlAudioOutput device;
     ASSERT_TRUE(device.Open(44100, 512, mixer));
     mixer.BeginStream(device.Rate());
     EXPECT_EQ(device.HeardFrame(), 0u) << "nothing heard before the first buffer";
@@ -89,9 +89,9 @@ TEST(KitDevice, HeardFrameTrailsTheMixedFramesByAtMostThreeBuffers) {
 TEST(KitDevice, NoAudioDeviceIsCode6) {
     AudioDriverChoice none("nonexistent");
     ScratchDir dir;
-    dir.Write("gus.mse", EmbeddedData("gus.mse"));
-    ModuleMixer mixer;
-    SdlAudioOutput sound;
+    dir.Write("gus.mse", platform::EmbeddedData("gus.mse"));
+    backend::ModuleMixer mixer;
+    backend::SdlAudioOutput sound;
     RealMusicKit kit(mixer, sound);
     EXPECT_EQ(LoadDriver(kit, dir), 6);
     EXPECT_EQ(kit.Output(), nullptr);

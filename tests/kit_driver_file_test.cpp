@@ -13,7 +13,7 @@ using kit_fixture::ScratchDir;
 
 namespace {
 std::vector<std::uint8_t> Driver() {
-    const auto data = EmbeddedData("gus.mse");
+    const auto data = platform::EmbeddedData("gus.mse");
     return {data.begin(), data.end()};
 }
 }  // namespace

@@ -68,14 +68,14 @@ protected:
 // The kit's answers, asked every half millisecond of the virtual clock until the loop flag.
 Timeline KitAgainstLibxmp::KitTimeline(const std::vector<std::uint8_t>& module) {
     kit_fixture::ScratchDir dir;
-    ModuleMixer mixer;
-    VirtualAudioSink sink;
+    backend::ModuleMixer mixer;
+    platform::VirtualAudioSink sink;
     RealMusicKit realKit(mixer, sink);
     std::uint16_t port = 0xFFFF, ems = 0;
     std::uint8_t irq = 0xFF, dma = 0xFF;
-    EXPECT_EQ(realKit.LoadSoundDriver(dir.Write("gus.mse", EmbeddedData("gus.mse")), 0, 45, 4096, port, irq, dma), 0);
+    EXPECT_EQ(realKit.LoadSoundDriver(dir.Write("gus.mse", platform::EmbeddedData("gus.mse")), 0, 45, 4096, port, irq, dma), 0);
     const int fd = ::open(dir.Write("module.tmp", module).c_str(), O_RDONLY);
-    ModuleHeaderBytes header{};
+    platform::ModuleHeaderBytes header{};
     EXPECT_EQ(realKit.LoadModule(fd, 0, ems, header), 0);
     realKit.StartOutput(14, 0);
     realKit.StartMusic();
@@ -102,7 +102,7 @@ std::size_t KitAgainstLibxmp::ExpectSameTimeline(const std::vector<std::uint8_t>
     const Timeline theirs = LibxmpTimeline(module);
     const Timeline ours = KitTimeline(module);
     EXPECT_EQ(ours.rows.size(), theirs.rows.size());
-    const double late = ModuleMixer::BlockFrames / 44100.0 + 0.0005 + 0.001;
+    const double late = backend::ModuleMixer::BlockFrames / 44100.0 + 0.0005 + 0.001;
     double worst = 0;
     for (std::size_t i = 0; i < std::min(ours.rows.size(), theirs.rows.size()); ++i) {
         if (ours.rows[i].order != theirs.rows[i].order || ours.rows[i].row != theirs.rows[i].row) {
@@ -130,7 +130,7 @@ TEST_F(KitAgainstLibxmp, FixtureSongRowForRowToItsEnd) {
 }
 
 TEST_F(KitAgainstLibxmp, EmbeddedModuleRowForRowToItsEnd) {
-    const auto data = EmbeddedData("module.tmp");
+    const auto data = platform::EmbeddedData("module.tmp");
     const std::vector<std::uint8_t> module(data.begin(), data.end());
     ASSERT_GE(module.size(), 157u);
     EXPECT_EQ(std::count_if(module.begin() + 81, module.begin() + 113, [](auto pan) { return pan != 0xFF; }), 14)

@@ -84,9 +84,9 @@ int RowsIn(std::uint8_t order, std::uint8_t row) { return order * 64 + row; }
 TEST(KitPulse, AServerThatGoesAwayLeavesTheMusicGoingOnByTheClock) {
     ScratchDir dir;
     PrivateServer server(dir);
-    dir.Write("gus.mse", EmbeddedData("gus.mse"));
-    ModuleMixer mixer;
-    PulseAudioOutput output;
+    dir.Write("gus.mse", platform::EmbeddedData("gus.mse"));
+    backend::ModuleMixer mixer;
+    backend::PulseAudioOutput output;
     RealMusicKit kit(mixer, output);
     std::uint16_t port = 0xFFFF;
     std::uint8_t irq = 0xFF, dma = 0xFF;
@@ -97,7 +97,7 @@ TEST(KitPulse, AServerThatGoesAwayLeavesTheMusicGoingOnByTheClock) {
     const double songSeconds = 2 * 64 * kit_fixture::RowSeconds(song);
     const int fd = ::open(dir.Write("module.tmp", kit_fixture::BuildGdm(song)).c_str(), O_RDONLY);
     std::uint16_t ems = 0;
-    ModuleHeaderBytes header{};
+    platform::ModuleHeaderBytes header{};
     ASSERT_EQ(kit.LoadModule(fd, 0, ems, header), 0);
     kit.StartOutput(4, 0);
     kit.StartMusic();

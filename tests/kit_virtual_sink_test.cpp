@@ -27,7 +27,7 @@ class KitOnVirtualSink : public MachineTest {
 protected:
     void SetUp() override {
         MachineTest::SetUp();
-        dir.Write("gus.mse", EmbeddedData("gus.mse"));
+        dir.Write("gus.mse", platform::EmbeddedData("gus.mse"));
     }
     void TearDown() override {
         realKit.FreeSoundDriver();
@@ -60,11 +60,11 @@ protected:
         clock.Advance(static_cast<std::int64_t>(std::llround(seconds * 1e9)) - clock.Nanoseconds());
     }
 
-    ModuleMixer mixer;
-    VirtualAudioSink sink;
+    backend::ModuleMixer mixer;
+    platform::VirtualAudioSink sink;
     RealMusicKit realKit{mixer, sink};
     ScratchDir dir;
-    ModuleHeaderBytes header{};
+    platform::ModuleHeaderBytes header{};
     int fd = -1;
 };
 
@@ -132,7 +132,7 @@ TEST_F(KitOnVirtualSink, RowChangesWithinOneMixingBlockOfItsTime) {
     const GdmSong song;
     Play(song);
     const double row = kit_fixture::RowSeconds(song);
-    const double block = ModuleMixer::BlockFrames / 44100.0;
+    const double block = backend::ModuleMixer::BlockFrames / 44100.0;
     for (int r = 1; r < 64; ++r) {
         AdvanceTo(r * row - 0.0005);
         EXPECT_EQ(realKit.MusicRowQuery(), r - 1) << r;
@@ -145,7 +145,7 @@ TEST_F(KitOnVirtualSink, RowChangesWithinOneMixingBlockOfItsTime) {
 TEST_F(KitOnVirtualSink, AudioDelayMovesTheAnswersLaterByItsLength) {
     const GdmSong song;
     const double row = kit_fixture::RowSeconds(song);
-    const double block = ModuleMixer::BlockFrames / 44100.0;
+    const double block = backend::ModuleMixer::BlockFrames / 44100.0;
     for (const int delayMs : {0, 37, 250, 3000}) {
         SCOPED_TRACE(delayMs);
         realKit.SetAudioDelay(delayMs);
@@ -170,7 +170,7 @@ TEST_F(KitOnVirtualSink, AudioDelayMovesTheAnswersLaterByItsLength) {
 TEST_F(KitOnVirtualSink, RenderingAheadKeepsTheClocksFrameAndServesTheLookAhead) {
     const GdmSong song;
     const double row = kit_fixture::RowSeconds(song);
-    const double block = ModuleMixer::BlockFrames / 44100.0;
+    const double block = backend::ModuleMixer::BlockFrames / 44100.0;
     const struct {
         int aheadMs, lookAheadMs, answeredAheadMs;
     } cases[] = {{0, 0, 0}, {100, 0, 0}, {100, 30, 30}, {0, 30, 0}};
@@ -242,7 +242,7 @@ TEST_F(KitOnVirtualSink, SameSongRendersToTheSameSamples) {
 // A streaming sink hands over, block by block and in order, exactly what a keeping sink keeps, and
 // keeps none of it; the frame count and the music questions do not change.
 TEST_F(KitOnVirtualSink, StreamedSamplesAreTheKeptOnes) {
-    struct Collected : SampleStream {
+    struct Collected : platform::SampleStream {
         std::vector<std::int16_t> samples;
         int blocks = 0;
         void Write(std::span<const std::int16_t> interleaved) override {
@@ -256,7 +256,7 @@ TEST_F(KitOnVirtualSink, StreamedSamplesAreTheKeptOnes) {
         std::uint64_t frames = 0;
     };
     const double steps[] = {0.001, 0.0137, 0.5, 0.02, 1.25, 0.3};
-    const auto play = [&](SampleStream* stream) {
+    const auto play = [&](platform::SampleStream* stream) {
         Run run;
         sink.StreamTo(stream);
         clock.Advance(-clock.Nanoseconds());

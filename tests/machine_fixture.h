@@ -33,7 +33,7 @@ protected:
         Reinstall();
         ResetXmsStore();
         NoSound = false;
-        platform::Console().Clear();
+        platform::TheConsole().Clear();
         SetHeapLimitBlocks(0);
         ResetPartClock();
     }
@@ -48,7 +48,7 @@ protected:
         ResetXmsStore();
         ResetPartClock();
         NoSound = false;
-        platform::Console().Clear();
+        platform::TheConsole().Clear();
     }
 
     // Installs the machine again, after a test changed its parts.
@@ -60,7 +60,7 @@ protected:
     platform::VirtualClock clock;
     platform::ScriptedKeyboard keyboard;
     platform::HeadlessDisplay display;
-    ScriptedMusicKit kit;
+    platform::ScriptedMusicKit kit;
     platform::XmsDriver xmsDriver;
     platform::MachineParts parts;  // the fixture's own parts until a test changes them
 

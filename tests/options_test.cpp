@@ -98,7 +98,7 @@ TEST_F(OptionsTest, FormsAndTheirEffects) {
 TEST_F(OptionsTest, DirectoryOptionTakesTheNextArgumentWhateverItIs) {
     EXPECT_EQ(Options({"-D", "-s"}), 200);
     EXPECT_TRUE(AutoDetectSound);
-    EXPECT_EQ(platform::Console().Row(1), "-s/");
+    EXPECT_EQ(platform::TheConsole().Row(1), "-s/");
 
     fs::create_directory(root / "-s");
     fs::create_directory(root / "-h");
@@ -121,10 +121,10 @@ TEST_F(OptionsTest, DirectoryOptionWithoutADirectoryEndsWith100) {
          {std::vector<std::string>{"-d"}, {"-D"}, {"/d"}, {"/D"}, {"-s", "-d"}, {"-d", Dir(), "/D"}, {"-d", ""},
           {"-s", "/D", "", "-d", Dir()}}) {
         SCOPED_TRACE(testing::PrintToString(args));
-        platform::Console().GotoXY(1, 5);
+        platform::TheConsole().GotoXY(1, 5);
         EXPECT_EQ(Options(args), 100);
-        EXPECT_EQ(platform::Console().Row(1), "You must spesify where temporary files should be stored!!");
-        EXPECT_EQ(platform::Console().Row(2), "") << "text mode cleared the screen first";
+        EXPECT_EQ(platform::TheConsole().Row(1), "You must spesify where temporary files should be stored!!");
+        EXPECT_EQ(platform::TheConsole().Row(2), "") << "text mode cleared the screen first";
     }
     EXPECT_EQ(Entries(Dir()), std::vector<std::string>{});
 }
@@ -143,9 +143,9 @@ TEST_F(OptionsTest, DirectoryThatCannotTakeAFileEndsWith200) {
         SCOPED_TRACE(d);
         EXPECT_EQ(Options({"-d", d}), 200);
         const std::string shown = d.back() == '/' ? d : d + "/";
-        EXPECT_EQ(platform::Console().Row(1), shown);
-        EXPECT_EQ(platform::Console().Row(2), "Biip.... wRoNg! that directory or drive does not exist!");
-        EXPECT_EQ(platform::Console().Row(3), "");
+        EXPECT_EQ(platform::TheConsole().Row(1), shown);
+        EXPECT_EQ(platform::TheConsole().Row(2), "Biip.... wRoNg! that directory or drive does not exist!");
+        EXPECT_EQ(platform::TheConsole().Row(3), "");
     }
     EXPECT_EQ(Entries(root), kept) << "nothing was written";
 }
@@ -170,8 +170,8 @@ TEST_F(OptionsTest, DirectoryNamesAreShownAsTheyRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(Options({"-d", c.name}), 200);
-        EXPECT_EQ(platform::Console().Row(1), c.shown + "/");
-        EXPECT_EQ(platform::Console().Row(2), "Biip.... wRoNg! that directory or drive does not exist!");
+        EXPECT_EQ(platform::TheConsole().Row(1), c.shown + "/");
+        EXPECT_EQ(platform::TheConsole().Row(2), "Biip.... wRoNg! that directory or drive does not exist!");
     }
 }
 
@@ -179,7 +179,7 @@ TEST_F(OptionsTest, GreetingEndsWith0UnlessABadDirectoryComesFirst) {
     platform::WriteLn("banner");
     platform::WriteLn("1");
     EXPECT_EQ(Options({"/GuBo"}), 0);
-    EXPECT_EQ(platform::Console().Row(3), "GuBo77 sends his LoVe") << "under the start-up lines";
+    EXPECT_EQ(platform::TheConsole().Row(3), "GuBo77 sends his LoVe") << "under the start-up lines";
     EXPECT_EQ(Options({"-s", "-GuBo", "-d", Dir("missing")}), 0);
     EXPECT_EQ(Options({"-d", Dir("missing"), "-GuBo"}), 200);
     EXPECT_EQ(Options({"-d", Dir(), "/GuBo"}), 0);
@@ -189,8 +189,8 @@ TEST_F(OptionsTest, GreetingEndsWith0UnlessABadDirectoryComesFirst) {
 TEST_F(OptionsTest, StartLineIsTheArgumentCount) {
     StartBody(0);
     StartBody(3);
-    EXPECT_EQ(platform::Console().Row(1), "0");
-    EXPECT_EQ(platform::Console().Row(2), "3");
+    EXPECT_EQ(platform::TheConsole().Row(1), "0");
+    EXPECT_EQ(platform::TheConsole().Row(2), "3");
     EXPECT_TRUE(TempDir.empty());
     EXPECT_TRUE(AutoDetectSound);
 }

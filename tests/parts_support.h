@@ -44,7 +44,7 @@ public:
 };
 
 // A kit whose row answers follow a script, one per row query (the last one repeats).
-class RowSequenceKit : public ScriptedMusicKit {
+class RowSequenceKit : public platform::ScriptedMusicKit {
 public:
     std::vector<std::uint8_t> rows;
     std::size_t next = 0;

@@ -190,7 +190,7 @@ TEST_F(PcxTest, FilesTooShortForAPaletteDecodeNothing) {
 }
 
 TEST_F(PcxTest, EmbeddedFontPicture) {
-    const auto font = EmbeddedData("font2.pcx");
+    const auto font = platform::EmbeddedData("font2.pcx");
     ASSERT_EQ(font.size(), 4274u);
     const std::string path = Put(Bytes(font.begin(), font.end()));
     LoadPcx(path, *page, false);

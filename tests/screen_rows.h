@@ -7,7 +7,7 @@
 
 #include "platform/console.h"
 
-// The rows with their trailing blanks removed, as Console().Row() gives them. The line is UTF-8, as
+// The rows with their trailing blanks removed, as TheConsole().Row() gives them. The line is UTF-8, as
 // the program writes its lines out (ASCII reads the same in the screen's code page): a character is
 // a lead byte with the continuation bytes after it.
 inline std::vector<std::string> ScreenRows(const std::string& line) {

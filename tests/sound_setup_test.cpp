@@ -24,7 +24,7 @@ using kit_fixture::ScratchDir;
 
 namespace {
 // Keeps what the program asked of the kit, in order, and answers with the codes a test sets.
-class LoggingKit : public ScriptedMusicKit {
+class LoggingKit : public platform::ScriptedMusicKit {
 public:
     std::vector<std::string> calls;
     int driverCode = 0;
@@ -44,7 +44,7 @@ public:
         return driverCode;
     }
     bool EmsPresent() override { calls.push_back("EmsPresent"); return true; }
-    int LoadModule(int, std::uint32_t, std::uint16_t& useEms, ModuleHeaderBytes& header) override {
+    int LoadModule(int, std::uint32_t, std::uint16_t& useEms, platform::ModuleHeaderBytes& header) override {
         calls.push_back("LoadModule ems " + std::to_string(useEms));
         header.fill(0xFF);
         for (int c = 0; c < 14; ++c) header[81 + c] = static_cast<std::uint8_t>(c);
@@ -121,7 +121,7 @@ protected:
         AutoDetectSound = true;
         savedTempDir_ = TempDir;
         TempDir = dir.Dir();
-        dir.Write("gus.mse", EmbeddedData("gus.mse"));
+        dir.Write("gus.mse", platform::EmbeddedData("gus.mse"));
     }
 
     void TearDown() override {
@@ -162,8 +162,8 @@ protected:
 
     WatchingKeyboard watchingKeyboard;
     LoggingKit loggingKit;
-    ModuleMixer mixer;
-    VirtualAudioSink sink;
+    backend::ModuleMixer mixer;
+    platform::VirtualAudioSink sink;
     RealMusicKit realKit{mixer, sink};
     ScratchDir dir;
 
@@ -181,7 +181,7 @@ TEST_F(SoundSetup, DeviceMenuStandsInFullBeforeItsKeyAndTheDriverStarts) {
     EXPECT_EQ(watchingKeyboard.seen[0], Join({{Hint}, DeviceMenu}));
     EXPECT_EQ(Transcript(), Join({{Hint}, DeviceMenu}));
     // The text screen holds the æ as CP437 91h; standard output got it as UTF-8.
-    EXPECT_EQ(platform::Console().Row(5), "   2. Sound Bl\x91ster 1.0   (not in compo ver)");
+    EXPECT_EQ(platform::TheConsole().Row(5), "   2. Sound Bl\x91ster 1.0   (not in compo ver)");
 
     EXPECT_EQ(loggingKit.calls, (Lines{"LoadSoundDriver", "EmsPresent"}));
     EXPECT_EQ(DriverFile, dir.Dir() + "GUS.MSE");
@@ -291,7 +291,7 @@ TEST_F(SoundSetup, DriverCodesEndWithTheirMessageAndExitCode0) {
 
 TEST_F(SoundSetup, MissingForeignAndDamagedDriversWithTheRealKit) {
     UseRealKit();
-    const auto good = EmbeddedData("gus.mse");
+    const auto good = platform::EmbeddedData("gus.mse");
     auto foreign = std::vector<std::uint8_t>(good.begin(), good.end());
     foreign[0] = 'M';
     auto damaged = std::vector<std::uint8_t>(good.begin(), good.end());
@@ -323,7 +323,7 @@ TEST_F(SoundSetup, MissingForeignAndDamagedDriversWithTheRealKit) {
 
 TEST_F(SoundSetup, NoAudioDeviceEndsWithItsMessage) {
     kit_fixture::AudioDriverChoice none("nonexistent");
-    SdlAudioOutput device;
+    backend::SdlAudioOutput device;
     RealMusicKit deviceKit(mixer, device);
     parts.kit = &deviceKit;
     Reinstall();

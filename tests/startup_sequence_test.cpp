@@ -148,7 +148,7 @@ TEST_F(SequenceTest, RunWithSoundLeavesNoFiles) {
     EXPECT_EQ(RunProgram({"-d", dir.string()}, {.seed = 5}), 0);
     EXPECT_FALSE(NoSound);
     EXPECT_EQ(startup_support::Entries(dir), std::vector<std::string>{});
-    EXPECT_EQ(platform::Console().Row(13), startup_support::ExitScreen.back());
+    EXPECT_EQ(platform::TheConsole().Row(13), startup_support::ExitScreen.back());
     EXPECT_GT(display.Frames(), 9);
 }
 

@@ -66,7 +66,7 @@ protected:
         keyboard.Type("1");
         EXPECT_EQ(RunProgram({"-d", dir.string()}, {.seed = 9}), 0);
         EXPECT_FALSE(NoSound);
-        EXPECT_EQ(platform::Console().Row(13), startup_support::ExitScreen.back());
+        EXPECT_EQ(platform::TheConsole().Row(13), startup_support::ExitScreen.back());
         EXPECT_TRUE(fs::is_empty(dir)) << "the module went after loading, the other three at the end";
         const double heard = static_cast<double>(sink.Frames()) / sink.Rate();
         EXPECT_GE(heard, songSeconds) << "the show lasted until the song had played through";
@@ -76,8 +76,8 @@ protected:
         EXPECT_GE(stepping.frames, 11);
     }
 
-    ModuleMixer mixer;
-    VirtualAudioSink sink;
+    backend::ModuleMixer mixer;
+    platform::VirtualAudioSink sink;
     RealMusicKit realKit{mixer, sink};
     SteppingDisplay stepping{clock, 250'000'000};
     fs::path dir;
@@ -95,7 +95,7 @@ TEST_F(SoundRunTest, DeviceOneOnTheVirtualSink) {
 
 // The song's length as libopenmpt reckons it.
 TEST_F(SoundRunTest, EmbeddedModulePlaysThrough) {
-    const auto module = EmbeddedData("module.tmp");
+    const auto module = platform::EmbeddedData("module.tmp");
     const openmpt::module song(module.data(), module.size());
     ExpectPlayedThrough(song.get_duration_seconds());
 }

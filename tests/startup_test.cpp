@@ -66,7 +66,7 @@ protected:
     }
     std::vector<std::string> Screen() const {
         std::vector<std::string> rows;
-        for (int r = 1; r <= 25; ++r) rows.push_back(platform::Console().Row(r));
+        for (int r = 1; r <= 25; ++r) rows.push_back(platform::TheConsole().Row(r));
         while (!rows.empty() && rows.back().empty()) rows.pop_back();
         return rows;
     }
@@ -88,7 +88,7 @@ TEST_F(StartupTest, TempFilesAreTheEmbeddedFilesWithTheirLengths) {
     for (const auto& [name, length] : lengths) {
         SCOPED_TRACE(name);
         const auto data = ReadAll(root / "dir" / name);
-        const auto embedded = EmbeddedData(name);
+        const auto embedded = platform::EmbeddedData(name);
         EXPECT_EQ(data.size(), length);
         EXPECT_TRUE(std::equal(data.begin(), data.end(), embedded.begin(), embedded.end()));
     }
@@ -97,12 +97,12 @@ TEST_F(StartupTest, TempFilesAreTheEmbeddedFilesWithTheirLengths) {
 // The program carries the files of assets/ as they stand, in the order they are written.
 TEST(EmbeddedFiles, AreTheAssetsByteForByte) {
     const char* order[] = {"module.tmp", "gus.mse", "font2.pcx", "kule.fen"};
-    ASSERT_EQ(EmbeddedFiles().size(), std::size(order));
+    ASSERT_EQ(platform::EmbeddedFiles().size(), std::size(order));
     for (std::size_t i = 0; i < std::size(order); ++i) {
         SCOPED_TRACE(order[i]);
-        EXPECT_STREQ(EmbeddedFiles()[i].name, order[i]);
+        EXPECT_STREQ(platform::EmbeddedFiles()[i].name, order[i]);
         const auto asset = ReadAll(fs::path(DEMO_SOURCE_DIR) / "assets" / order[i]);
-        const auto embedded = EmbeddedFiles()[i].data;
+        const auto embedded = platform::EmbeddedFiles()[i].data;
         ASSERT_FALSE(asset.empty());
         EXPECT_TRUE(std::equal(asset.begin(), asset.end(), embedded.begin(), embedded.end()));
     }
@@ -118,9 +118,9 @@ TEST_F(StartupTest, PlantedLinkIsNotFollowed) {
         fs::create_directory(root / "dir");
         fs::create_symlink(root / "outside", root / "dir" / order[k]);
         TempDir = (root / "dir").string() + "/";
-        platform::Console().Clear();
+        platform::TheConsole().Clear();
         EXPECT_EQ(HaltCode(WriteTempFiles), 5);
-        EXPECT_EQ(platform::Console().Row(1), "Runtime error 5: File access denied");
+        EXPECT_EQ(platform::TheConsole().Row(1), "Runtime error 5: File access denied");
         EXPECT_TRUE(fs::is_symlink(root / "dir" / order[k]));
         std::string kept;
         std::getline(std::ifstream(root / "outside"), kept);

@@ -17,22 +17,22 @@ constexpr int Rate = 48000;
 
 struct Show {
     std::vector<std::int16_t> recording;
-    std::vector<MusicPosition> blocks;  // the song position of each of the mixer's blocks
+    std::vector<platform::MusicPosition> blocks;  // the song position of each of the mixer's blocks
 };
 
 // The first seconds of the song, leadIn seconds into the recording, then trailing seconds of silence.
 void Record(Show& show, double leadIn, double seconds, double trailing = 0) {
-    ModuleMixer mixer;
+    backend::ModuleMixer mixer;
     mixer.BeginStream(Rate);
-    ASSERT_EQ(mixer.Load(EmbeddedData("module.tmp")), 0);
+    ASSERT_EQ(mixer.Load(platform::EmbeddedData("module.tmp")), 0);
     mixer.StartMusic();
     const auto lead = static_cast<std::size_t>(leadIn * Rate);
-    const auto blocks = static_cast<std::size_t>(seconds * Rate / ModuleMixer::BlockFrames);
+    const auto blocks = static_cast<std::size_t>(seconds * Rate / backend::ModuleMixer::BlockFrames);
     const auto tail = static_cast<std::size_t>(trailing * Rate);
-    show.recording.assign(2 * (lead + blocks * ModuleMixer::BlockFrames + tail), 0);
+    show.recording.assign(2 * (lead + blocks * backend::ModuleMixer::BlockFrames + tail), 0);
     for (std::size_t b = 0; b < blocks; ++b) {
-        mixer.Render(show.recording.data() + 2 * (lead + b * ModuleMixer::BlockFrames), ModuleMixer::BlockFrames);
-        show.blocks.push_back(mixer.PositionAt(b * ModuleMixer::BlockFrames));
+        mixer.Render(show.recording.data() + 2 * (lead + b * backend::ModuleMixer::BlockFrames), backend::ModuleMixer::BlockFrames);
+        show.blocks.push_back(mixer.PositionAt(b * backend::ModuleMixer::BlockFrames));
     }
 }
 
@@ -44,8 +44,8 @@ std::vector<TimelineFrame> Timeline(const Show& show, const FrameClock& clock, d
     const double end = clock.At(static_cast<double>(show.recording.size() / 2));
     for (double t = songStart; t < end; t += periodNs) {
         const double frame = (t - lagNs - songStart) / clock.nsPerFrame;
-        const auto block = static_cast<std::size_t>(std::max(0.0, frame) / ModuleMixer::BlockFrames);
-        const MusicPosition p = show.blocks[std::min(block, show.blocks.size() - 1)];
+        const auto block = static_cast<std::size_t>(std::max(0.0, frame) / backend::ModuleMixer::BlockFrames);
+        const platform::MusicPosition p = show.blocks[std::min(block, show.blocks.size() - 1)];
         frames.push_back({std::llround(t), p.order, p.row, std::llround(t)});
     }
     return frames;
@@ -62,7 +62,7 @@ TEST(SyncMeasure, FindsTheLagOfThePictureBehindTheSound) {
         Record(show, leadIn, 40, trailing);
         SyncReport report;
         std::string error;
-        ASSERT_TRUE(MeasureSync(show.recording, Rate, clock, EmbeddedData("module.tmp"),
+        ASSERT_TRUE(MeasureSync(show.recording, Rate, clock, platform::EmbeddedData("module.tmp"),
                                 Timeline(show, clock, leadIn, lagMs * 1e6, 1e6), ShowAccents(), report, error))
             << error;
         EXPECT_EQ(report.accents.size(), 48u) << "every fourth row of orders 2 to 4 lies in the first 40 s; not heard "
@@ -79,7 +79,7 @@ TEST(SyncMeasure, ARecordingWithoutTheSongIsRefused) {
     const std::vector<std::int16_t> silence(2 * Rate * 20, 0);
     SyncReport report;
     std::string error;
-    EXPECT_FALSE(MeasureSync(silence, Rate, FrameClock{0, 1e9 / Rate}, EmbeddedData("module.tmp"), {}, ShowAccents(),
+    EXPECT_FALSE(MeasureSync(silence, Rate, FrameClock{0, 1e9 / Rate}, platform::EmbeddedData("module.tmp"), {}, ShowAccents(),
                              report, error));
     EXPECT_EQ(error, "the recording does not hold the song (at least 10 s of it)");
 }

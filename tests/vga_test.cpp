@@ -250,7 +250,7 @@ TEST_F(PagesTest, AllocationFailureIsOutOfMemory) {
     EXPECT_THROW(AllocPageA(), std::bad_alloc);
     EXPECT_EQ(PageA, nullptr);
     EXPECT_NE(PageB, nullptr);
-    EXPECT_EQ(platform::Console().Row(1), "");
+    EXPECT_EQ(platform::TheConsole().Row(1), "");
 }
 
 TEST_F(PagesTest, ModeSwitches) {
@@ -260,10 +260,10 @@ TEST_F(PagesTest, ModeSwitches) {
     SetGraphicsMode();
     EXPECT_EQ(display.Mode(), platform::VideoMode::Graphics);
     EXPECT_TRUE(NonZeroOffsets(Screen).empty());  // a mode set clears the display memory
-    EXPECT_EQ(platform::Console().Row(1), "progress");
+    EXPECT_EQ(platform::TheConsole().Row(1), "progress");
     SetTextMode();
     EXPECT_EQ(display.Mode(), platform::VideoMode::Text);
-    EXPECT_EQ(platform::Console().Row(1), "");
+    EXPECT_EQ(platform::TheConsole().Row(1), "");
     EXPECT_EQ(platform::WhereX(), 1);
     EXPECT_EQ(platform::WhereY(), 1);
 }

@@ -64,7 +64,7 @@ protected:
         return pixels;
     }
 
-    platform::SdlWindow window;
+    backend::SdlWindow window;
     SDL_Window* sdl = nullptr;
     platform::Dac dac;
     std::vector<std::uint8_t> screen = std::vector<std::uint8_t>(65536, 0);
@@ -111,7 +111,7 @@ TEST_F(WindowTest, ClosingHidesTheWindowAndStaysAKeyPress) {
 // The text screen in the console font, 9x16 cells on 720x400 at 4:3: every text pixel in its
 // colour at its middle, the line-drawing characters joined across the ninth column.
 TEST_F(WindowTest, TextModeShowsTheTextScreenInTheConsoleFont) {
-    platform::TextScreen& text = platform::Console();
+    platform::TextScreen& text = platform::TheConsole();
     text.Clear();
     text.WriteLn(" Select Your ZiNGoS Sound Card: ");
     text.Write("   2. Sound Bl\x91ster 1.0 \xc4\xc4\xb2");

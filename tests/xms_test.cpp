@@ -162,9 +162,9 @@ TEST_F(XmsTest, FatalMessageInTextModeEndsWithCode0) {
     platform::WriteLn("zingos inflation [o.........]");
     EXPECT_EQ(HaltCode(XmsFatal), 0);
     EXPECT_EQ(display.Mode(), platform::VideoMode::Text);
-    EXPECT_EQ(platform::Console().Row(1), "Yo XmS isn't feeling very well (ai ai ai)");
-    EXPECT_EQ(platform::Console().Row(2), "...");
-    EXPECT_EQ(platform::Console().Row(3), "");
+    EXPECT_EQ(platform::TheConsole().Row(1), "Yo XmS isn't feeling very well (ai ai ai)");
+    EXPECT_EQ(platform::TheConsole().Row(2), "...");
+    EXPECT_EQ(platform::TheConsole().Row(3), "");
     EXPECT_EQ(platform::WhereY(), 3);
 }
 
@@ -173,7 +173,7 @@ TEST_F(XmsTest, FreeWarningIsOneLineAndReturns) {
     Reinstall();
     for (int k = 0; k < 12; ++k)
         if (!FreeXms(0)) XmsFreeWarning();
-    for (int row = 1; row <= 12; ++row) EXPECT_EQ(platform::Console().Row(row), "Yo XmS is out of BaLaNcE!!!");
+    for (int row = 1; row <= 12; ++row) EXPECT_EQ(platform::TheConsole().Row(row), "Yo XmS is out of BaLaNcE!!!");
     EXPECT_EQ(platform::WhereY(), 13);
     EXPECT_EQ(platform::WhereX(), 1);
 }

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
-bool DeviceAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& player) {
+namespace backend {
+
+bool DeviceAudioOutput::Open(int rate, int bufferFrames, platform::ModulePlayer& player) {
     Close();
     const char* sdlDriver = std::getenv("SDL_AUDIODRIVER");
     if (!sdlDriver || !*sdlDriver) {
@@ -29,3 +31,5 @@ void DeviceAudioOutput::Close() {
     if (open_) open_->Close();
     open_ = nullptr;
 }
+
+}  // namespace backend

@@ -6,9 +6,11 @@
 #include "backend/pulse_audio_output.h"
 #include "backend/sdl_audio_output.h"
 
-class DeviceAudioOutput : public AudioOutput {
+namespace backend {
+
+class DeviceAudioOutput : public platform::AudioOutput {
 public:
-    bool Open(int rate, int bufferFrames, ModulePlayer& player) override;
+    bool Open(int rate, int bufferFrames, platform::ModulePlayer& player) override;
     int Rate() const override { return open_ ? open_->Rate() : 0; }
     void Start() override;
     void Stop() override;
@@ -23,3 +25,5 @@ private:
     SdlAudioOutput sdl_;
     AudioOutput* open_ = nullptr;
 };
+
+}  // namespace backend

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform {
+namespace backend {
 
 int CreateFreshFile(const std::string& path, int mode, int& err) {
     // A second try only when the name was taken again between the unlink and the create.
@@ -40,4 +40,4 @@ std::string FileProblem(int err) {
     }
 }
 
-}  // namespace platform
+}  // namespace backend

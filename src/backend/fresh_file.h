@@ -6,7 +6,7 @@
 // just created, so a FIFO at the name is never waited on and a device is never written to.
 #include <string>
 
-namespace platform {
+namespace backend {
 
 // The error of a name that holds something other than a regular file, a directory or a symbolic
 // link (errno values are positive).
@@ -20,4 +20,4 @@ int CreateFreshFile(const std::string& path, int mode, int& err);
 // Why a file could not be created or written, in words a user can act on.
 std::string FileProblem(int err);
 
-}  // namespace platform
+}  // namespace backend

@@ -4,10 +4,12 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <new>
 
+namespace backend {
+
 ModuleMixer::ModuleMixer() = default;
 ModuleMixer::~ModuleMixer() = default;
 
-void ModuleMixer::Configure(const MixSettings& settings) {
+void ModuleMixer::Configure(const platform::MixSettings& settings) {
     std::lock_guard guard(lock_);
     settings_ = settings;
 }
@@ -33,16 +35,16 @@ int ModuleMixer::Load(std::span<const std::uint8_t> file) {
         loaded->set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, settings_.volumeRamping);
         loaded->set_render_param(openmpt::module::RENDER_MASTERGAIN_MILLIBEL, settings_.masterGainMillibel);
     } catch (const std::bad_alloc&) {
-        return ModuleNoMemory;
+        return platform::ModuleNoMemory;
     } catch (const std::exception&) {
-        return ModuleCorrupt;
+        return platform::ModuleCorrupt;
     }
     std::lock_guard guard(lock_);
     module_ = std::move(loaded);
     playing_ = false;
     ended_ = false;
     current_ = {};
-    return ModuleLoaded;
+    return platform::ModuleLoaded;
 }
 
 void ModuleMixer::Free() {
@@ -114,7 +116,7 @@ double ModuleMixer::SongSeconds() const {
     return module_ ? module_->get_duration_seconds() : 0;
 }
 
-MusicPosition ModuleMixer::PositionAt(std::uint64_t frame) const {
+platform::MusicPosition ModuleMixer::PositionAt(std::uint64_t frame) const {
     std::lock_guard guard(lock_);
     if (rendered_ == 0) return current_;
     const std::uint64_t newest = (rendered_ - 1) / BlockFrames;
@@ -122,3 +124,5 @@ MusicPosition ModuleMixer::PositionAt(std::uint64_t frame) const {
     const std::uint64_t block = std::clamp<std::uint64_t>(frame / BlockFrames, oldest, newest);
     return stamps_[block % KeptBlocks];
 }
+
+}  // namespace backend

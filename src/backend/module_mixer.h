@@ -15,7 +15,9 @@ namespace openmpt {
 class module;
 }
 
-class ModuleMixer : public ModulePlayer {
+namespace backend {
+
+class ModuleMixer : public platform::ModulePlayer {
 public:
     static constexpr int BlockFrames = 64;
     // How far back positions are kept: about 6 s at 44.1 kHz, far more than any output lags.
@@ -24,7 +26,7 @@ public:
     ModuleMixer();
     ~ModuleMixer() override;
 
-    void Configure(const MixSettings& settings) override;
+    void Configure(const platform::MixSettings& settings) override;
     void BeginStream(int rate) override;
 
     int Load(std::span<const std::uint8_t> file) override;
@@ -36,7 +38,7 @@ public:
 
     std::uint64_t FramesRendered() const override;
     double SongSeconds() const override;
-    MusicPosition PositionAt(std::uint64_t frame) const override;
+    platform::MusicPosition PositionAt(std::uint64_t frame) const override;
 
 private:
     void RenderMusic(std::int16_t* out, std::size_t frames);
@@ -45,11 +47,13 @@ private:
     mutable std::mutex lock_;
     std::ostream silentLog_{nullptr};  // libopenmpt's warnings go nowhere
     std::unique_ptr<openmpt::module> module_;
-    MixSettings settings_;
+    platform::MixSettings settings_;
     int rate_ = 44100;
     bool playing_ = false;
     bool ended_ = false;
-    MusicPosition current_;
+    platform::MusicPosition current_;
     std::uint64_t rendered_ = 0;
-    std::array<MusicPosition, KeptBlocks> stamps_{};
+    std::array<platform::MusicPosition, KeptBlocks> stamps_{};
 };
+
+}  // namespace backend

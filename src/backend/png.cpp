@@ -9,14 +9,14 @@
 #include "platform/presentation.h"
 #include "backend/fresh_file.h"
 
-namespace platform {
+namespace backend {
 namespace {
 
 // The 256 DAC colours once, instead of three conversions a pixel; each entry as four bytes red,
 // green, blue, 0, so that a pixel is one four-byte store.
 using PixelTable = std::array<std::uint32_t, 256>;
-PixelTable WidenedDac(const Dac& dac) {
-    const std::array<std::uint32_t, 256> colours = DacColours(dac);
+PixelTable WidenedDac(const platform::Dac& dac) {
+    const std::array<std::uint32_t, 256> colours = platform::DacColours(dac);
     PixelTable table{};
     for (int i = 0; i < 256; ++i) {
         const std::uint8_t rgb0[4] = {static_cast<std::uint8_t>(colours[i] >> 16),
@@ -48,9 +48,9 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
 }
 }  // namespace
 
-bool EncodeFramePng(const std::uint8_t* screen, const Dac& dac, int scale, std::vector<std::uint8_t>& out) {
+bool EncodeFramePng(const std::uint8_t* screen, const platform::Dac& dac, int scale, std::vector<std::uint8_t>& out) {
     const int repeat = scale > 0 ? scale : 1;
-    const auto [width, height] = FramePicture(scale);
+    const auto [width, height] = platform::FramePicture(scale);
     const PixelTable table = WidenedDac(dac);
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
     out.clear();
@@ -71,7 +71,7 @@ bool EncodeFramePng(const std::uint8_t* screen, const Dac& dac, int scale, std::
     int lastSource = -1;
     for (int y = 0; y < height; ++y) {
         // A row that repeats the one before goes out again from the same buffer.
-        const int sy = SourceRow(y, height);
+        const int sy = platform::SourceRow(y, height);
         if (sy != lastSource) ExpandRow(screen + sy * ScreenWidth, table, repeat, row.data());
         lastSource = sy;
         png_write_row(png, row.data());
@@ -94,9 +94,9 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
     return close(fd) == 0 && done == bytes.size();
 }
 
-bool WriteFramePng(const std::string& path, const std::uint8_t* screen, const Dac& dac, int scale) {
+bool WriteFramePng(const std::string& path, const std::uint8_t* screen, const platform::Dac& dac, int scale) {
     std::vector<std::uint8_t> png;
     return EncodeFramePng(screen, dac, scale, png) && WriteBytes(path, png);
 }
 
-}  // namespace platform
+}  // namespace backend

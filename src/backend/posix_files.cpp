@@ -115,7 +115,7 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 
 int WriteNewFile(const std::string& name, std::span<const std::uint8_t> data) {
     int err = 0;
-    const int fd = CreateFreshFile(name, 0600, err);
+    const int fd = backend::CreateFreshFile(name, 0600, err);
     if (fd < 0) return CreateError(err);
     const ssize_t written = ::write(fd, data.data(), data.size());
     int error = 0;

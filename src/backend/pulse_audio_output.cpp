@@ -10,6 +10,8 @@
 #include "platform/interrupt.h"
 #include "platform/module_player.h"
 
+namespace backend {
+
 namespace {
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -18,7 +20,7 @@ std::int64_t NowNs() {
 }  // namespace
 
 struct PulseAudioOutput::Connection : PulseSession {
-    ModulePlayer* player = nullptr;
+    platform::ModulePlayer* player = nullptr;
     std::uint64_t written = 0;  // frames handed to the server
     // Nothing is mixed before Start: the mixer counts its frames from the start of the stream it
     // is told of after Open, and the stream's first frame must be the mixer's first.
@@ -54,7 +56,7 @@ struct PulseAudioOutput::Connection : PulseSession {
 PulseAudioOutput::PulseAudioOutput() = default;
 PulseAudioOutput::~PulseAudioOutput() { Close(); }
 
-bool PulseAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& player) {
+bool PulseAudioOutput::Open(int rate, int bufferFrames, platform::ModulePlayer& player) {
     Close();
     auto c = std::make_unique<Connection>();
     c->player = &player;
@@ -165,3 +167,5 @@ std::uint64_t PulseAudioOutput::ByClock() {
     }
     return frame;
 }
+
+}  // namespace backend

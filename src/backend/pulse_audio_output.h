@@ -10,13 +10,15 @@
 
 #include "platform/audio_output.h"
 
-class PulseAudioOutput : public AudioOutput {
+namespace backend {
+
+class PulseAudioOutput : public platform::AudioOutput {
 public:
     PulseAudioOutput();
     ~PulseAudioOutput() override;
     // False when no server answers (none is started for it) or it refuses the stream; a Ctrl-C
     // gives the attempt up. Throws std::bad_alloc when memory ran out.
-    bool Open(int rate, int bufferFrames, ModulePlayer& player) override;
+    bool Open(int rate, int bufferFrames, platform::ModulePlayer& player) override;
     int Rate() const override { return rate_; }
     void Start() override;
     void Stop() override;
@@ -43,3 +45,5 @@ private:
     std::uint64_t heard_ = 0;       // the last frame reported heard
     std::int64_t heardNs_ = 0;      // and when (steady clock)
 };
+
+}  // namespace backend

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <new>
 
+namespace backend {
+
 namespace {
 constexpr pa_usec_t TickUs = 50 * PA_USEC_PER_MSEC;
 
@@ -103,3 +105,5 @@ void PulseSession::Finish(pa_operation* operation) {
     if (!ran) pa_operation_cancel(operation);
     pa_operation_unref(operation);
 }
+
+}  // namespace backend

@@ -8,6 +8,8 @@
 // taken to be there and not answering, and no later wait is begun.
 #include <pulse/pulseaudio.h>
 
+namespace backend {
+
 struct PulseSession {
     static constexpr pa_usec_t PatienceUs = 2 * PA_USEC_PER_SEC;
 
@@ -52,3 +54,5 @@ private:
     pa_time_event* tick_ = nullptr;  // wakes a wait to look at the time and at giveUp
     pa_usec_t connectDeadline_ = 0;  // for the connection and its stream
 };
+
+}  // namespace backend

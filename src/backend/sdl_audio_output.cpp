@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+namespace backend {
+
 namespace {
 // Whether ALSA has a device to play on: a playback node in /dev/snd.
 bool AlsaHasPlayback() {
@@ -39,7 +41,7 @@ void ChooseDrivers() {
 
 SdlAudioOutput::~SdlAudioOutput() { Close(); }
 
-bool SdlAudioOutput::Open(int rate, int bufferFrames, ModulePlayer& mixer) {
+bool SdlAudioOutput::Open(int rate, int bufferFrames, platform::ModulePlayer& mixer) {
     Close();
     ChooseDrivers();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -107,3 +109,5 @@ std::uint64_t SdlAudioOutput::HeardFrame() {
     const std::int64_t lastMixed = static_cast<std::int64_t>(callbackFrame_) + callbackFrames_ - 1;
     return static_cast<std::uint64_t>(std::clamp<std::int64_t>(heard, 0, lastMixed));
 }
+
+}  // namespace backend

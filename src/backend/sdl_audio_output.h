@@ -9,10 +9,12 @@
 
 #include "platform/audio_output.h"
 
-class SdlAudioOutput : public AudioOutput {
+namespace backend {
+
+class SdlAudioOutput : public platform::AudioOutput {
 public:
     ~SdlAudioOutput() override;
-    bool Open(int rate, int bufferFrames, ModulePlayer& mixer) override;
+    bool Open(int rate, int bufferFrames, platform::ModulePlayer& mixer) override;
     int Rate() const override { return rate_; }
     int BufferFrames() const { return bufferFrames_; }
     void Start() override;
@@ -25,7 +27,7 @@ private:
     static void Callback(void* self, Uint8* stream, int length);
 
     SDL_AudioDeviceID device_ = 0;
-    ModulePlayer* mixer_ = nullptr;
+    platform::ModulePlayer* mixer_ = nullptr;
     int rate_ = 0;
     int bufferFrames_ = 0;
 
@@ -35,3 +37,5 @@ private:
     std::int64_t callbackFrames_ = 0;  // and how many
     TimePoint callbackTime_;
 };
+
+}  // namespace backend

@@ -22,7 +22,7 @@
 #include "platform/keyboard.h"
 #include "platform/presentation.h"
 
-namespace platform {
+namespace backend {
 namespace {
 constexpr const char* Title = "Quarzic Hollowgrind ZiNGoS";
 constexpr std::int64_t TimerFrameNs = 1000000000LL / 70;  // pacing without vsync
@@ -96,14 +96,14 @@ void StartNoSessionBus() {
 // One line of the program's own on standard error, at the start of a line in the terminal even
 // when the text screen's mirror left the cursor in a row there.
 void Report(const std::string& message) {
-    const TextScreen& screen = Console();
-    const bool midRow = screen.MirrorMode() == TextScreen::Mirror::Terminal && ::isatty(STDERR_FILENO) &&
+    const platform::TextScreen& screen = platform::TheConsole();
+    const bool midRow = screen.MirrorMode() == platform::TextScreen::Mirror::Terminal && ::isatty(STDERR_FILENO) &&
                         (screen.WhereX() > 1 || !screen.Row(screen.WhereY()).empty());
     std::fprintf(stderr, "%s%s: %s\n", midRow ? "\n" : "", backend::ProgramName(), message.c_str());
 }
 
 SDL_Rect Letterbox(int outW, int outH) {
-    const Box box = FitFourByThree(outW, outH);
+    const platform::Box box = platform::FitFourByThree(outW, outH);
     return {box.x, box.y, box.width, box.height};
 }
 }  // namespace
@@ -157,7 +157,7 @@ bool SdlWindow::OpenWindow(std::string& error) {
             error = "the window manager did not show it within " + std::to_string(ShowTimeoutMs / 1000) + " seconds";
             return false;
         case WindowShown::Interrupted:
-            Halt(InterruptExitCode);
+            platform::Halt(platform::InterruptExitCode);
         case WindowShown::DisplayLost:
             lost_ = true;
             error = "the display went away";
@@ -165,7 +165,7 @@ bool SdlWindow::OpenWindow(std::string& error) {
     }
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     seen_ = driver != "dummy" && driver != "offscreen";
-    openedNs_ = MonotonicNs();
+    openedNs_ = platform::MonotonicNs();
     if (fullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     SDL_RaiseWindow(window_);
     pointerMovedNs_ = openedNs_;
@@ -176,17 +176,17 @@ bool SdlWindow::OpenWindow(std::string& error) {
 void SdlWindow::Open() {
     std::string error;
     if (!Connect(error)) {
-        Console().DropHeldOutput();
+        platform::TheConsole().DropHeldOutput();
         Report("cannot open a window: " + error);
-        Halt(1);
+        platform::Halt(1);
     }
     // The display is there: what the program wrote meanwhile goes out now, not once the window is.
-    Console().ReleaseOutput();
+    platform::TheConsole().ReleaseOutput();
     if (!OpenWindow(error)) {
         Report("cannot open a window: " + error);
-        Halt(1);
+        platform::Halt(1);
     }
-    Console().SetWatcher(this);
+    platform::TheConsole().SetWatcher(this);
     ShowText();
 }
 
@@ -232,7 +232,7 @@ bool SdlWindow::MakeRenderer() {
 
 SdlWindow::~SdlWindow() {
     if (window_) {
-        Console().SetWatcher(nullptr);
+        platform::TheConsole().SetWatcher(nullptr);
         ForgetDisplay();
     }
     // A display that went away takes nothing more: every call would only meet the broken connection.
@@ -249,15 +249,15 @@ bool SdlWindow::CheckDisplay() {
     if (lost_ || !DisplayWentAway()) return !lost_;
     lost_ = true;
     Report("the display went away; the show ends");
-    Halt(1);
+    platform::Halt(1);
 }
 
-void SdlWindow::SetMode(VideoMode mode) {
+void SdlWindow::SetMode(platform::VideoMode mode) {
     mode_ = mode;
-    if (mode != VideoMode::Text) showBegun_ = true;
+    if (mode != platform::VideoMode::Text) showBegun_ = true;
     if (!Usable()) return;
     PumpEvents();
-    if (mode == VideoMode::Text) {
+    if (mode == platform::VideoMode::Text) {
         ShowText();
     } else {
         nextFrameNs_ = 0;
@@ -290,7 +290,7 @@ void SdlWindow::PointerMoved(int windowX, int windowY) {
     if (x == pointerX_ && y == pointerY_) return;
     pointerX_ = x;
     pointerY_ = y;
-    pointerMovedNs_ = MonotonicNs();
+    pointerMovedNs_ = platform::MonotonicNs();
     ShowPointer(true);
 }
 
@@ -325,7 +325,7 @@ void SdlWindow::PumpEvents() {
                 break;
         }
     }
-    if (pointerShown_ && MonotonicNs() - pointerMovedNs_ >= PointerRestNs) ShowPointer(false);
+    if (pointerShown_ && platform::MonotonicNs() - pointerMovedNs_ >= PointerRestNs) ShowPointer(false);
     CheckDisplay();
 }
 
@@ -337,8 +337,8 @@ void SdlWindow::Close() {
     closed_ = true;
     if (fullscreen_) SDL_SetWindowFullscreen(window_, 0);
     SDL_HideWindow(window_);
-    RequestInterrupt();
-    if (!showBegun_) Halt(InterruptExitCode);
+    platform::RequestInterrupt();
+    if (!showBegun_) platform::Halt(platform::InterruptExitCode);
 }
 
 bool SdlWindow::PollKeyWaiting() {
@@ -356,24 +356,24 @@ int SdlWindow::TakeKey() {
 }
 
 int SdlWindow::KeepLastScreen(int code) {
-    if (InterruptRequested()) return code;
+    if (platform::InterruptRequested()) return code;
     try {
         if (Usable()) PumpEvents();
         pendingKey_ = -1;
-        while (CanGiveKeys() && !PollKeyWaiting() && !InterruptRequested()) WaitEvents(100);
-    } catch (const ProgramHalt& halt) {
+        while (CanGiveKeys() && !PollKeyWaiting() && !platform::InterruptRequested()) WaitEvents(100);
+    } catch (const platform::ProgramHalt& halt) {
         return halt.code;
     }
     return code;
 }
 
-bool SdlWindow::CursorShown() const { return (MonotonicNs() - openedNs_) / backend::CursorBlinkNs % 2 == 0; }
+bool SdlWindow::CursorShown() const { return (platform::MonotonicNs() - openedNs_) / backend::CursorBlinkNs % 2 == 0; }
 
 void SdlWindow::WaitEvents(int timeoutMs) {
     if (!Usable()) return;
-    if (mode_ == VideoMode::Text) {
+    if (mode_ == platform::VideoMode::Text) {
         // Up to the cursor's next blink.
-        const std::int64_t sinceToggle = (MonotonicNs() - openedNs_) % backend::CursorBlinkNs;
+        const std::int64_t sinceToggle = (platform::MonotonicNs() - openedNs_) % backend::CursorBlinkNs;
         timeoutMs = std::min<std::int64_t>(timeoutMs, (backend::CursorBlinkNs - sinceToggle) / 1000000 + 1);
     }
     // On the X connection itself: SDL's own wait wakes itself through a second connection, whose
@@ -386,11 +386,11 @@ void SdlWindow::WaitEvents(int timeoutMs) {
     }
     PumpEvents();
     // Drawn again only when the cursor blinked or the window system lost the picture.
-    if (mode_ == VideoMode::Text && (redrawAll_ || CursorShown() != cursorDrawn_)) ShowText();
+    if (mode_ == platform::VideoMode::Text && (redrawAll_ || CursorShown() != cursorDrawn_)) ShowText();
 }
 
 void SdlWindow::TextChanged() {
-    if (mode_ != VideoMode::Text || !Usable()) return;
+    if (mode_ != platform::VideoMode::Text || !Usable()) return;
     PumpEvents();
     ShowText();
 }
@@ -399,7 +399,7 @@ void SdlWindow::ShowText() {
     if (!Usable()) return;
     picture_.resize(backend::TextModeWidth * backend::TextModeHeight);
     cursorDrawn_ = CursorShown();
-    backend::DrawTextMode(Console(), cursorDrawn_, picture_.data());
+    backend::DrawTextMode(platform::TheConsole(), cursorDrawn_, picture_.data());
     std::copy_n(backend::TextModeColours(), colours_.size(), colours_.begin());
     Present(backend::TextModeWidth, backend::TextModeHeight);
 }
@@ -415,13 +415,13 @@ bool SdlWindow::EnsureScaleTarget(int width, int height) {
     return true;
 }
 
-void SdlWindow::ShowFrame(const std::uint8_t* screen, const Dac& dac) {
+void SdlWindow::ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) {
     if (!Usable()) return;
-    colours_ = DacColours(dac);
+    colours_ = platform::DacColours(dac);
     picture_.assign(screen, screen + FrameBytes);
     PumpEvents();
     Present(ScreenWidth, ScreenHeight);
-    presentedNs_ = MonotonicNs();
+    presentedNs_ = platform::MonotonicNs();
     PaceFrame();
 }
 
@@ -534,7 +534,7 @@ void SdlWindow::PresentByCard(int width, int height) {
 void SdlWindow::PaceFrame() {
     if (settings_.uncapped) return;
     // With vsync the present already waited for the refresh; the 70 Hz timer then never bites.
-    const std::int64_t now = MonotonicNs();
+    const std::int64_t now = platform::MonotonicNs();
     if (nextFrameNs_ > now) {
         std::this_thread::sleep_for(std::chrono::nanoseconds(nextFrameNs_ - now));
         nextFrameNs_ += TimerFrameNs;
@@ -553,4 +553,4 @@ int WindowKeyboard::ReadKey() {
     }
 }
 
-}  // namespace platform
+}  // namespace backend

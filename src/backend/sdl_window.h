@@ -21,14 +21,14 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace platform {
+namespace backend {
 
 struct WindowSettings {
     bool fullscreen = false;
     bool uncapped = false;  // present as fast as frames come, for measurement
 };
 
-class SdlWindow : public Display, public TextWatcher {
+class SdlWindow : public platform::Display, public platform::TextWatcher {
 public:
     SdlWindow() = default;
     explicit SdlWindow(const WindowSettings& settings) : settings_(settings) {}
@@ -42,8 +42,8 @@ public:
     // out, and the window opens and shows the text screen as it stands; without a display the held
     // output is dropped. Without a display or a window, the program ends with one line and code 1.
     void Open() override;
-    void SetMode(VideoMode mode) override;
-    void ShowFrame(const std::uint8_t* screen, const Dac& dac) override;
+    void SetMode(platform::VideoMode mode) override;
+    void ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) override;
     void TextChanged() override;
 
     // Takes the window's events; true while a key press (or the close) is waiting.
@@ -85,7 +85,7 @@ private:
     WindowSettings settings_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    VideoMode mode_ = VideoMode::Text;
+    platform::VideoMode mode_ = platform::VideoMode::Text;
     bool showBegun_ = false;  // the screen was in graphics mode once
     // The picture being made (the frame, or the text screen), a colour number a pixel, and the one
     // last handed over, which trade places with their colours: only what differs from the last
@@ -121,7 +121,7 @@ private:
 
 // Keys from the window and from the terminal alike. While the window can give keys, a terminal
 // whose input has ended, or that is no terminal at all, is simply not asked any more.
-class WindowKeyboard : public Keyboard {
+class WindowKeyboard : public platform::Keyboard {
 public:
     WindowKeyboard(SdlWindow& window, Keyboard& terminal) : window_(window), terminal_(terminal) {}
     bool KeyWaiting() override;
@@ -132,4 +132,4 @@ private:
     Keyboard& terminal_;
 };
 
-}  // namespace platform
+}  // namespace backend

@@ -13,7 +13,7 @@
 #include "platform/halt.h"
 #include "platform/interrupt.h"
 
-namespace platform {
+namespace backend {
 namespace {
 // Raw mode is taken once for all living terminal keyboards and given back when the last one goes.
 int gRawUsers = 0;
@@ -26,33 +26,33 @@ constexpr int NoCharacterKey = 0;
 constexpr int SequenceWaitMs = 100;
 
 [[noreturn]] void NoKeyboard() {
-    Console().Flush();
+    platform::TheConsole().Flush();
     std::fprintf(stderr, "%s: no keyboard: standard input ended and there is no window to read keys from\n",
                  backend::ProgramName());
-    Halt(NoKeyboardExitCode);
+    platform::Halt(platform::NoKeyboardExitCode);
 }
 
 // After a stop and continue the terminal shows the shell's lines: the text screen is drawn again.
 void RedrawAfterResume() {
-    if (TakeResume()) Console().Redraw();
+    if (platform::TakeResume()) platform::TheConsole().Redraw();
 }
 }  // namespace
 
 TerminalKeyboard::TerminalKeyboard() {
     if (!isatty(STDIN_FILENO)) return;
     // Signals end the show through its normal shutdown, which puts the terminal back.
-    InstallEndingHandlers(RequestInterrupt);
-    if (gRawUsers == 0 && !EnterRawTerminal()) return;
+    platform::InstallEndingHandlers(platform::RequestInterrupt);
+    if (gRawUsers == 0 && !platform::EnterRawTerminal()) return;
     ++gRawUsers;
     raw_ = true;
 }
 
 TerminalKeyboard::~TerminalKeyboard() {
-    if (raw_ && --gRawUsers == 0) LeaveRawTerminal();
+    if (raw_ && --gRawUsers == 0) platform::LeaveRawTerminal();
 }
 
 int TerminalKeyboard::ByteWithin(int timeoutMs) {
-    if (endOfInput_ || !TerminalKeysReachable()) return -1;
+    if (endOfInput_ || !platform::TerminalKeysReachable()) return -1;
     struct pollfd p{STDIN_FILENO, POLLIN, 0};
     if (poll(&p, 1, timeoutMs) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return -1;
     unsigned char c;
@@ -82,7 +82,7 @@ int TerminalKeyboard::KeyFrom(int byte) {
 
 bool TerminalKeyboard::KeyWaiting() {
     RedrawAfterResume();
-    if (InterruptRequested() || pending_ >= 0) return true;
+    if (platform::InterruptRequested() || pending_ >= 0) return true;
     const int byte = held_ >= 0 ? std::exchange(held_, -1) : ByteWithin(0);
     if (byte < 0) return false;
     pending_ = KeyFrom(byte);
@@ -94,9 +94,9 @@ int TerminalKeyboard::ReadKey() {
     if (held_ >= 0) return KeyFrom(std::exchange(held_, -1));
     // An interrupt that came while the window was asked ends the program as an interrupt, even
     // when the input had ended before.
-    if (endOfInput_ && !InterruptRequested()) NoKeyboard();
+    if (endOfInput_ && !platform::InterruptRequested()) NoKeyboard();
     for (;;) {
-        if (InterruptRequested()) Halt(InterruptExitCode);
+        if (platform::InterruptRequested()) platform::Halt(platform::InterruptExitCode);
         RedrawAfterResume();
         unsigned char c;
         ssize_t n = read(STDIN_FILENO, &c, 1);
@@ -107,4 +107,4 @@ int TerminalKeyboard::ReadKey() {
     }
 }
 
-}  // namespace platform
+}  // namespace backend

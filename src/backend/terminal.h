@@ -2,7 +2,7 @@
 // The terminal the demo was started from, as its keyboard.
 #include "platform/keyboard.h"
 
-namespace platform {
+namespace backend {
 
 // Keys from standard input, a byte each; the escape sequence a key without a character sends (a
 // cursor or function key: ESC [ ... or ESC O x) is read whole and is one key, 0, as the window gives
@@ -10,7 +10,7 @@ namespace platform {
 // is put into raw mode without echo for as long as a TerminalKeyboard lives, and put back on every
 // exit path, signals included (the ending handlers are installed with the first one). A key read
 // after the input has ended says so in one line and ends the program with NoKeyboardExitCode.
-class TerminalKeyboard : public Keyboard {
+class TerminalKeyboard : public platform::Keyboard {
 public:
     TerminalKeyboard();
     ~TerminalKeyboard() override;
@@ -27,4 +27,4 @@ private:
     bool raw_ = false;  // this object holds raw mode
 };
 
-}  // namespace platform
+}  // namespace backend

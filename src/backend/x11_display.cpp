@@ -17,7 +17,7 @@
 #include "platform/clock.h"
 #include "platform/interrupt.h"
 
-namespace platform {
+namespace backend {
 namespace {
 std::atomic<bool> gDisplayGone{false};
 std::atomic<int> gConnection{-1};
@@ -118,14 +118,14 @@ WindowShown ShowWindowWithin(SDL_Window* window, int timeoutMs) {
         LeavePlacementToManager(display, xwindow);
         XMapRaised(display, xwindow);
         XFlush(display);
-        const std::int64_t deadline = MonotonicNs() + std::int64_t{timeoutMs} * 1000000;
+        const std::int64_t deadline = platform::MonotonicNs() + std::int64_t{timeoutMs} * 1000000;
         for (;;) {
             XWindowAttributes attributes;
             const bool known = XGetWindowAttributes(display, xwindow, &attributes) != 0;
             if (gDisplayGone) return WindowShown::DisplayLost;
             if (known && attributes.map_state != IsUnmapped) break;
-            if (InterruptRequested()) return WindowShown::Interrupted;
-            const std::int64_t left = deadline - MonotonicNs();
+            if (platform::InterruptRequested()) return WindowShown::Interrupted;
+            const std::int64_t left = deadline - platform::MonotonicNs();
             if (left <= 0) return WindowShown::TimedOut;
             // Woken by the server's events, or by a signal.
             pollfd events{ConnectionNumber(display), POLLIN, 0};
@@ -136,4 +136,4 @@ WindowShown ShowWindowWithin(SDL_Window* window, int timeoutMs) {
     SDL_ShowWindow(window);
     return WindowShown::Yes;
 }
-}  // namespace platform
+}  // namespace backend

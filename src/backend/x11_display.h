@@ -2,7 +2,7 @@
 // What the window needs from X11 itself, beside SDL.
 struct SDL_Window;
 
-namespace platform {
+namespace backend {
 // An X display that goes away under the program (the server ends, the connection breaks) would
 // make Xlib end the process on the spot, and a write to it that meets the broken connection would
 // end it by SIGPIPE. Watched here, the loss is only noted, and the window tells the program, which
@@ -18,4 +18,4 @@ int DisplayConnection(SDL_Window* window);
 // own show makes without end) ends at the timeout, on an interrupt, or when the display goes away.
 enum class WindowShown { Yes, TimedOut, Interrupted, DisplayLost };
 WindowShown ShowWindowWithin(SDL_Window* window, int timeoutMs);
-}  // namespace platform
+}  // namespace backend

@@ -28,7 +28,7 @@ void SetGraphicsMode() {
 
 void SetTextMode() {
     platform::TheDisplay().SetMode(platform::VideoMode::Text);
-    platform::Console().Clear();
+    platform::TheConsole().Clear();
 }
 
 void AllocBlock(Page*& block) {

@@ -79,7 +79,7 @@ void BumpBallFrame(std::int32_t t) {
 bool BumpBallEndTest() {
     if (ShowFrameAndTestKey()) return true;
     if (NoSound) return true;
-    return MusicLoopQuery(255) != 0;
+    return platform::MusicLoopQuery(255) != 0;
 }
 
 void EnterBumpBall() {

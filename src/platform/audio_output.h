@@ -5,6 +5,8 @@
 
 #include "platform/module_player.h"
 
+namespace platform {
+
 class AudioOutput {
 public:
     virtual ~AudioOutput() = default;
@@ -17,3 +19,5 @@ public:
     // The frame being heard now, counted from the first frame of the stream.
     virtual std::uint64_t HeardFrame() = 0;
 };
+
+}  // namespace platform

@@ -257,15 +257,15 @@ void TextScreen::RestoreTerminal() {
     Flush();
 }
 
-TextScreen& Console() {
+TextScreen& TheConsole() {
     static TextScreen screen;
     return screen;
 }
 
-void Write(std::string_view text) { Console().Write(text); }
-void WriteLn(std::string_view text) { Console().WriteLn(text); }
-void GotoXY(int column, int row) { Console().GotoXY(column, row); }
-int WhereX() { return Console().WhereX(); }
-int WhereY() { return Console().WhereY(); }
+void Write(std::string_view text) { TheConsole().Write(text); }
+void WriteLn(std::string_view text) { TheConsole().WriteLn(text); }
+void GotoXY(int column, int row) { TheConsole().GotoXY(column, row); }
+int WhereX() { return TheConsole().WhereX(); }
+int WhereY() { return TheConsole().WhereY(); }
 
 }  // namespace platform

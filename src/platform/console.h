@@ -72,7 +72,7 @@ private:
     std::string held_;
 };
 
-TextScreen& Console();
+TextScreen& TheConsole();
 
 // One CP437 byte as UTF-8.
 std::string Cp437ToUtf8(unsigned char c);

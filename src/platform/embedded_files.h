@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <span>
 
+namespace platform {
+
 struct EmbeddedFile {
     const char* name;                 // bare file name written into TempDir
     std::span<const std::uint8_t> data;
@@ -15,3 +17,5 @@ const std::array<EmbeddedFile, 4>& EmbeddedFiles();
 
 // Looks one up by its bare name; an empty span when there is none.
 std::span<const std::uint8_t> EmbeddedData(const char* name);
+
+}  // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 // The kit's result codes, as the sound dialogue reports them.
 
+namespace platform {
+
 // What LoadSoundDriver answers: 0 when the driver is loaded, else why not.
 enum DriverResult : int {
     DriverLoaded = 0,
@@ -27,3 +29,5 @@ enum ModuleResult : int {
     ModuleCannotUnpack = 5,
     ModuleAdlibUnsupported = 6,
 };
+
+}  // namespace platform

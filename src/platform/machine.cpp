@@ -10,7 +10,7 @@ Part& OrDefault(Part* part, Default& fallback) {
     return part ? *part : fallback;
 }
 
-void ApplyMirror(const MachineParts& parts) { Console().SetMirror(parts.mirror, parts.mirrorOut); }
+void ApplyMirror(const MachineParts& parts) { TheConsole().SetMirror(parts.mirror, parts.mirrorOut); }
 }  // namespace
 
 XmsDriver* BuiltInXmsDriver() {
@@ -43,11 +43,11 @@ Keyboard& TheKeyboard() {
     return OrDefault(gInstalled->keyboard, none);
 }
 
-XmsDriver* InstalledXmsDriver() { return gInstalled->xms; }
+XmsDriver* TheXmsDriver() { return gInstalled->xms; }
+
+MusicKit& TheKit() {
+    static ScriptedMusicKit none;
+    return OrDefault(gInstalled->kit, none);
+}
 
 }  // namespace platform
-
-MusicKit& Kit() {
-    static ScriptedMusicKit none;
-    return platform::OrDefault(platform::gInstalled->kit, none);
-}

@@ -2,7 +2,7 @@
 // The machine the program runs on: everything it sees of the world outside its own code. Each
 // entry point (the demo, demo-capture, the tests, the bench) fills in the parts it brings and
 // installs them as one Machine; the units reach them through TheClock(), TheDisplay(),
-// TheKeyboard(), Kit(), InstalledXmsDriver() and Console(). Destroying the Machine takes it down
+// TheKeyboard(), TheKit(), TheXmsDriver() and TheConsole(). Destroying the Machine takes it down
 // again and puts back the machine that was installed before it, so machines nest (a test may swap
 // one part for a while).
 #include <cstdio>

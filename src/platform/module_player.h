@@ -9,6 +9,8 @@
 
 #include "platform/kit_results.h"
 
+namespace platform {
+
 struct MusicPosition {
     std::uint8_t order = 0;
     std::uint8_t row = 0;
@@ -47,3 +49,5 @@ public:
     // the frame lies outside what is kept.
     virtual MusicPosition PositionAt(std::uint64_t frame) const = 0;
 };
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 
 #include "platform/kit_results.h"
 
+namespace platform {
+
 using ModuleHeaderBytes = std::array<std::uint8_t, 157>;
 
 // The port, IRQ and DMA values that ask LoadSoundDriver to detect the item itself.
@@ -35,7 +37,7 @@ public:
 };
 
 // The installed machine's kit (platform/machine.h).
-MusicKit& Kit();
+MusicKit& TheKit();
 
 int LoadSoundDriver(const std::string& fileName, std::uint32_t fileOffset, int rate, int bufferSize,
                     std::uint16_t& basePort, std::uint8_t& irq, std::uint8_t& dma);
@@ -73,3 +75,5 @@ public:
     void FreeModule() override { ++queries; }
     void FreeSoundDriver() override { ++queries; }
 };
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 
 #include "platform/clock.h"
 
+namespace platform {
+
 bool VirtualAudioSink::Open(int rate, int, ModulePlayer& mixer) {
     mixer_ = &mixer;
     rate_ = rate;
@@ -60,3 +62,5 @@ std::uint64_t VirtualAudioSink::HeardFrame() {
     const std::uint64_t frames = running_ ? std::min(rendered, FrameAt(std::max<std::int64_t>(0, elapsed))) : rendered;
     return frames == 0 ? 0 : frames - 1;
 }
+
+}  // namespace platform

@@ -12,6 +12,8 @@
 
 #include "platform/audio_output.h"
 
+namespace platform {
+
 // Where a streaming sink's samples go as they are rendered, in order.
 class SampleStream {
 public:
@@ -59,3 +61,5 @@ private:
     std::vector<std::int16_t> samples_;
     std::vector<std::int16_t> block_;  // a streamed render, on its way to the stream
 };
+
+}  // namespace platform

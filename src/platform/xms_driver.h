@@ -55,6 +55,6 @@ private:
 };
 
 // The installed machine's driver (platform/machine.h); nullptr when it has none.
-XmsDriver* InstalledXmsDriver();
+XmsDriver* TheXmsDriver();
 
 }  // namespace platform

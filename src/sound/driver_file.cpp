@@ -88,15 +88,15 @@ std::vector<std::uint8_t> EncodeDriverImage(const DriverImage& d) {
 int DecodeDriverImage(std::span<const std::uint8_t> b, DriverImage& d) {
     const auto id = Ident();
     const std::size_t present = std::min(b.size(), IdentLength);
-    if (!std::equal(b.begin(), b.begin() + present, id.begin())) return DriverBadIdentification;
-    if (b.size() <= IdentLength) return DriverReadFailure;
-    if (b[32] != FormatMajor) return DriverBadIdentification;
-    if (b.size() < HeaderLength) return DriverReadFailure;
+    if (!std::equal(b.begin(), b.begin() + present, id.begin())) return platform::DriverBadIdentification;
+    if (b.size() <= IdentLength) return platform::DriverReadFailure;
+    if (b[32] != FormatMajor) return platform::DriverBadIdentification;
+    if (b.size() < HeaderLength) return platform::DriverReadFailure;
 
     const std::uint16_t length = GetLe16(b, 68);
-    if (length < HeaderLength + CrcLength || b.size() < length) return DriverReadFailure;
+    if (length < HeaderLength + CrcLength || b.size() < length) return platform::DriverReadFailure;
     const std::size_t crcAt = length - CrcLength;
-    if (Crc32(b.first(crcAt)) != GetLe32(b, crcAt)) return DriverReadFailure;
+    if (Crc32(b.first(crcAt)) != GetLe32(b, crcAt)) return platform::DriverReadFailure;
 
     DriverImage read;
     read.versionMajor = b[32];
@@ -109,7 +109,7 @@ int DecodeDriverImage(std::span<const std::uint8_t> b, DriverImage& d) {
     read.detectedIrq = b[72];
     read.detectedDma = b[73];
     const std::size_t rates = b[74];
-    if (rates > RateSlots) return DriverReadFailure;
+    if (rates > RateSlots) return platform::DriverReadFailure;
     for (std::size_t i = 0; i < rates; ++i) read.rates.push_back(GetLe32(b, 76 + 4 * i));
     read.minBufferFrames = GetLe16(b, 108);
     read.maxBufferFrames = GetLe16(b, 110);
@@ -117,15 +117,15 @@ int DecodeDriverImage(std::span<const std::uint8_t> b, DriverImage& d) {
     read.stereoSeparation = b[113];
     read.volumeRamping = b[114];
     read.masterGainMillibel = static_cast<std::int32_t>(GetLe32(b, 116));
-    if (!InRange(read)) return DriverReadFailure;
+    if (!InRange(read)) return platform::DriverReadFailure;
     d = std::move(read);
     return 0;
 }
 
 int ReadDriverImage(const std::string& fileName, std::uint32_t fileOffset, DriverImage& image) {
-    if (fileName.empty()) return DriverReadFailure;
+    if (fileName.empty()) return platform::DriverReadFailure;
     // A driver is at most 65535 bytes long (its length field is 16-bit).
     std::vector<std::uint8_t> bytes;
-    if (!platform::ReadFileAt(platform::FindFileIgnoringCase(fileName), fileOffset, 65535, bytes)) return DriverReadFailure;
+    if (!platform::ReadFileAt(platform::FindFileIgnoringCase(fileName), fileOffset, 65535, bytes)) return platform::DriverReadFailure;
     return DecodeDriverImage(bytes, image);
 }

@@ -45,37 +45,37 @@ int RealMusicKit::LoadSoundDriver(const std::string& fileName, std::uint32_t fil
     DriverImage driver;
     if (const int code = ReadDriverImage(fileName, fileOffset, driver)) return code;
     // Nothing to probe: detection finds the card where its driver says it sits.
-    if (basePort == DetectPort) basePort = driver.detectedPort;
-    if (irq == DetectIrqDma) irq = driver.detectedIrq;
-    if (dma == DetectIrqDma) dma = driver.detectedDma;
+    if (basePort == platform::DetectPort) basePort = driver.detectedPort;
+    if (irq == platform::DetectIrqDma) irq = driver.detectedIrq;
+    if (dma == platform::DetectIrqDma) dma = driver.detectedDma;
 
-    AudioOutput& output = output_;
+    platform::AudioOutput& output = output_;
     mixer_.Configure({driver.interpolationTaps, driver.stereoSeparation, driver.volumeRamping,
                       driver.masterGainMillibel});
     bool opened = false;
     try {
         opened = output.Open(NearestRate(driver, rate * 1000), BufferFrames(driver, bufferSize), mixer_);
     } catch (const std::bad_alloc&) {
-        return DriverNoMixingMemory;
+        return platform::DriverNoMixingMemory;
     }
     if (!opened) {
         // A Ctrl-C while the device was being reached gave the attempt up: the program ends as
         // for one while a key is asked for, since nothing failed.
         if (platform::InterruptRequested()) platform::Halt(platform::InterruptExitCode);
-        return DriverDeviceSilent;
+        return platform::DriverDeviceSilent;
     }
     mixer_.BeginStream(output.Rate());
     open_ = &output;
-    return DriverLoaded;
+    return platform::DriverLoaded;
 }
 
 int RealMusicKit::LoadModule(int moduleFd, std::uint32_t fileOffset, std::uint16_t&,
-                             ModuleHeaderBytes& header) {
+                             platform::ModuleHeaderBytes& header) {
     std::vector<std::uint8_t> file;
-    if (!platform::ReadAllFrom(moduleFd, fileOffset, LargestModule + 1, file)) return ModuleCorrupt;
-    if (file.size() > LargestModule) return ModuleNoMemory;
-    if (!IsGdm(file)) return ModuleBadFormatId;
-    if (file.size() < header.size()) return ModuleCorrupt;
+    if (!platform::ReadAllFrom(moduleFd, fileOffset, LargestModule + 1, file)) return platform::ModuleCorrupt;
+    if (file.size() > LargestModule) return platform::ModuleNoMemory;
+    if (!IsGdm(file)) return platform::ModuleBadFormatId;
+    if (file.size() < header.size()) return platform::ModuleCorrupt;
     std::copy_n(file.begin(), header.size(), header.begin());
     return mixer_.Load(file);
 }
@@ -86,7 +86,7 @@ std::uint16_t RealMusicKit::StartOutput(std::uint16_t, std::uint16_t) {
     return static_cast<std::uint16_t>(open_->Rate());
 }
 
-MusicPosition RealMusicKit::Heard() {
+platform::MusicPosition RealMusicKit::Heard() {
     if (!open_) return {};
     const auto heard = static_cast<std::int64_t>(open_->HeardFrame());
     const std::int64_t delay = static_cast<std::int64_t>(delayMs_) * open_->Rate() / 1000;

@@ -6,10 +6,10 @@
 #include "platform/module_player.h"
 #include "platform/music_kit.h"
 
-class RealMusicKit : public MusicKit {
+class RealMusicKit : public platform::MusicKit {
 public:
     // The kit plays through these two, which outlive it; the output is opened by LoadSoundDriver.
-    RealMusicKit(ModulePlayer& player, AudioOutput& output) : mixer_(player), output_(output) {}
+    RealMusicKit(platform::ModulePlayer& player, platform::AudioOutput& output) : mixer_(player), output_(output) {}
 
     // rate is in kHz (45 asks for 45 kHz) and is taken to the nearest rate the driver lists; the
     // device may then give its own. bufferSize is in bytes of 16-bit stereo. An output that cannot
@@ -19,7 +19,7 @@ public:
                         std::uint16_t& basePort, std::uint8_t& irq, std::uint8_t& dma) override;
     bool EmsPresent() override { return false; }
     int LoadModule(int moduleFd, std::uint32_t fileOffset, std::uint16_t& useEms,
-                   ModuleHeaderBytes& header) override;
+                   platform::ModuleHeaderBytes& header) override;
     // Answers the mixing rate in Hz. libopenmpt mixes every channel the module has, so the channel
     // count and the amplification (0, the default) change nothing.
     std::uint16_t StartOutput(std::uint16_t channels, std::uint16_t amplify) override;
@@ -41,24 +41,24 @@ public:
     // reaches the screen then.
     void SetLookAheadNs(std::int64_t ns) { lookAheadNs_ = ns; }
     // The position the last music question was answered from, and when (the machine's clock, ns).
-    MusicPosition LastAnswered() const { return answered_; }
+    platform::MusicPosition LastAnswered() const { return answered_; }
     std::int64_t LastAnsweredNs() const { return answeredNs_; }
     // When the first question since StartAnswering was answered; 0 while there was none.
     std::int64_t FirstAnsweredNs() const { return firstAnsweredNs_; }
     void StartAnswering() { firstAnsweredNs_ = 0; }
 
     // The output while a driver is loaded, else nullptr.
-    AudioOutput* Output() const { return open_; }
+    platform::AudioOutput* Output() const { return open_; }
 
 private:
-    MusicPosition Heard();
+    platform::MusicPosition Heard();
 
-    ModulePlayer& mixer_;
-    AudioOutput& output_;
-    AudioOutput* open_ = nullptr;
+    platform::ModulePlayer& mixer_;
+    platform::AudioOutput& output_;
+    platform::AudioOutput* open_ = nullptr;
     int delayMs_ = 0;
     std::int64_t lookAheadNs_ = 0;
-    MusicPosition answered_;
+    platform::MusicPosition answered_;
     std::int64_t answeredNs_ = 0;
     std::int64_t firstAnsweredNs_ = 0;
 };

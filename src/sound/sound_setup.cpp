@@ -12,12 +12,12 @@
 #include "sound/music.h"
 
 std::string DriverFile;
-std::uint16_t BasePort = DetectPort;
-std::uint8_t Irq = DetectIrqDma;
-std::uint8_t Dma = DetectIrqDma;
+std::uint16_t BasePort = platform::DetectPort;
+std::uint8_t Irq = platform::DetectIrqDma;
+std::uint8_t Dma = platform::DetectIrqDma;
 std::uint16_t UseEms = 0;
 platform::InputFile ModuleFile;
-ModuleHeaderBytes ModuleHeader{};
+platform::ModuleHeaderBytes ModuleHeader{};
 std::uint16_t ChannelCount = 0;
 
 namespace {
@@ -41,29 +41,29 @@ int MenuChoice(int key, std::size_t choices) {
 
 const char* DriverMessage(int code) {
     switch (code) {
-        case DriverPortDetectionFailed: return "Base I/O address autodetection failure";
-        case DriverIrqDetectionFailed: return "IRQ level autodetection failure";
-        case DriverDmaDetectionFailed: return "DMA channel autodetection failure";
-        case DriverDmaNotSupported: return "DMA channel not supported";
-        case DriverDeviceSilent: return "Sound device does not respond";
-        case DriverMemoryBlocksDestroyed: return "Memory control blocks destroyed";
-        case DriverNoMixingMemory: return "Insufficient memory for mixing buffers";
-        case DriverNoFileMemory: return "Insufficient memory for MSE file";
-        case DriverBadIdentification: return "MSE has invalid identification string";
-        case DriverReadFailure: return "MSE disk read failure";
-        case DriverMvsoundMissing: return "MVSOUND.SYS not loaded";
+        case platform::DriverPortDetectionFailed: return "Base I/O address autodetection failure";
+        case platform::DriverIrqDetectionFailed: return "IRQ level autodetection failure";
+        case platform::DriverDmaDetectionFailed: return "DMA channel autodetection failure";
+        case platform::DriverDmaNotSupported: return "DMA channel not supported";
+        case platform::DriverDeviceSilent: return "Sound device does not respond";
+        case platform::DriverMemoryBlocksDestroyed: return "Memory control blocks destroyed";
+        case platform::DriverNoMixingMemory: return "Insufficient memory for mixing buffers";
+        case platform::DriverNoFileMemory: return "Insufficient memory for MSE file";
+        case platform::DriverBadIdentification: return "MSE has invalid identification string";
+        case platform::DriverReadFailure: return "MSE disk read failure";
+        case platform::DriverMvsoundMissing: return "MVSOUND.SYS not loaded";
         default: return nullptr;
     }
 }
 
 const char* ModuleMessage(int code) {
     switch (code) {
-        case ModuleCorrupt: return "Module is corrupt";
-        case ModuleTypeUnknown: return "Could not autodetect module type (N/A)";
-        case ModuleBadFormatId: return "Bad file format ID string";
-        case ModuleNoMemory: return "Insufficient memory to load module";
-        case ModuleCannotUnpack: return "Can not unpack samples";
-        case ModuleAdlibUnsupported: return "AdLib instruments not supported";
+        case platform::ModuleCorrupt: return "Module is corrupt";
+        case platform::ModuleTypeUnknown: return "Could not autodetect module type (N/A)";
+        case platform::ModuleBadFormatId: return "Bad file format ID string";
+        case platform::ModuleNoMemory: return "Insufficient memory to load module";
+        case platform::ModuleCannotUnpack: return "Can not unpack samples";
+        case platform::ModuleAdlibUnsupported: return "AdLib instruments not supported";
         default: return nullptr;
     }
 }
@@ -96,7 +96,7 @@ std::uint16_t SelectBasePort() {
                             {"   1. 210h", "   2. 220h", "   3. 230h", "   4. 240h", "   5. 250h",
                              "   6. 260h", "   Any other key for auto-detect."});
     const int choice = MenuChoice(key, 6);
-    return choice < 0 ? DetectPort : static_cast<std::uint16_t>(0x210 + 0x10 * choice);
+    return choice < 0 ? platform::DetectPort : static_cast<std::uint16_t>(0x210 + 0x10 * choice);
 }
 
 std::uint8_t SelectIrq() {
@@ -105,7 +105,7 @@ std::uint8_t SelectIrq() {
                             {"   1. IRQ 2", "   2. IRQ 3", "   3. IRQ 5", "   4. IRQ 7", "   5. IRQ 11",
                              "   6. IRQ 12", "   Any other ZiNGo key for auto-detect."});
     const int choice = MenuChoice(key, IrqChoices.size());
-    return choice < 0 ? DetectIrqDma : IrqChoices[choice];
+    return choice < 0 ? platform::DetectIrqDma : IrqChoices[choice];
 }
 
 std::uint8_t SelectDma() {
@@ -114,7 +114,7 @@ std::uint8_t SelectDma() {
                             {"   1. DMA Channel 1", "   2. DMA Channel 2", "   3. DMA Channel 3",
                              "   4. DMA Channel 5", "   Any other ZiNGo key for auto-detect."});
     const int choice = MenuChoice(key, DmaChoices.size());
-    return choice < 0 ? DetectIrqDma : DmaChoices[choice];
+    return choice < 0 ? platform::DetectIrqDma : DmaChoices[choice];
 }
 
 void SoundFatal(const std::string& message) {
@@ -126,37 +126,37 @@ void SoundFatal(const std::string& message) {
 void SetupSound() {
     platform::WriteLn("If soundcard is not detected, please write \"DEMO -S\"");
     DriverFile = SelectSoundDevice();
-    BasePort = DetectPort;
-    Irq = DetectIrqDma;
-    Dma = DetectIrqDma;
+    BasePort = platform::DetectPort;
+    Irq = platform::DetectIrqDma;
+    Dma = platform::DetectIrqDma;
     if (NoSound) return;
     if (!AutoDetectSound) {
         BasePort = SelectBasePort();
         Irq = SelectIrq();
         Dma = SelectDma();
     }
-    const int code = LoadSoundDriver(DriverFile, 0, 45, 4096, BasePort, Irq, Dma);
+    const int code = platform::LoadSoundDriver(DriverFile, 0, 45, 4096, BasePort, Irq, Dma);
     if (const char* message = DriverMessage(code)) SoundFatal(message);
-    platform::AddExitHandler(FreeSoundDriver);
-    UseEms = EmsPresent() ? 1 : 0;
+    platform::AddExitHandler(platform::FreeSoundDriver);
+    UseEms = platform::EmsPresent() ? 1 : 0;
 }
 
 void LoadMusicModule(const std::string& fileName) {
     if (ModuleFile.Open(fileName) != 0) SoundFatal("Module does not exist");
-    const int code = LoadModule(ModuleFile.Descriptor(), 0, UseEms, ModuleHeader);
+    const int code = platform::LoadModule(ModuleFile.Descriptor(), 0, UseEms, ModuleHeader);
     if (const char* message = ModuleMessage(code)) SoundFatal(message);
     platform::CheckIo(platform::EraseFile(fileName));
     ChannelCount = static_cast<std::uint16_t>(
         std::count_if(ModuleHeader.begin() + PanMapOffset, ModuleHeader.begin() + PanMapOffset + PanMapLength,
                       [](std::uint8_t pan) { return pan != ChannelUnused; }));
-    StartOutput(ChannelCount, 0);
-    StartMusic();
+    platform::StartOutput(ChannelCount, 0);
+    platform::StartMusic();
 }
 
 void StopMusicPlayback() {
-    StopMusic();
-    StopOutput();
-    FreeModule();
+    platform::StopMusic();
+    platform::StopOutput();
+    platform::FreeModule();
 }
 
-void ReleaseSoundDriver() { FreeSoundDriver(); }
+void ReleaseSoundDriver() { platform::FreeSoundDriver(); }

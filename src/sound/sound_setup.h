@@ -30,5 +30,5 @@ extern std::uint8_t Irq;
 extern std::uint8_t Dma;
 extern std::uint16_t UseEms;
 extern platform::InputFile ModuleFile;  // handed to the kit, never closed here
-extern ModuleHeaderBytes ModuleHeader;
+extern platform::ModuleHeaderBytes ModuleHeader;
 extern std::uint16_t ChannelCount;

@@ -42,7 +42,7 @@ void LiveDisplay::ShowFrame(const std::uint8_t* screen, const platform::Dac& dac
     }
     kit_.StartAnswering();
     if (!timeline_) return;
-    const MusicPosition answered = kit_.LastAnswered();
+    const platform::MusicPosition answered = kit_.LastAnswered();
     if (std::fprintf(timeline_, "%ld,%" PRId64 ",%s,%u,%u,%u,%" PRId64 "\n", frames_++, presented, CurrentPartName(),
                      answered.order, answered.row, PartTicks(), kit_.LastAnsweredNs()) < 0 &&
         timelineErr_ == 0)

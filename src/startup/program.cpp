@@ -84,6 +84,6 @@ int RunProgram(const std::vector<std::string>& args, const ProgramSettings& sett
     reserve.reset();
     if (outOfMemory) platform::ReportRunError(platform::HeapOverflow);
     RemovePrivateTempDir();
-    platform::Console().RestoreTerminal();
+    platform::TheConsole().RestoreTerminal();
     return code;
 }

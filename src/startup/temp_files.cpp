@@ -16,10 +16,10 @@ void MakePrivateTempDir() {
 void RemovePrivateTempDir() { platform::RemovePrivateDirectory(); }
 
 void RemoveTempFiles() {
-    for (const auto& file : EmbeddedFiles()) platform::EraseFile(TempDir + file.name);
+    for (const auto& file : platform::EmbeddedFiles()) platform::EraseFile(TempDir + file.name);
     RemovePrivateTempDir();
 }
 
 void WriteTempFiles() {
-    for (const auto& file : EmbeddedFiles()) platform::CheckIo(platform::WriteNewFile(TempDir + file.name, file.data));
+    for (const auto& file : platform::EmbeddedFiles()) platform::CheckIo(platform::WriteNewFile(TempDir + file.name, file.data));
 }

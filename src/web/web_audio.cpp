@@ -15,7 +15,7 @@ namespace {
 WebAudioOutput* gOpen = nullptr;
 }
 
-bool WebAudioOutput::Open(int rate, int, ModulePlayer& player) {
+bool WebAudioOutput::Open(int rate, int, platform::ModulePlayer& player) {
     rate_ = web_audio_open(rate);
     if (rate_ <= 0) return false;
     player_ = &player;

@@ -74,7 +74,7 @@ void CanvasDisplay::ShowText() {
     if (openedNs_ == 0) openedNs_ = platform::TheClock().Nanoseconds();
     text_.resize(backend::TextModeWidth * backend::TextModeHeight);
     cursorDrawn_ = CursorShown();
-    backend::DrawTextMode(platform::Console(), cursorDrawn_, text_.data());
+    backend::DrawTextMode(platform::TheConsole(), cursorDrawn_, text_.data());
     Draw(text_.data(), backend::TextModeColours(), backend::TextModeWidth, backend::TextModeHeight);
 }
 

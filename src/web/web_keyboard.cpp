@@ -13,7 +13,7 @@ namespace {
 // The sound menu is on the screen: its last entry is there.
 bool SoundMenuShown() {
     constexpr std::string_view last = "   7. Nosound";
-    const auto& screen = platform::Console();
+    const auto& screen = platform::TheConsole();
     for (int row = 1; row <= platform::TextScreen::Rows; ++row) {
         bool match = true;
         for (std::size_t i = 0; i < last.size() && match; ++i)

@@ -23,7 +23,7 @@ namespace {
     web::ShowClock clock;
     web::CanvasDisplay display;
     web::PageKeyboard keyboard(display);
-    ModuleMixer mixer;
+    backend::ModuleMixer mixer;
     web::WebAudioOutput audio;
     RealMusicKit kit(mixer, audio);
     LiveDisplay live(display, [&display] { return display.LastPresentedNs(); }, kit);
@@ -35,7 +35,7 @@ namespace {
     // The text also goes to the browser's console, line by line.
     parts.mirror = platform::TextScreen::Mirror::Lines;
     const platform::Machine machine(parts);
-    platform::Console().SetWatcher(&display);
+    platform::TheConsole().SetWatcher(&display);
     const int code = RunProgram({});
     web_ended(code);
     // The last screen stays, its cursor blinking, as long as the page is open.

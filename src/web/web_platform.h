@@ -64,9 +64,9 @@ private:
 // Web Audio: an AudioContext at the kit's rate and a processor node that pulls the player's frames.
 // The frame heard is found from the output's time stamp (AudioContext.getOutputTimestamp) and the
 // context time each block of frames was scheduled for.
-class WebAudioOutput : public AudioOutput {
+class WebAudioOutput : public platform::AudioOutput {
 public:
-    bool Open(int rate, int bufferFrames, ModulePlayer& player) override;
+    bool Open(int rate, int bufferFrames, platform::ModulePlayer& player) override;
     int Rate() const override { return rate_; }
     void Start() override;
     void Stop() override;
@@ -76,7 +76,7 @@ public:
     const std::int16_t* Render(int frames);
 
 private:
-    ModulePlayer* player_ = nullptr;
+    platform::ModulePlayer* player_ = nullptr;
     int rate_ = 0;
     std::vector<std::int16_t> block_;
 };

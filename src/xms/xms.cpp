@@ -19,7 +19,7 @@ std::uint32_t LowAddress(const void* p) {
 
 bool DetectXms() {
     XmsError = 0;
-    XmsEntry = platform::InstalledXmsDriver();
+    XmsEntry = platform::TheXmsDriver();
     return XmsEntry != nullptr;
 }
 

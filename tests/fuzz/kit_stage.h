@@ -19,13 +19,13 @@ struct KitStage {
 
     MemoryFile driver{"driver"};
     platform::VirtualClock clock;
-    ModuleMixer mixer;
-    VirtualAudioSink sink;
+    backend::ModuleMixer mixer;
+    platform::VirtualAudioSink sink;
     RealMusicKit kit{mixer, sink};
     std::unique_ptr<platform::Machine> machine;
 
     KitStage() {
-        const auto image = EmbeddedData("gus.mse");
+        const auto image = platform::EmbeddedData("gus.mse");
         driver.Fill(image.data(), image.size());
         platform::MachineParts parts;
         parts.clock = &clock;
@@ -34,8 +34,8 @@ struct KitStage {
     }
 
     void LoadDriver() {
-        std::uint16_t port = DetectPort;
-        std::uint8_t irq = DetectIrqDma, dma = DetectIrqDma;
+        std::uint16_t port = platform::DetectPort;
+        std::uint8_t irq = platform::DetectIrqDma, dma = platform::DetectIrqDma;
         if (kit.LoadSoundDriver(driver.Path(), 0, 44, 4096, port, irq, dma) != 0) std::abort();
     }
 

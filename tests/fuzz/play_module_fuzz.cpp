@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gModule->Fill(data, size);
     s.LoadDriver();
     std::uint16_t ems = 0;
-    ModuleHeaderBytes header{};
+    platform::ModuleHeaderBytes header{};
     const int code = s.kit.LoadModule(gModule->Fd(), 0, ems, header);
     if (code == 0) {
         const std::uint16_t rate = s.kit.StartOutput(32, 0);

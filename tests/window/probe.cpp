@@ -10,13 +10,13 @@
 #include "platform/dac.h"
 
 int main(int argc, char** argv) {
-    platform::WindowSettings settings;
+    backend::WindowSettings settings;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         settings.fullscreen = settings.fullscreen || arg == "--fullscreen";
         settings.uncapped = settings.uncapped || arg == "--uncapped";
     }
-    platform::SdlWindow window(settings);
+    backend::SdlWindow window(settings);
     std::string error;
     if (!window.TryOpen(error)) {
         std::fprintf(stderr, "window-probe: %s\n", error.c_str());

@@ -65,7 +65,7 @@ void BM_CaptureEncodePng(benchmark::State& state) {
     Enter(state);
     std::vector<std::uint8_t> png;
     for (auto _ : state) {
-        platform::EncodeFramePng(Screen.data(), platform::TheDac(), static_cast<int>(state.range(1)), png);
+        backend::EncodeFramePng(Screen.data(), platform::TheDac(), static_cast<int>(state.range(1)), png);
         benchmark::DoNotOptimize(png.data());
     }
     state.counters["png_bytes"] = static_cast<double>(png.size());
@@ -86,7 +86,7 @@ void BM_CaptureFrame(benchmark::State& state) {
     for (auto _ : state) {
         effect.frame(t);
         const std::string path = dir.Path() + "/frame-" + std::to_string(frame++ % 64) + ".png";
-        if (!platform::EncodeFramePng(Screen.data(), platform::TheDac(), 0, png) || !platform::WriteBytes(path, png))
+        if (!backend::EncodeFramePng(Screen.data(), platform::TheDac(), 0, png) || !backend::WriteBytes(path, png))
             state.SkipWithError("cannot write a frame");
         t = (t + effect.step) % (4096 * effect.step);
     }

@@ -18,7 +18,7 @@
 
 namespace {
 std::string WriteEmbedded(const std::string& dir, const char* name) {
-    const auto data = EmbeddedData(name);
+    const auto data = platform::EmbeddedData(name);
     const std::string path = dir + "/" + name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
@@ -32,13 +32,13 @@ void BM_KitRenderOneSecondOfTheModule(benchmark::State& state) {
     platform::MachineParts parts;
     parts.clock = &clock;
     const platform::Machine machine(parts);
-    ModuleMixer mixer;
-    VirtualAudioSink sink;
+    backend::ModuleMixer mixer;
+    platform::VirtualAudioSink sink;
     RealMusicKit kit(mixer, sink);
     std::uint16_t port = 0xFFFF, ems = 0;
     std::uint8_t irq = 0xFF, dma = 0xFF;
     const int fd = ::open(WriteEmbedded(dir, "module.tmp").c_str(), O_RDONLY);
-    ModuleHeaderBytes header{};
+    platform::ModuleHeaderBytes header{};
     if (kit.LoadSoundDriver(WriteEmbedded(dir, "gus.mse"), 0, 45, 4096, port, irq, dma) != 0 ||
         kit.LoadModule(fd, 0, ems, header) != 0) {
         state.SkipWithError("the embedded driver or module does not load");

@@ -8,7 +8,7 @@
 
 struct ShowStage {
     platform::VirtualClock clock;
-    ScriptedMusicKit kit;
+    platform::ScriptedMusicKit kit;
 };
 
 ShowStage& PreparedShow();

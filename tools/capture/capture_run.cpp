@@ -347,7 +347,7 @@ std::string TempFilesFailure() {
     const std::string dir = TempDir.empty() ? "the temporary directory" : TempDir.substr(0, TempDir.size() - 1);
     struct rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        for (const auto& file : EmbeddedFiles())
+        for (const auto& file : platform::EmbeddedFiles())
             if (file.data.size() > limit.rlim_cur)
                 return "the show could not write its temporary file " + dir + "/" + file.name +
                        ": the file size limit was reached (ulimit -f allows " + std::to_string(limit.rlim_cur) +
@@ -382,8 +382,8 @@ namespace {
 // The show lasts as long as its song, which starts with its first frame on the virtual clock: the
 // length the module player gives for the module the show plays.
 double ShowSeconds() {
-    ModuleMixer player;
-    return player.Load(EmbeddedData("module.tmp")) == 0 ? player.SongSeconds() : 0;
+    backend::ModuleMixer player;
+    return player.Load(platform::EmbeddedData("module.tmp")) == 0 ? player.SongSeconds() : 0;
 }
 
 // The time of the first frame --from asks for.
@@ -407,8 +407,8 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     if (o.threads == 0) o.threads = FramePipeline::DefaultThreads();
 
     WavWriter audio(2);
-    ModuleMixer mixer;
-    VirtualAudioSink sink;
+    backend::ModuleMixer mixer;
+    platform::VirtualAudioSink sink;
     sink.StreamTo(&audio);
     RealMusicKit kit(mixer, sink);
     platform::VirtualClock clock;

@@ -110,7 +110,7 @@ void FramePipeline::Work() {
         toEncode_.pop_front();
         lock.unlock();
         auto png = std::make_shared<std::vector<std::uint8_t>>();
-        const bool ok = platform::EncodeFramePng(job->screen->data(), job->dac, scale_, *png);
+        const bool ok = backend::EncodeFramePng(job->screen->data(), job->dac, scale_, *png);
         job->screen = nullptr;
         lock.lock();
         if (ok) job->png = std::move(png);

@@ -6,7 +6,7 @@
 
 #include "backend/fresh_file.h"
 
-int CreateOutputFile(const std::string& path, int& err) { return platform::CreateFreshFile(path, 0644, err); }
+int CreateOutputFile(const std::string& path, int& err) { return backend::CreateFreshFile(path, 0644, err); }
 
 bool WriteAll(int fd, const void* bytes, std::size_t size, int& err) {
     const auto* p = static_cast<const std::uint8_t*>(bytes);
@@ -35,5 +35,5 @@ bool WriteOutputFile(const std::string& path, std::span<const std::uint8_t> byte
 }
 
 std::string WriteError(const std::string& path, int err) {
-    return "cannot write " + path + ": " + platform::FileProblem(err);
+    return "cannot write " + path + ": " + backend::FileProblem(err);
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 // A descriptor open for writing on a new empty regular file, or -1 with the reason in err (an errno
-// value or platform::NotARegularFile).
+// value or backend::NotARegularFile).
 int CreateOutputFile(const std::string& path, int& err);
 // All the bytes to fd; false with the reason in err.
 bool WriteAll(int fd, const void* bytes, std::size_t size, int& err);

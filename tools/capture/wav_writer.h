@@ -8,7 +8,7 @@
 
 #include "platform/virtual_audio_sink.h"
 
-class WavWriter : public SampleStream {
+class WavWriter : public platform::SampleStream {
 public:
     explicit WavWriter(int channels);
     ~WavWriter() override;

@@ -27,7 +27,7 @@ std::uint64_t Digest(std::span<const std::uint8_t> bytes) {
 }
 
 // The sound is rendered, so that the song moves on, and thrown away.
-class DiscardedSound : public SampleStream {
+class DiscardedSound : public platform::SampleStream {
 public:
     void Write(std::span<const std::int16_t>) override {}
 };
@@ -39,8 +39,8 @@ void AdvanceToFrame(platform::VirtualClock& clock, long nextFrame, double fps) {
 }
 
 int PlayVirtualShow(std::uint64_t seed, platform::VirtualClock& clock, platform::Display& display) {
-    ModuleMixer mixer;
-    VirtualAudioSink sink;
+    backend::ModuleMixer mixer;
+    platform::VirtualAudioSink sink;
     DiscardedSound discarded;
     sink.StreamTo(&discarded);
     RealMusicKit kit(mixer, sink);

@@ -36,7 +36,7 @@ FrameClock FitLine(const std::vector<std::pair<double, double>>& points) {
     return line;
 }
 
-struct Session : PulseSession {
+struct Session : backend::PulseSession {
     Recording* out = nullptr;
     bool failed = false;
     // After each read, the newest frame taken and when the server says it was captured.

@@ -86,7 +86,7 @@ int RunMeasure(const Args& args) {
     std::vector<TimelineFrame> timeline;
     if (!ReadTimeline(*timelinePath, timeline, error)) return Fail(error, 1);
     SyncReport report;
-    if (!MeasureSync(samples, rate, clock, EmbeddedData("module.tmp"), timeline, ShowAccents(), report, error))
+    if (!MeasureSync(samples, rate, clock, platform::EmbeddedData("module.tmp"), timeline, ShowAccents(), report, error))
         return Fail(error, 1);
     if (args.Has("--list"))
         for (const AccentResult& r : report.accents)
