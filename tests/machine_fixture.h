@@ -1,6 +1,6 @@
 #pragma once
 // A fresh machine for each test: a virtual clock, a scripted keyboard and music kit, a headless
-// display, an XMS driver of the test's own, sound on, no console mirror, a blank text screen, the
+// display, an XMS driver of the test's own, sound on, no console mirror, a blank text screen in text mode, the
 // part clock at 0 and no heap limit. The machine is taken down afterwards, so tests of other units in
 // the same binary start from the program's defaults.
 #include <gtest/gtest.h>
@@ -33,6 +33,7 @@ protected:
         Reinstall();
         ResetXmsStore();
         NoSound = false;
+        platform::TheConsole().DrawOnGraphicsScreen(nullptr);
         platform::TheConsole().Clear();
         SetHeapLimitBlocks(0);
         ResetPartClock();
@@ -48,6 +49,7 @@ protected:
         ResetXmsStore();
         ResetPartClock();
         NoSound = false;
+        platform::TheConsole().DrawOnGraphicsScreen(nullptr);
         platform::TheConsole().Clear();
     }
 

@@ -31,6 +31,10 @@ add_test(NAME window.e2e.desktop
 add_test(NAME window.e2e.terminal
          COMMAND ${WINDOW_E2E} terminal --demo $<TARGET_FILE:demo> --fonts ${CMAKE_SOURCE_DIR}/fonts
                  --work ${WINDOW_WORK}/terminal)
+# A module error: the message drawn on the graphics screen, the title's hint while a key is awaited.
+add_test(NAME window.e2e.teletype
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/window_teletype.py --demo $<TARGET_FILE:demo>
+                 --work ${WINDOW_WORK}/teletype)
 add_test(NAME window.pixels.software
          COMMAND ${WINDOW_E2E} pixels --probe $<TARGET_FILE:window-probe> --work ${WINDOW_WORK}/software)
 add_test(NAME window.pixels.opengl
@@ -43,6 +47,6 @@ add_test(NAME window.pixels.opengl
 set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e.lost window.e2e.nodisplay
                      window.e2e.desktop window.e2e.terminal window.e2e.menuclose window.e2e.lostmidrow
                      window.e2e.unmapped window.e2e.placement window.e2e.pointer
-                     window.e2e.closequit window.e2e.background
+                     window.e2e.closequit window.e2e.background window.e2e.teletype
                      window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -121,6 +121,12 @@ def plain_env():
     return env
 
 
+def titled(window, title):
+    """The window has the title, or the title with the hint that a key is waited for."""
+    name = window.get_wm_name()
+    return name is not None and (name == title or name.startswith(title + " - press a key"))
+
+
 class Desktop:
     """Xvfb on a display number it picks itself, and openbox on it (or no window manager)."""
 
@@ -201,7 +207,7 @@ class Desktop:
     def find_window(self, title):
         def walk(window):
             try:
-                if window.get_wm_name() == title and window.get_attributes().map_state == X.IsViewable:
+                if titled(window, title) and window.get_attributes().map_state == X.IsViewable:
                     return window
                 children = window.query_tree().children
             except Exception:
@@ -219,7 +225,7 @@ class Desktop:
 
         def walk(window):
             try:
-                if window.get_wm_name() == title and window.get_attributes().map_state == X.IsViewable:
+                if titled(window, title) and window.get_attributes().map_state == X.IsViewable:
                     found.append(window)
                 children = window.query_tree().children
             except Exception:
@@ -634,7 +640,7 @@ def start_show(desktop, demo_program, work, extra_args=(), temp_dir=None, env=No
     demo.answer_sound_menu(stopped=stall > 0)
     window = wait_for(lambda: desktop.find_window(TITLE) or not demo.running(), 60, "the window to appear")
     check(window is not True, "demo ended before its window appeared:\n" + demo.text())
-    check(window.get_wm_name() == TITLE, "the window's title")
+    check(titled(window, TITLE), "the window's title")
     if stall:
         # The show starts that much later, as a loaded machine may hold up the module and the sound.
         time.sleep(stall)

@@ -25,6 +25,11 @@
 namespace backend {
 namespace {
 constexpr const char* Title = "Quarzic Hollowgrind ZiNGoS";
+// While a key is waited for: the last screen stays for one with nothing on it that says so, and
+// a message may not say it either. ASCII alone: SDL converts a title to the locale's characters
+// for the window system, and the program runs in the C locale.
+constexpr const char* KeyAwaitedTitle = "Quarzic Hollowgrind ZiNGoS - press a key";
+constexpr const char* CloseKeyAwaitedTitle = "Quarzic Hollowgrind ZiNGoS - press a key to close";
 constexpr std::int64_t TimerFrameNs = 1000000000LL / 70;  // pacing without vsync
 constexpr int KeyPollMs = 20;  // how long a key wait leaves the terminal unasked
 // A window manager shows a new window within milliseconds; one that has not after this never will.
@@ -360,11 +365,19 @@ int SdlWindow::KeepLastScreen(int code) {
     try {
         if (Usable()) PumpEvents();
         pendingKey_ = -1;
+        if (CanGiveKeys()) HintKey(KeyHint::Close);
         while (CanGiveKeys() && !PollKeyWaiting() && !platform::InterruptRequested()) WaitEvents(100);
     } catch (const platform::ProgramHalt& halt) {
-        return halt.code;
+        code = halt.code;
     }
+    HintKey(KeyHint::None);
     return code;
+}
+
+void SdlWindow::HintKey(KeyHint hint) {
+    if (hint == hint_ || !Usable()) return;
+    hint_ = hint;
+    SDL_SetWindowTitle(window_, hint == KeyHint::Key ? KeyAwaitedTitle : hint == KeyHint::Close ? CloseKeyAwaitedTitle : Title);
 }
 
 bool SdlWindow::CursorShown() const { return (platform::MonotonicNs() - openedNs_) / backend::CursorBlinkNs % 2 == 0; }
@@ -393,6 +406,14 @@ void SdlWindow::TextChanged() {
     if (mode_ != platform::VideoMode::Text || !Usable()) return;
     PumpEvents();
     ShowText();
+}
+
+void SdlWindow::GraphicsTextDrawn(const std::uint8_t* screen) {
+    if (mode_ != platform::VideoMode::Graphics || !Usable()) return;
+    colours_ = platform::DacColours(platform::TheDac());
+    picture_.assign(screen, screen + FrameBytes);
+    PumpEvents();
+    Present(ScreenWidth, ScreenHeight);
 }
 
 void SdlWindow::ShowText() {
@@ -546,11 +567,18 @@ void SdlWindow::PaceFrame() {
 bool WindowKeyboard::KeyWaiting() { return window_.PollKeyWaiting() || terminal_.KeyWaiting(); }
 
 int WindowKeyboard::ReadKey() {
+    int key = -1;  // none from the window: the terminal's
     for (;;) {
-        if (window_.PollKeyWaiting()) return window_.TakeKey();
-        if (!window_.CanGiveKeys() || terminal_.KeyWaiting()) return terminal_.ReadKey();
+        if (window_.PollKeyWaiting()) {
+            key = window_.TakeKey();
+            break;
+        }
+        if (!window_.CanGiveKeys() || terminal_.KeyWaiting()) break;
+        window_.HintKey(SdlWindow::KeyHint::Key);
         window_.WaitEvents(KeyPollMs);
     }
+    window_.HintKey(SdlWindow::KeyHint::None);
+    return key >= 0 ? key : terminal_.ReadKey();
 }
 
 }  // namespace backend

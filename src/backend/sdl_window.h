@@ -45,18 +45,24 @@ public:
     void SetMode(platform::VideoMode mode) override;
     void ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) override;
     void TextChanged() override;
+    void GraphicsTextDrawn(const std::uint8_t* screen) override;
 
     // Takes the window's events; true while a key press (or the close) is waiting.
     bool PollKeyWaiting();
     int TakeKey();
     // After the program's end: the last screen stays until a new key or the close (the key that
-    // ended the show does not count). Returns the exit code, 1 if the display went away meanwhile.
+    // ended the show does not count), the title saying so meanwhile. Returns the exit code, 1 if
+    // the display went away meanwhile.
     int KeepLastScreen(int code);
     // Waits for the window's events up to timeoutMs, the cursor blinking meanwhile.
     void WaitEvents(int timeoutMs);
     // Open, not closed by the user, its display still there and someone to see it: it can give keys
     // (SDL's dummy and offscreen drivers show nobody anything).
     bool CanGiveKeys() const { return Usable() && seen_; }
+    // What the title says of a key the program waits for: nothing, that one is waited for, or
+    // that one closes the last screen.
+    enum class KeyHint { None, Key, Close };
+    void HintKey(KeyHint hint);
     bool IsFullscreen() const { return fullscreen_; }
     void ToggleFullscreen();
     // When the last frame went to the screen (steady_clock, ns); 0 before the first.
@@ -104,6 +110,7 @@ private:
     // Scaled here, straight into the window's surface:
     backend::SharpBilinearScaler scaler_;
     bool fullscreen_ = false;
+    KeyHint hint_ = KeyHint::None;
     int pendingKey_ = -1;
     bool closed_ = false;
     bool lost_ = false;

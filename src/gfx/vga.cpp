@@ -20,13 +20,27 @@ int gHeapLimit = 0;
 int gBlocksInUse = 0;
 }  // namespace
 
-// The mode set clears the display memory, as the video BIOS does.
+namespace {
+// The sixteen colours the video BIOS's mode set loads first into the DAC, those of the text
+// screen: what the teletype's text is drawn in.
+constexpr std::uint8_t TextColours[16][3] = {
+    {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},   {42, 0, 0},   {42, 0, 42},   {42, 21, 0},   {42, 42, 42},
+    {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63}, {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
+};
+}  // namespace
+
+// The mode set clears the display memory and loads the text colours, as the video BIOS does;
+// text written from then on is drawn on the screen.
 void SetGraphicsMode() {
     Screen.bytes.fill(0);
+    for (int i = 0; i < 16; ++i)
+        SetDacColour(static_cast<std::uint8_t>(i), TextColours[i][0], TextColours[i][1], TextColours[i][2]);
+    platform::TheConsole().DrawOnGraphicsScreen(Screen.data());
     platform::TheDisplay().SetMode(platform::VideoMode::Graphics);
 }
 
 void SetTextMode() {
+    platform::TheConsole().DrawOnGraphicsScreen(nullptr);
     platform::TheDisplay().SetMode(platform::VideoMode::Text);
     platform::TheConsole().Clear();
 }

@@ -202,22 +202,41 @@ void TextScreen::ScrollUp() {
     cells_[Rows - 1].fill(' ');
 }
 
-void TextScreen::Write(std::string_view text) {
+void TextScreen::DrawOnGraphicsScreen(std::uint8_t* screen) {
+    graphicsScreen_ = screen;
+    teletype_.Home();
+}
+
+void TextScreen::Put(std::string_view text) {
     for (unsigned char c : text) {
         if (c == '\n')
             NewLine();
         else
             PutChar(c);
     }
+    if (!graphicsScreen_) return;
+    // A line ends as DOS ends it: carriage return, line feed.
+    for (unsigned char c : text) {
+        if (c == '\n') teletype_.Put('\r', graphicsScreen_);
+        teletype_.Put(c, graphicsScreen_);
+    }
+}
+
+void TextScreen::Written() {
     FlushOut();
     Changed();
+    if (graphicsScreen_ && watcher_) watcher_->GraphicsTextDrawn(graphicsScreen_);
+}
+
+void TextScreen::Write(std::string_view text) {
+    Put(text);
+    Written();
 }
 
 void TextScreen::WriteLn(std::string_view text) {
-    Write(text);
-    NewLine();
-    FlushOut();
-    Changed();
+    Put(text);
+    Put("\n");
+    Written();
 }
 
 void TextScreen::GotoXY(int column, int row) {

@@ -2,11 +2,15 @@
 // The 80x25 text screen. Text is held as code-page-437 bytes in cells with a cursor (columns and
 // rows from 1), which tests and the window read back; every change is mirrored to standard output:
 // with cursor control when it is a terminal, as plain lines in order otherwise (each row as far as
-// it was written, blanks included).
+// it was written, blanks included). While the screen is in graphics mode, what is written is drawn
+// on it too, as DOS's output through the BIOS teletype shows it there.
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "platform/teletype.h"
 
 namespace platform {
 
@@ -15,6 +19,8 @@ class TextWatcher {
 public:
     virtual ~TextWatcher() = default;
     virtual void TextChanged() = 0;
+    // Text was drawn on the graphics screen: the screen page, which shows it from now on.
+    virtual void GraphicsTextDrawn(const std::uint8_t* /*screen*/) {}
 };
 
 class TextScreen {
@@ -36,6 +42,10 @@ public:
     void DropHeldOutput();
 
     void Clear();                          // the screen a mode switch to text leaves: blank, cursor home
+    // The screen page while the screen is in graphics mode, nullptr in text mode. A mode set puts
+    // the teletype's cursor home.
+    void DrawOnGraphicsScreen(std::uint8_t* screen);
+    const GraphicsTeletype& Teletype() const { return teletype_; }
     void Write(std::string_view text);     // '\n' ends the line
     void WriteLn(std::string_view text = {});
     void GotoXY(int column, int row);
@@ -49,6 +59,8 @@ public:
     void Redraw();                         // the terminal shows the screen again, after a stop
 
 private:
+    void Put(std::string_view text);  // '\n' ends the line
+    void Written();
     void PutChar(unsigned char c);
     void NewLine();
     void ScrollUp();
@@ -68,6 +80,8 @@ private:
     Mirror mirror_ = Mirror::None;
     std::FILE* out_ = stdout;
     TextWatcher* watcher_ = nullptr;
+    std::uint8_t* graphicsScreen_ = nullptr;
+    GraphicsTeletype teletype_;
     bool holding_ = false;
     std::string held_;
 };

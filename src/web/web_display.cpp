@@ -60,6 +60,12 @@ void CanvasDisplay::TextChanged() {
     }
 }
 
+void CanvasDisplay::GraphicsTextDrawn(const std::uint8_t* screen) {
+    if (mode_ != platform::VideoMode::Graphics) return;
+    const auto colours = platform::DacColours(platform::TheDac());
+    Draw(screen, colours.data(), ScreenWidth, ScreenHeight);
+}
+
 bool CanvasDisplay::CursorShown() const {
     return (platform::TheClock().Nanoseconds() - openedNs_) / backend::CursorBlinkNs % 2 == 0;
 }

@@ -30,6 +30,7 @@ public:
     void SetMode(platform::VideoMode mode) override;
     void ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) override;
     void TextChanged() override;
+    void GraphicsTextDrawn(const std::uint8_t* screen) override;
     // Waits a while for a key, then draws the text screen again if its cursor blinked meanwhile.
     void WaitAndBlink();
     platform::VideoMode Mode() const { return mode_; }
