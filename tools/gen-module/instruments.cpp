@@ -127,7 +127,7 @@ gdm::Sample MakeKick() {
     Noise noise(0x4b1c);
     std::vector<double> s;
     double phase = 0;
-    for (int n = 0; n < rate * 22 / 100; ++n) {
+    for (int n = 0; n < rate * 18 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
         const double freq = 48 + 132 * std::exp(-t / 0.025);
         phase += freq / rate;
@@ -145,7 +145,7 @@ gdm::Sample MakeSnare() {
     constexpr int rate = 16000;
     Noise noise(0x5a4e);
     std::vector<double> tone, rattle, crack;
-    for (int n = 0; n < rate * 16 / 100; ++n) {
+    for (int n = 0; n < rate * 13 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
         tone.push_back(0.5 * std::sin(TwoPi * 185 * t) * std::exp(-t / 0.03) +
                        0.25 * std::sin(TwoPi * 330 * t) * std::exp(-t / 0.018));
@@ -184,13 +184,13 @@ gdm::Sample MakeClosedHat() {
 }
 
 gdm::Sample MakeOpenHat() {
-    return OneShot("open hat", "ohat.smp", 16000, 40, Metal(16000, 0.12, 0.05, 0x2b9, 4000));
+    return OneShot("open hat", "ohat.smp", 16000, 40, Metal(16000, 0.1, 0.045, 0x2b9, 4000));
 }
 
-// Crash: a fifth of a second of wash, stored at the hats' rate so that it keeps its highs above
+// Crash: 0.15 s of wash, stored at the hats' rate so that it keeps its highs above
 // 8 kHz, and cut lower than they are for its body.
 gdm::Sample MakeCrash() {
-    return OneShot("crash", "crash.smp", 22050, 58, Metal(22050, 0.2, 0.1, 0x3c5, 2000));
+    return OneShot("crash", "crash.smp", 22050, 58, Metal(22050, 0.15, 0.075, 0x3c5, 2000));
 }
 
 // Bass: a saw whose low-pass closes during the attack and stays open enough for its upper
@@ -206,11 +206,11 @@ gdm::Sample MakeBass() {
     });
 }
 
-// Pad: three detuned saws in one loop (64, 63 and 65 cycles), which beat against each other;
+// Pad: three detuned saws in one loop (32, 31 and 33 cycles), which beat against each other;
 // the attack fades the same wave in.
 gdm::Sample MakePad() {
     constexpr int period = 32;
-    constexpr int cycles = 64;
+    constexpr int cycles = 32;
     constexpr int loopLength = period * cycles;
     constexpr int attack = 256;
     return Looped("pad", "pad.smp", period, attack, cycles, 28, [&](int n) {
@@ -241,7 +241,7 @@ gdm::Sample MakeLead() {
 gdm::Sample MakePluck() {
     constexpr int rate = static_cast<int>(32 * MiddleC + 0.5);
     std::vector<double> s;
-    for (int n = 0; n < rate * 18 / 100; ++n) {
+    for (int n = 0; n < rate * 15 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
         double sum = 0;
         for (int h = 1; h <= 10; ++h) sum += std::sin(TwoPi * h * MiddleC * t) * std::exp(-t * (8.0 + 9.0 * h)) / std::pow(h, 0.7);
