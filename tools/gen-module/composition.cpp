@@ -71,7 +71,7 @@ std::string Bars(std::string_view bar) { return Bars(bar, bar, bar, bar); }
 // Drum bars.
 constexpr std::string_view FourFloor = "9...7...7...7...";
 constexpr std::string_view Backbeat = "....7.......7...";
-constexpr std::string_view Offbeats = "..6...5...6...5.";
+constexpr std::string_view Offbeats = "..5...4...5...4.";
 constexpr std::string_view Eighths = "9.5.7.5.9.5.7.5.";
 constexpr std::string_view SixteenthsBetween = ".5.6.5.6.5.6.5.7";
 constexpr std::string_view Rest = "................";
@@ -79,11 +79,11 @@ constexpr std::string_view Rest = "................";
 // The flash rows of the landscape, two-colour tunnel and ball: 4, 17, 40 and 53. The kick keeps
 // the four beats of every bar; crash, snare and a full kick land on the flash rows, and every
 // other hit stays below them.
-constexpr std::string_view AccentKick = "7...9...6...6...|79..6...6...6...|7...6...9...6...|7....9..6...6...";
-constexpr std::string_view AccentSnare = "....9.......6...|.9..6.......6...|....6...9...6...|.....9......6...";
+constexpr std::string_view AccentKick = "6...7...5...5...|67..5...5...5...|6...5...7...5...|6....7..5...5...";
+constexpr std::string_view AccentSnare = "....9.......5...|.9..5.......5...|....5...9...5...|.....9......5...";
 constexpr std::string_view AccentCrash = "....9...........|.9..............|........9.......|.....9..........";
 // The open hat doubles the crash on the flash rows for a brighter hit.
-constexpr std::string_view AccentOpenHat = "....9.........5.|.9............5.|........9.....5.|.....9........5.";
+constexpr std::string_view AccentOpenHat = "....9.........4.|.9............4.|........9.....4.|.....9........4.";
 constexpr std::string_view AccentHats = "6.4.6.4.6.4.6.4.|6.4.6.4.6.4.6.4.|6.4.6.4.6.4.6.4.|6.4.6.4.6.4.6.4.";
 constexpr std::array<std::string_view, 4> AccentBass = {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF",
                                                          "R.R.R.RFR.R.R.RF", "R.R..R.FR.R.R.RF"};
@@ -167,8 +167,8 @@ constexpr int VibratoFrom = 6;
 constexpr std::uint8_t MasterVolume = 64;
 // The finale is the loudest section of the song: the song plays below full global volume until
 // the finale lifts it.
-constexpr std::uint8_t BodyVolume = 55;
-constexpr std::uint8_t FinaleVolume = 64;
+constexpr std::uint8_t BodyVolume = 46;
+constexpr std::uint8_t FinaleVolume = 53;
 // Speed 6 at 125 BPM: a row lasts 0.12 s, a pattern 7.68 s, the 31 orders 3:58.
 constexpr std::uint8_t SongSpeed = 6;
 constexpr std::uint8_t Tempo = 125;
@@ -256,7 +256,7 @@ void AccentSnareCraft(PatternWriter& w) {
 // A descending fill on the toms over the last bar, quiet before the next pattern's flash.
 void TomFill(PatternWriter& w) {
     constexpr int Rows[] = {48, 51, 54, 56, 58, 60, 61, 62};
-    constexpr int Levels[] = {5, 5, 6, 6, 6, 7, 7, 7};
+    constexpr int Levels[] = {4, 4, 5, 5, 5, 6, 6, 6};
     for (int i = 0; i < 8; ++i) w.Note(Rows[i], TomCh, Kick, Toms[i / 2], w.LevelVolume(Kick, Levels[i]));
 }
 
@@ -383,7 +383,7 @@ PatternWriter Accented(const Song& song, const Progression& chords, std::string_
     if (fillAtEnd) TomFill(w);
     w.Bass(BassCh, BassSample, chords, AccentBass, 9);
     w.Pad(PadCh, PadSample, chords, 9);
-    w.Melody(LeadCh, Lead, melody, 9, VibratoFrom, -1, 0, transpose);
+    w.Melody(LeadCh, Lead, melody, 8, VibratoFrom, -1, 0, transpose);
     return w;
 }
 
@@ -486,9 +486,9 @@ Score BuildSong() {
     const std::uint8_t wave2 = song.Add(WaveTunnel(song, DescentEnd, WaveB, false));
     const std::uint8_t turn = song.Add(WaveTunnel(song, TurnChords, WaveTurn, true));
     const std::uint8_t final1 = song.Add(Finale(song, HeldMinor, ThemeMinor, 0, false));
-    const std::uint8_t final2 = song.Add(Finale(song, HeldMajor, ThemeMajor, 0, true));
+    const std::uint8_t final2 = song.Add(Finale(song, HeldMajor, ThemeMajor, 0, false));
     const std::uint8_t final3 = song.Add(Finale(song, HeldMinor, ThemeMinor, 1, false));
-    const std::uint8_t final4 = song.Add(Finale(song, HeldMajor, ThemeMajor, 1, true));
+    const std::uint8_t final4 = song.Add(Finale(song, HeldMajor, ThemeMajor, 1, false));
     const std::uint8_t ending = song.Add(Ending(song));
     return song.Finish({
         intro1, intro2,                                           // 0-1 title

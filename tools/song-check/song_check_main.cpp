@@ -47,8 +47,9 @@ void Report(const char* player, const song_check::Render& r, const std::filesyst
                 dip.deepest, dip.medianShortTerm, dip.at);
     for (const FlashPart& f : FlashParts) {
         const FlashMargins m = MeasureFlashes(r, f);
-        std::printf("flashes, %-18s weakest flash against strongest other row: onset 2-8 kHz %+5.1f dB, 30 ms loudness %+5.1f LU\n",
-                    f.name, m.onsetDb, m.loudness);
+        std::printf("flashes, %-18s weakest flash against strongest other row: onset 2-8 kHz %+5.1f dB (order %d row %d),"
+                    " 30 ms loudness %+5.1f LU (order %d row %d)\n",
+                    f.name, m.onsetDb, m.onsetOrder, m.onsetRow, m.loudness, m.loudnessOrder, m.loudnessRow);
     }
 }
 

@@ -39,18 +39,33 @@ FlashMargins MeasureFlashes(const Render& render, const FlashPart& part) {
     FlashMargins margins{Inf, Inf};
     for (int order = part.first; order <= part.last; ++order) {
         double flashOnset = Inf, flashLoud = Inf, otherOnset = -Inf, otherLoud = -Inf;
+        int onsetRow = -1, loudRow = -1;
         for (int row = 0; row < Rows; ++row) {
             const Hit hit = HitAt(render, render.orderStart.at(order) + static_cast<std::size_t>(row) * RowFrames(render));
             if (std::find(part.rows.begin(), part.rows.end(), row) != part.rows.end()) {
                 flashOnset = std::min(flashOnset, hit.onsetDb);
                 flashLoud = std::min(flashLoud, hit.loudness);
-            } else {
-                otherOnset = std::max(otherOnset, hit.onsetDb);
-                otherLoud = std::max(otherLoud, hit.loudness);
+                continue;
+            }
+            if (hit.onsetDb > otherOnset) {
+                otherOnset = hit.onsetDb;
+                onsetRow = row;
+            }
+            if (hit.loudness > otherLoud) {
+                otherLoud = hit.loudness;
+                loudRow = row;
             }
         }
-        margins.onsetDb = std::min(margins.onsetDb, flashOnset - otherOnset);
-        margins.loudness = std::min(margins.loudness, flashLoud - otherLoud);
+        if (flashOnset - otherOnset < margins.onsetDb) {
+            margins.onsetDb = flashOnset - otherOnset;
+            margins.onsetOrder = order;
+            margins.onsetRow = onsetRow;
+        }
+        if (flashLoud - otherLoud < margins.loudness) {
+            margins.loudness = flashLoud - otherLoud;
+            margins.loudnessOrder = order;
+            margins.loudnessRow = loudRow;
+        }
     }
     return margins;
 }

@@ -38,6 +38,8 @@ extern const std::vector<FlashPart> FlashParts;
 struct FlashMargins {
     double onsetDb;
     double loudness;
+    // Where each margin is smallest: the order and the strongest row that does not flash.
+    int onsetOrder = -1, onsetRow = -1, loudnessOrder = -1, loudnessRow = -1;
 };
 FlashMargins MeasureFlashes(const Render& render, const FlashPart& part);
 
