@@ -15,7 +15,7 @@ using score::Progression;
 using namespace instruments;
 
 // Low end and lead in the middle; pads, echoes and cymbals spread to either side.
-constexpr std::uint8_t PanMap[ChannelCount] = {7, 8, 11, 4, 7, 1, 14, 9, 7, 13, 10, 2, 7, 5};
+constexpr std::uint8_t PanMap[ChannelCount] = {7, 8, 11, 4, 7, 3, 12, 9, 7, 13, 10, 2, 7, 5};
 
 constexpr int DrumNote = 48;  // drums play at their own rate on C-4
 constexpr int BoomNote = 41;  // the kick a fifth down: longer and deeper
@@ -75,6 +75,8 @@ constexpr std::string_view Offbeats = "..5...4...5...4.";
 constexpr std::string_view Eighths = "9.5.7.5.9.5.7.5.";
 constexpr std::string_view SixteenthsBetween = ".5.6.5.6.5.6.5.7";
 constexpr std::string_view Rest = "................";
+// Under the logo, which zooms on every fourth row, the kick stands out on exactly those rows.
+constexpr std::string_view LogoKick = "9...8...9...8...";
 
 // The flash rows of the landscape, two-colour tunnel and ball: 4, 17, 40 and 53. The kick keeps
 // the four beats of every bar; crash, snare and a full kick land on the flash rows, and every
@@ -167,11 +169,36 @@ constexpr int VibratoFrom = 6;
 constexpr std::uint8_t MasterVolume = 64;
 // The finale is the loudest section of the song: the song plays below full global volume until
 // the finale lifts it.
-constexpr std::uint8_t BodyVolume = 46;
-constexpr std::uint8_t FinaleVolume = 53;
+constexpr std::uint8_t BodyVolume = 47;
+constexpr std::uint8_t FinaleVolume = 56;
 // Speed 6 at 125 BPM: a row lasts 0.12 s, a pattern 7.68 s, the 31 orders 3:58.
 constexpr std::uint8_t SongSpeed = 6;
 constexpr std::uint8_t Tempo = 125;
+
+// Tracker craft on the drums.
+constexpr std::uint8_t NoteDelay = 0xD0;   // extended command: the note starts this many ticks late
+constexpr int SwingTicks = 1;              // of the row's six
+
+bool HasNote(const PatternWriter& w, int row, int channel) { return w.Result().rows.at(row).at(channel).note >= 0; }
+
+// Everything hats and arpeggio play off the beat (the off-beat eighths and the sixteenths between
+// them) comes a tick late: the whole song swings.
+void Swing(PatternWriter& w) {
+    for (int channel : {HatCh, OpenHatCh, ArpCh}) {
+        for (int row = 0; row < gdm::RowsPerPattern; ++row) {
+            if (row % 4 != 0 && HasNote(w, row, channel)) w.Effect(row, channel, gdm::Extended, NoteDelay | SwingTicks);
+        }
+    }
+}
+
+constexpr std::uint8_t SnareTail = 0x02;  // sample offset: 512 samples in, past the drum tone
+
+// The last snare of each bar started past its tone, a lighter stroke of rattle.
+void SnareTails(PatternWriter& w) {
+    for (int row = 12; row < gdm::RowsPerPattern; row += score::RowsPerBar) {
+        if (HasNote(w, row, SnareCh)) w.Effect(row, SnareCh, gdm::SampleOffset, SnareTail);
+    }
+}
 
 class Song {
 public:
@@ -183,7 +210,9 @@ public:
 
     PatternWriter NewPattern() const { return PatternWriter(volumes_); }
 
-    std::uint8_t Add(const PatternWriter& w) {
+    std::uint8_t Add(PatternWriter w) {
+        Swing(w);
+        SnareTails(w);
         const int pattern = static_cast<int>(patterns_.size());
         patterns_.push_back(w.Result());
         for (const score::PassingNote& p : w.Passing()) passing_.push_back({pattern, p.row, p.channel});
@@ -229,27 +258,23 @@ void Downbeat(PatternWriter& w, int level = 9) {
     Boom(w, 0, level * 2 / 3);
 }
 
-// Tracker craft on the drums.
-constexpr std::uint8_t NoteDelay = 0xD0;   // extended command: the note starts this many ticks late
-constexpr int SwingTicks = 2;              // of the row's six
-constexpr std::uint8_t SnareTail = 0x02;   // sample offset: 512 samples in, past the drum tone
 constexpr std::uint8_t Stutter = 0x03;     // retrigger every third tick
 
-bool HasNote(const PatternWriter& w, int row, int channel) { return w.Result().rows.at(row).at(channel).note >= 0; }
 
-// The hats between the eighths come a third of a row late: a swing.
-void Swing(PatternWriter& w, int channel) {
-    for (int row = 2; row < gdm::RowsPerPattern; row += 4) {
-        if (HasNote(w, row, channel)) w.Effect(row, channel, gdm::Extended, NoteDelay | SwingTicks);
-    }
-}
-
-// The accent groove's snares: the stutter of rows 17 and 53 retriggered, and the last snare of
-// each bar started past its tone, a lighter stroke of rattle.
+// The accent groove's snares: the stutter of rows 17 and 53 retriggered.
 void AccentSnareCraft(PatternWriter& w) {
     for (int row : {17, 53}) w.Effect(row, SnareCh, gdm::Retrigger, Stutter);
-    for (int row = 12; row < gdm::RowsPerPattern; row += score::RowsPerBar) {
-        if (HasNote(w, row, SnareCh)) w.Effect(row, SnareCh, gdm::SampleOffset, SnareTail);
+}
+
+constexpr std::uint8_t NoteCut = 0xC0;  // extended command: the note stops after this many ticks
+constexpr int StaccatoTicks = 4;
+
+// The driving sections' bass: every note that another follows two rows later is cut short, so
+// the repeated roots pump instead of droning.
+void Staccato(PatternWriter& w) {
+    for (int row = 0; row + 2 < gdm::RowsPerPattern; ++row) {
+        if (HasNote(w, row, BassCh) && !HasNote(w, row + 1, BassCh) && HasNote(w, row + 2, BassCh))
+            w.Effect(row, BassCh, gdm::Extended, NoteCut | StaccatoTicks);
     }
 }
 
@@ -284,7 +309,7 @@ PatternWriter IntroSecond(const Song& song) {
 PatternWriter BuildKick(const Song& song) {
     PatternWriter w = song.NewPattern();
     Downbeat(w);
-    w.Drums(KickCh, Kick, DrumNote, Bars("9...6...7...6...", "7...6...7...6...", "7...6...7...6...", "7...6...7...6..."));
+    w.Drums(KickCh, Kick, DrumNote, Bars(LogoKick));
     w.Bass(BassCh, BassSample, HeldMinor, "R.......R...F...", 7);
     w.Pad(PadCh, PadSample, HeldMinor, 7);
     w.Arpeggio(ArpCh, Pluck, HeldMinor, ArpEighths, 8);
@@ -294,7 +319,7 @@ PatternWriter BuildKick(const Song& song) {
 PatternWriter BuildGroove(const Song& song) {
     PatternWriter w = song.NewPattern();
     Downbeat(w);
-    w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor));
+    w.Drums(KickCh, Kick, DrumNote, Bars(LogoKick));
     w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, Backbeat, "....7.......6.45"));
     w.Drums(OpenHatCh, OpenHat, DrumNote, Bars(Offbeats));
     w.Bass(BassCh, BassSample, HeldMajor, "..R.-.R.-.R.-.R.", 8);
@@ -307,7 +332,7 @@ PatternWriter BuildGroove(const Song& song) {
 PatternWriter BuildRise(const Song& song) {
     PatternWriter w = song.NewPattern();
     Downbeat(w);
-    w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor));
+    w.Drums(KickCh, Kick, DrumNote, Bars(LogoKick));
     w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, Backbeat, Rest));
     w.Roll(SnareCh, Snare, DrumNote, 48, 63, 2, 6);
     w.Drums(OpenHatCh, OpenHat, DrumNote, Bars(Offbeats, Offbeats, Offbeats, Rest));
@@ -327,11 +352,10 @@ PatternWriter Credits(const Song& song, const Progression& chords, std::string_v
     w.Drums(SnareCh, Snare, DrumNote, Bars("....7.......7...", "....7.......7..3", "....7.......7...",
                                              fillAtEnd ? "....7..........." : "....7.......6.34"));
     w.Drums(HatCh, ClosedHat, DrumNote, Bars(Eighths, Eighths, Eighths, fillAtEnd ? Rest : Eighths));
-    Swing(w, HatCh);
     if (fillAtEnd) TomFill(w);
-    w.Bass(BassCh, BassSample, chords, "R.....R...R...F.", 7);
-    w.Pad(PadCh, PadSample, chords, 7);
-    w.Melody(LeadCh, Lead, melody, 8, VibratoFrom, EchoCh, 4);
+    w.Bass(BassCh, BassSample, chords, "R.....R...R...F.", 6);
+    w.Pad(PadCh, PadSample, chords, 6);
+    w.Melody(LeadCh, Lead, melody, 7, VibratoFrom, EchoCh, 4);
     return w;
 }
 
@@ -363,6 +387,7 @@ PatternWriter TubeFlight(const Song& song, std::string_view melody, bool fillAtE
     w.Drums(HatCh, ClosedHat, DrumNote, Bars(SixteenthsBetween));
     if (fillAtEnd) TomFill(w);
     w.Bass(BassCh, BassSample, MainChords, "R.RFR.RFR.RFR.RF", 9);
+    Staccato(w);
     w.Pad(PadCh, PadSample, MainChords, 9);
     w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 8);
     w.Melody(LeadCh, Lead, melody, 9, VibratoFrom);
@@ -402,6 +427,7 @@ PatternWriter Finale(const Song& song, const Progression& held, std::string_view
     const Progression chords = Transposed(held, Lift);
     PatternWriter w = Accented(song, chords, melody, Lift + 12 * octaves, fillAtEnd);
     w.Effect(0, KickCh, gdm::GlobalVolume, FinaleVolume);
+    Staccato(w);
     w.Arpeggio(ArpCh, Pluck, chords, ArpEighths, 8);
     return w;
 }
@@ -431,6 +457,7 @@ PatternWriter BuildBack(const Song& song, std::string_view melody) {
     w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, "....6...6...6...", Rest));
     w.Roll(SnareCh, Snare, DrumNote, 48, 63, 2, 6);
     w.Bass(BassCh, BassSample, RiseChords, "R.R.R.R.R.R.R.R.", 8);
+    Staccato(w);
     w.Pad(PadCh, PadSample, RiseChords, 8);
     w.Arpeggio(ArpCh, Pluck, RiseChords, ArpEighths, 8);
     w.Melody(LeadCh, Lead, melody, 9);
