@@ -60,8 +60,8 @@ void ReportPatterns(const std::vector<std::uint8_t>& bytes) {
     for (const std::string& k : effects.kinds) list += " " + k;
     std::printf("effect cells: %.1f a second, %zu kinds:%s\n", effects.perSecond, effects.kinds.size(), list.c_str());
     const song_check::Writing writing = song_check::MeasureWriting(bytes, composition::PadCh, composition::LeadCh);
-    std::printf("chord changes: %.1f a minute; the lead's intervals %.0f %% stepwise\n", writing.chordChangesPerMinute,
-                100 * writing.stepwise);
+    std::printf("chord changes: %.1f a minute; the lead's intervals %.0f %% stepwise; the motif in %d orders\n",
+                writing.chordChangesPerMinute, 100 * writing.stepwise, writing.motifOrders);
     const std::vector<std::uint8_t> crash = song_check::GdmSampleData(bytes, CrashSample);
     std::printf("crash: %.1f %% of its energy above 8 kHz\n",
                 100 * song_check::EnergyAbove(crash, song_check::GdmSampleRate(bytes, CrashSample), 8000));

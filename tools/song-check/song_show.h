@@ -57,9 +57,13 @@ Effects CountEffects(std::span<const std::uint8_t> module);
 // The harmony and the tune as the patterns hold them: chord changes a minute (a bar whose first
 // row strikes a pad note other than the one sounding on that voice), and the share of the lead's
 // intervals that are steps of one or two semitones.
+// The motif is the shape of four successive lead notes of one pattern (their three intervals and
+// the rows between their starts, transposition allowed, repeated notes only excluded);
+// motifOrders counts the orders that hold the most widespread shape.
 struct Writing {
     double chordChangesPerMinute;
     double stepwise;
+    int motifOrders;
 };
 Writing MeasureWriting(std::span<const std::uint8_t> module, int firstPadChannel, int leadChannel);
 
