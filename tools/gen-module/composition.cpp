@@ -15,7 +15,7 @@ using score::Progression;
 using namespace instruments;
 
 // Low end and lead in the middle; pads, echoes and cymbals spread to either side.
-constexpr std::uint8_t PanMap[ChannelCount] = {7, 8, 11, 4, 7, 3, 12, 9, 7, 13, 10, 2, 7, 5};
+constexpr std::uint8_t PanMap[ChannelCount] = {7, 8, 11, 4, 7, 4, 11, 9, 7, 13, 10, 2, 7, 5};
 
 constexpr int DrumNote = 48;  // drums play at their own rate on C-4
 constexpr int BoomNote = 41;  // the kick a fifth down: longer and deeper
@@ -81,14 +81,17 @@ constexpr std::string_view LogoKick = "9...8...9...8...";
 // The flash rows of the landscape, two-colour tunnel and ball: 4, 17, 40 and 53. The kick keeps
 // the four beats of every bar; crash, snare and a full kick land on the flash rows, and every
 // other hit stays below them.
-constexpr std::string_view AccentKick = "6...7...5...5...|67..5...5...5...|6...5...7...5...|6....7..5...5...";
+constexpr std::string_view AccentKick = "6...9...5...5...|69..5...5...5...|6...5...9...5...|6....9..5...5...";
 constexpr std::string_view AccentSnare = "....9.......5...|.9..5.......5...|....5...9...5...|.....9......5...";
 constexpr std::string_view AccentCrash = "....9...........|.9..............|........9.......|.....9..........";
+// Under each flash, the boom fills the low end the bass leaves.
+constexpr int AccentBoom = 6;
 // The open hat doubles the crash on the flash rows for a brighter hit.
 constexpr std::string_view AccentOpenHat = "....9.........4.|.9............4.|........9.....4.|.....9........4.";
 constexpr std::string_view AccentHats = "6.4.6.4.6.4.6.4.|6.4.6.4.6.4.6.4.|6.4.6.4.6.4.6.4.|6.4.6.4.6.4.6.4.";
-constexpr std::array<std::string_view, 4> AccentBass = {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF",
-                                                         "R.R.R.RFR.R.R.RF", "R.R..R.FR.R.R.RF"};
+// The bass leaves the flash rows to kick and boom.
+constexpr std::array<std::string_view, 4> AccentBass = {"R.R.-.RFR.R.R.RF", "R-.RR.RFR.R.R.RF",
+                                                         "R.R.R.RF-.R.R.RF", "R.R..-.FR.R.R.RF"};
 
 // A crash at the top of the pattern, where the pictures flash.
 const std::string CrashOnOne = Bars("9...............", Rest, Rest, Rest);
@@ -169,8 +172,8 @@ constexpr int VibratoFrom = 6;
 constexpr std::uint8_t MasterVolume = 64;
 // The finale is the loudest section of the song: the song plays below full global volume until
 // the finale lifts it.
-constexpr std::uint8_t BodyVolume = 47;
-constexpr std::uint8_t FinaleVolume = 56;
+constexpr std::uint8_t BodyVolume = 49;
+constexpr std::uint8_t FinaleVolume = 58;
 // Speed 6 at 125 BPM: a row lasts 0.12 s, a pattern 7.68 s, the 31 orders 3:58.
 constexpr std::uint8_t SongSpeed = 6;
 constexpr std::uint8_t Tempo = 125;
@@ -310,9 +313,9 @@ PatternWriter BuildKick(const Song& song) {
     PatternWriter w = song.NewPattern();
     Downbeat(w);
     w.Drums(KickCh, Kick, DrumNote, Bars(LogoKick));
-    w.Bass(BassCh, BassSample, HeldMinor, "R.......R...F...", 7);
-    w.Pad(PadCh, PadSample, HeldMinor, 7);
-    w.Arpeggio(ArpCh, Pluck, HeldMinor, ArpEighths, 8);
+    w.Bass(BassCh, BassSample, HeldMinor, "R.......R...F...", 6);
+    w.Pad(PadCh, PadSample, HeldMinor, 6);
+    w.Arpeggio(ArpCh, Pluck, HeldMinor, ArpEighths, 6);
     return w;
 }
 
@@ -322,9 +325,9 @@ PatternWriter BuildGroove(const Song& song) {
     w.Drums(KickCh, Kick, DrumNote, Bars(LogoKick));
     w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, Backbeat, "....7.......6.45"));
     w.Drums(OpenHatCh, OpenHat, DrumNote, Bars(Offbeats));
-    w.Bass(BassCh, BassSample, HeldMajor, "..R.-.R.-.R.-.R.", 8);
-    w.Pad(PadCh, PadSample, HeldMajor, 7);
-    w.Arpeggio(ArpCh, Pluck, HeldMajor, ArpEighths, 8);
+    w.Bass(BassCh, BassSample, HeldMajor, "..R.-.R.-.R.-.R.", 7);
+    w.Pad(PadCh, PadSample, HeldMajor, 6);
+    w.Arpeggio(ArpCh, Pluck, HeldMajor, ArpEighths, 6);
     return w;
 }
 
@@ -400,6 +403,7 @@ PatternWriter Accented(const Song& song, const Progression& chords, std::string_
                        bool fillAtEnd) {
     PatternWriter w = song.NewPattern();
     w.Drums(CrashCh, Crash, DrumNote, AccentCrash);
+    for (int row : {4, 17, 40, 53}) Boom(w, row, AccentBoom);
     w.Drums(KickCh, Kick, DrumNote, AccentKick);
     w.Drums(SnareCh, Snare, DrumNote, AccentSnare);
     AccentSnareCraft(w);

@@ -212,7 +212,7 @@ gdm::Sample MakeCrash() {
 gdm::Sample MakeBass() {
     constexpr int period = 64;
     constexpr int attack = 8 * period;
-    return Looped("bass", "bass.smp", period, attack, 8, 40, [&](int n) {
+    return Looped("bass", "bass.smp", period, attack, 8, 28, [&](int n) {
         const double closing = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
         const double cutoff = 10.0 + 12.0 * closing * closing;
         const double phase = static_cast<double>(n) / period;
