@@ -338,11 +338,10 @@ PatternWriter BuildRise(const Song& song) {
     w.Drums(KickCh, Kick, DrumNote, Bars(LogoKick));
     w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, Backbeat, Rest));
     w.Roll(SnareCh, Snare, DrumNote, 48, 63, 2, 6);
-    w.Drums(OpenHatCh, OpenHat, DrumNote, Bars(Offbeats, Offbeats, Offbeats, Rest));
-    w.Bass(BassCh, BassSample, MainChords, "R.F.R.F.R.F.R.F.", 8);
-    w.Pad(PadCh, PadSample, MainChords, 8);
-    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 8);
-    w.Melody(LeadCh, Lead, Teaser, 8, VibratoFrom, EchoCh, 4);
+    w.Bass(BassCh, BassSample, MainChords, "R.F.R.F.R.F.R.F.", 7);
+    w.Pad(PadCh, PadSample, MainChords, 7);
+    w.Arpeggio(ArpCh, Pluck, MainChords, ArpEighths, 6);
+    w.Melody(LeadCh, Lead, Teaser, 6, VibratoFrom);
     return w;
 }
 
@@ -373,10 +372,10 @@ PatternWriter Dark(const Song& song, const Progression& chords, std::string_view
     w.Drums(SnareCh, Snare, DrumNote, Bars(halfSnare, halfSnare, halfSnare, rollAtEnd ? Rest : halfSnare));
     if (rollAtEnd) w.Roll(SnareCh, Snare, DrumNote, 48, 63, 2, 6);
     w.Drums(HatCh, ClosedHat, DrumNote, Bars("..7...5...7...5."));
-    w.Bass(BassCh, BassSample, chords, "R.......R...F...", 7);
-    w.Pad(PadCh, PadSample, chords, 7);
-    w.Arpeggio(ArpCh, Pluck, chords, ArpEighths, 7);
-    w.Melody(LeadCh, Lead, melody, 8, VibratoFrom, EchoCh, 5);
+    w.Bass(BassCh, BassSample, chords, "R.......R...F...", 8);
+    w.Pad(PadCh, PadSample, chords, 9);
+    w.Arpeggio(ArpCh, Pluck, chords, ArpEighths, 8);
+    w.Melody(LeadCh, Lead, melody, 9, VibratoFrom, EchoCh, 5);
     return w;
 }
 
@@ -445,8 +444,8 @@ PatternWriter Breakdown(const Song& song, const Progression& chords, std::string
     w.Drums(KickCh, Kick, DrumNote, Bars("6.......4.......", "5.......4.......", "5.......4.......", hats ? "5.......4...5.5." : "5.......4......."));
     if (hats) w.Drums(HatCh, ClosedHat, DrumNote, Bars("5...3...5...3...", "5...3...5...3...", "5...3...5...3...", "5.3.5.3.5.3.5.4."));
     w.Bass(BassCh, BassSample, chords, "R...............", 7);
-    w.Pad(PadCh, PadSample, chords, 7);
-    w.Arpeggio(ArpCh, Pluck, chords, ArpSlow, 7, ArpEchoCh, 4);
+    w.Pad(PadCh, PadSample, chords, 8);
+    w.Arpeggio(ArpCh, Pluck, chords, ArpSlow, 8, ArpEchoCh, 4);
     w.Melody(LeadCh, Lead, melody, 7, VibratoFrom, EchoCh, 4);
     return w;
 }
@@ -455,14 +454,14 @@ PatternWriter Breakdown(const Song& song, const Progression& chords, std::string
 // bars.
 PatternWriter BuildBack(const Song& song, std::string_view melody) {
     PatternWriter w = song.NewPattern();
-    Downbeat(w);
+    Downbeat(w, 8);
     w.Drums(KickCh, Kick, DrumNote, Bars(FourFloor, FourFloor, FourFloor, "7.6.6.6.7.6.7.6."));
     w.Drums(HatCh, ClosedHat, DrumNote, Bars(Eighths));
     w.Drums(SnareCh, Snare, DrumNote, Bars(Backbeat, Backbeat, "....6...6...6...", Rest));
     w.Roll(SnareCh, Snare, DrumNote, 48, 63, 2, 6);
     w.Bass(BassCh, BassSample, RiseChords, "R.R.R.R.R.R.R.R.", 8);
     Staccato(w);
-    w.Pad(PadCh, PadSample, RiseChords, 8);
+    w.Pad(PadCh, PadSample, RiseChords, 9);
     w.Arpeggio(ArpCh, Pluck, RiseChords, ArpEighths, 8);
     w.Melody(LeadCh, Lead, melody, 9);
     return w;
@@ -481,8 +480,8 @@ PatternWriter Ending(const Song& song) {
     w.Drums(SnareCh, Snare, DrumNote, Bars("....9.......6...", ".9..6.......6...", "....6...9...6.56", ".....9.........."));
     w.Drums(HatCh, ClosedHat, DrumNote, Bars(Eighths, Eighths, Eighths, Rest));
     w.Drums(OpenHatCh, OpenHat, DrumNote, Bars("....9.........5.", ".9............5.", "........9.....5.", ".....9.........."));
-    Boom(w, 53, 6);
-    w.Bass(BassCh, BassSample, chords, {"R.R.R.RFR.R.R.RF", "RR.RR.RFR.R.R.RF", "R.R.R.RFR.R.R.RF", "R..............."}, 9);
+    for (int row : {4, 17, 40, 53}) Boom(w, row, AccentBoom);
+    w.Bass(BassCh, BassSample, chords, {AccentBass[0], AccentBass[1], AccentBass[2], "R..............."}, 9);
     w.Pad(PadCh, PadSample, chords, 9);
     w.Arpeggio(ArpCh, Pluck, chords, "0.1.2.3.........", 8, ArpEchoCh, 4);
     w.Melody(LeadCh, Lead, EndingTune, 9, VibratoFrom, EchoCh, 5, Lift);
