@@ -178,7 +178,7 @@ constexpr std::uint8_t FinaleVolume = 58;
 constexpr std::uint8_t SongSpeed = 6;
 constexpr std::uint8_t Tempo = 125;
 
-// Tracker craft on the drums.
+// Tracker craft that every pattern gets as it is added.
 constexpr std::uint8_t NoteDelay = 0xD0;   // extended command: the note starts this many ticks late
 constexpr int SwingTicks = 1;              // of the row's six
 
@@ -252,8 +252,8 @@ void Boom(PatternWriter& w, int row, int level) {
     w.Effect(row, TomCh, gdm::PortamentoDown, 0x08);
 }
 
-// The flash on row 0: crash doubled by the open hat, a full kick and snare, and a low boom that
-// drops in pitch; every other hit of the pattern stays below it.
+// The flash on row 0: crash doubled by the open hat, a full snare over the pattern's first kick,
+// and a low boom that drops in pitch; every other hit of the pattern stays below it.
 void Downbeat(PatternWriter& w, int level = 9) {
     w.Note(0, CrashCh, Crash, DrumNote, w.LevelVolume(Crash, level));
     w.Note(0, OpenHatCh, OpenHat, DrumNote, w.LevelVolume(OpenHat, level));
@@ -261,8 +261,7 @@ void Downbeat(PatternWriter& w, int level = 9) {
     Boom(w, 0, level * 2 / 3);
 }
 
-constexpr std::uint8_t Stutter = 0x03;     // retrigger every third tick
-
+constexpr std::uint8_t Stutter = 0x03;  // retrigger every third tick
 
 // The accent groove's snares: the stutter of rows 17 and 53 retriggered.
 void AccentSnareCraft(PatternWriter& w) {

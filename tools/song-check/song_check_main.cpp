@@ -2,7 +2,8 @@
 // each, the level of every order, the loudness of every part of the show, and the whole song's
 // integrated loudness, loudness range, true peak, clipped samples, level per octave band, width,
 // deepest dip after the title and how the flash rows hit; then, from the patterns, the effect
-// cells per second and their kinds, and the crash's share of energy above 8 kHz.
+// cells per second and their kinds, the chord changes a minute, the lead's stepwise share and the
+// orders that hold its motif, and the crash's share of energy above 8 kHz.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
