@@ -2,9 +2,10 @@
 // libxmp agreeing on channels, orders and duration, and the rendered song: headroom, no silence,
 // sections of different energy, and drum hits on the rows where the pictures flash. The
 // patterns as a tracker shows them hold no clashing notes but the score's named passing notes and
-// end on a minor chord, and both renders keep their headroom and loudness range by ffmpeg's EBU
-// R128 meter, are wide above the bass, hit hardest where the pictures flash, dip nowhere after the
-// title, peak in the finale and end on a cut.
+// end on a minor chord; their chords hold, their tune moves by step around one returning motif,
+// and they are rich in effects. Both renders keep their headroom and loudness range by ffmpeg's
+// EBU R128 meter, are loud enough, wide above the bass, hit hardest where the pictures flash, dip
+// nowhere after the title, peak in the finale and end on a cut.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <xmp.h>
@@ -27,6 +28,7 @@
 
 #include "common/little_endian.h"
 #include "composition.h"
+#include "gdm_writer.h"
 #include "score.h"
 #include "song_figures.h"
 #include "song_loudness.h"
@@ -469,13 +471,24 @@ TEST_F(AssetsMusicLoudness, WideAboveCentredBelow) {
     }
 }
 
-// Where the pictures flash on the four beats, each flash row's hit rises in the 2-8 kHz band more
-// than that of any row of its pattern that does not flash.
-TEST_F(AssetsMusicLoudness, AccentFlashesAreTheBrightestHits) {
+// As loud as the pieces it stands beside, in the player the show uses.
+TEST_F(AssetsMusicLoudness, IntegratedLoudnessAsTheShowPlaysIt) {
+    const auto& [player, render] = renders_->front();
+    const double integrated = Orders(render, 0, OrderCount - 1).integrated;
+    EXPECT_GE(integrated, -17.0) << player << ": integrated loudness, LUFS";
+    EXPECT_LE(integrated, -13.0) << player << ": integrated loudness, LUFS";
+}
+
+// Wherever the pictures flash, each flash row hits harder than every row of its pattern that does
+// not flash: its rise in the 2-8 kHz band and its loudness over the first 30 ms.
+TEST_F(AssetsMusicLoudness, FlashesAreTheStrongestHits) {
     for (const auto& [player, render] : *renders_) {
         for (const song_check::FlashPart& part : song_check::FlashParts) {
-            if (part.rows.size() < 4) continue;
-            EXPECT_GT(song_check::MeasureFlashes(render, part).onsetDb, 0.0) << player << ", " << part.name;
+            const song_check::FlashMargins m = song_check::MeasureFlashes(render, part);
+            EXPECT_GT(m.onsetDb, 0.0) << player << ", " << part.name << ": onset against order " << m.onsetOrder << " row "
+                                      << m.onsetRow;
+            EXPECT_GT(m.loudness, 0.0) << player << ", " << part.name << ": 30 ms loudness against order "
+                                       << m.loudnessOrder << " row " << m.loudnessRow;
         }
     }
 }
@@ -495,6 +508,44 @@ TEST(AssetsMusicPatterns, EffectsOfManyKinds) {
     std::string kinds;
     for (const std::string& k : effects.kinds) kinds += " " + k;
     EXPECT_GE(effects.kinds.size(), 7u) << "kinds:" << kinds;
+    EXPECT_GE(effects.perSecond, 8.0) << "effect cells a second";
+}
+
+// Chords that hold, a tune that moves by step, and one motif that returns through the song.
+TEST(AssetsMusicPatterns, HarmonyBreathesAndTheHookReturns) {
+    const song_check::Writing writing = song_check::MeasureWriting(Module(), composition::PadCh, composition::LeadCh);
+    EXPECT_LE(writing.chordChangesPerMinute, 20.0);
+    EXPECT_GE(writing.stepwise, 0.45) << "share of the lead's intervals that are steps";
+    EXPECT_GE(writing.motifOrders, 10) << "orders that hold the motif";
+}
+
+// The measure itself, on a module of two orders: a shape of four notes moved up a fourth in the
+// second, chords that change on two bars of eight, and a lead that steps twice in six intervals.
+TEST(AssetsMusicPatternsRules, MotifChordChangesAndStepsAsWritten) {
+    gdm::Module m;
+    m.title = "fixture";
+    m.panMap.assign(composition::ChannelCount, 7);
+    m.samples.push_back({"tone", "tone.smp", std::vector<std::uint8_t>(64, 0x80), true, 0, 64});
+    m.patterns.resize(2);
+    auto note = [](gdm::Pattern& p, int row, int channel, int n) {
+        p.rows[row][channel].note = n;
+        p.rows[row][channel].sample = 1;
+    };
+    const int shape[][2] = {{0, 60}, {1, 62}, {4, 60}, {6, 57}};  // row, note: the hook's opening
+    for (int p = 0; p < 2; ++p) {
+        for (const auto& [row, n] : shape) note(m.patterns[p], row, composition::LeadCh, n + 5 * p);
+        for (int v = 0; v < 3; ++v) note(m.patterns[p], 0, composition::PadCh + v, 48 + 4 * v + p);
+        for (int v = 0; v < 3; ++v) note(m.patterns[p], 32, composition::PadCh + v, 48 + 4 * v + p);
+    }
+    m.orders = {0, 1};
+    const std::vector<std::uint8_t> bytes = gdm::WriteModule(m, 4096);
+    const song_check::Writing writing = song_check::MeasureWriting(bytes, composition::PadCh, composition::LeadCh);
+    EXPECT_EQ(writing.motifOrders, 2);
+    // Pads struck on rows 0 and 32 of each order: the second order's first bar changes chord, its
+    // bar on row 32 repeats the chord, and the first order's row 32 repeats its own: one change.
+    EXPECT_NEAR(writing.chordChangesPerMinute, 1 / (2 * Rows * RowSeconds / 60), 0.01);
+    // 2, -2, -3, then 8 into the second order, 2, -2, -3: four steps of seven intervals.
+    EXPECT_NEAR(writing.stepwise, 4.0 / 7, 1e-9);
 }
 
 // The crash keeps its highs: a dull one makes the flashes dull.

@@ -66,8 +66,16 @@ void HighPass(std::vector<double>& signal, double rate, double cutoff) {
     }
 }
 
+// Fades the first millisecond in: a hit whose peak sits on its first samples is ramped in by one
+// player and not by the other, which then peaks higher.
+void FadeHead(std::vector<double>& signal, std::size_t length) {
+    length = std::min(length, signal.size());
+    for (std::size_t i = 0; i < length; ++i) signal[i] *= static_cast<double>(i + 1) / (length + 1);
+}
+
 gdm::Sample OneShot(const char* name, const char* fileName, std::uint16_t rate, std::uint8_t volume,
                     std::vector<double> signal) {
+    FadeHead(signal, rate / 1000);
     FadeTail(signal, rate / 200);
     gdm::Sample s;
     s.name = name;
@@ -78,6 +86,8 @@ gdm::Sample OneShot(const char* name, const char* fileName, std::uint16_t rate, 
     return s;
 }
 
+constexpr double SustainDrive = 1.6;
+
 // A tonal sample of period `period` samples at C-4: `attack` samples that are played once, then a
 // loop of `loopCycles` whole periods. One more sample, equal to the loop's first, closes the loop:
 // libopenmpt ends a GDM loop one sample before the stored end, libxmp at it, and with this sample
@@ -87,6 +97,10 @@ gdm::Sample Looped(const char* name, const char* fileName, int period, int attac
     const int loopLength = period * loopCycles;
     std::vector<double> signal;
     for (int n = 0; n < attack + loopLength; ++n) signal.push_back(wave(n));
+    // Gently saturated: the rare crests where the partials line up are rounded off, so the tone
+    // sustains louder for the same peak.
+    Normalise(signal, 1.0);
+    for (double& x : signal) x = std::tanh(SustainDrive * x);
     Normalise(signal, 0.95);
     signal.push_back(signal[attack]);
     gdm::Sample s;
@@ -127,7 +141,7 @@ gdm::Sample MakeKick() {
     Noise noise(0x4b1c);
     std::vector<double> s;
     double phase = 0;
-    for (int n = 0; n < rate * 22 / 100; ++n) {
+    for (int n = 0; n < rate * 18 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
         const double freq = 48 + 132 * std::exp(-t / 0.025);
         phase += freq / rate;
@@ -137,7 +151,7 @@ gdm::Sample MakeKick() {
         s.push_back(std::tanh(1.8 * (body + knock + click)));
     }
     Normalise(s, 1.0);
-    return OneShot("kick", "kick.smp", rate, 51, s);
+    return OneShot("kick", "kick.smp", rate, 44, s);
 }
 
 // Snare: a short drum tone, a rattle of noise above 800 Hz and a bright crack above 4 kHz.
@@ -145,7 +159,7 @@ gdm::Sample MakeSnare() {
     constexpr int rate = 16000;
     Noise noise(0x5a4e);
     std::vector<double> tone, rattle, crack;
-    for (int n = 0; n < rate * 16 / 100; ++n) {
+    for (int n = 0; n < rate * 13 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
         tone.push_back(0.5 * std::sin(TwoPi * 185 * t) * std::exp(-t / 0.03) +
                        0.25 * std::sin(TwoPi * 330 * t) * std::exp(-t / 0.018));
@@ -159,7 +173,7 @@ gdm::Sample MakeSnare() {
     std::vector<double> s;
     for (std::size_t i = 0; i < tone.size(); ++i) s.push_back(std::tanh(1.4 * (tone[i] + 1.1 * rattle[i] + 1.6 * crack[i])));
     Normalise(s, 1.0);
-    return OneShot("snare", "snare.smp", rate, 56, s);
+    return OneShot("snare", "snare.smp", rate, 50, s);
 }
 
 // Cymbals: high-passed noise with a few inharmonic square waves for a metallic ring.
@@ -184,13 +198,13 @@ gdm::Sample MakeClosedHat() {
 }
 
 gdm::Sample MakeOpenHat() {
-    return OneShot("open hat", "ohat.smp", 16000, 40, Metal(16000, 0.12, 0.05, 0x2b9, 4000));
+    return OneShot("open hat", "ohat.smp", 16000, 64, Metal(16000, 0.1, 0.045, 0x2b9, 4000));
 }
 
-// Crash: a fifth of a second of wash, stored at the hats' rate so that it keeps its highs above
+// Crash: 0.15 s of wash, stored at the hats' rate so that it keeps its highs above
 // 8 kHz, and cut lower than they are for its body.
 gdm::Sample MakeCrash() {
-    return OneShot("crash", "crash.smp", 22050, 58, Metal(22050, 0.2, 0.1, 0x3c5, 2000));
+    return OneShot("crash", "crash.smp", 22050, 64, Metal(22050, 0.15, 0.075, 0x3c5, 2000));
 }
 
 // Bass: a saw whose low-pass closes during the attack and stays open enough for its upper
@@ -198,7 +212,7 @@ gdm::Sample MakeCrash() {
 gdm::Sample MakeBass() {
     constexpr int period = 64;
     constexpr int attack = 8 * period;
-    return Looped("bass", "bass.smp", period, attack, 8, 30, [&](int n) {
+    return Looped("bass", "bass.smp", period, attack, 8, 28, [&](int n) {
         const double closing = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
         const double cutoff = 10.0 + 12.0 * closing * closing;
         const double phase = static_cast<double>(n) / period;
@@ -206,14 +220,14 @@ gdm::Sample MakeBass() {
     });
 }
 
-// Pad: three detuned saws in one loop (64, 63 and 65 cycles), which beat against each other;
+// Pad: three detuned saws in one loop (32, 31 and 33 cycles), which beat against each other;
 // the attack fades the same wave in.
 gdm::Sample MakePad() {
     constexpr int period = 32;
-    constexpr int cycles = 64;
+    constexpr int cycles = 32;
     constexpr int loopLength = period * cycles;
     constexpr int attack = 256;
-    return Looped("pad", "pad.smp", period, attack, cycles, 28, [&](int n) {
+    return Looped("pad", "pad.smp", period, attack, cycles, 40, [&](int n) {
         const double pos = static_cast<double>((n - attack + 4 * loopLength) % loopLength) / loopLength;
         const double fadeIn = std::min(1.0, static_cast<double>(n) / attack);
         const double voices = Saw(pos * cycles, 9, 15) + 0.8 * Saw(pos * (cycles - 1), 9, 15) +
@@ -230,7 +244,7 @@ gdm::Sample MakeLead() {
     constexpr int period = 32;
     constexpr int attack = 6 * period;
     constexpr double duty = 0.3;
-    return Looped("lead", "lead.smp", period, attack, 1, 32, [&](int n) {
+    return Looped("lead", "lead.smp", period, attack, 1, 44, [&](int n) {
         const double phase = static_cast<double>(n) / period;
         const double bright = std::max(0.0, 1.0 - static_cast<double>(n) / attack);
         return Pulse(phase, duty, 15) + 0.7 * Saw(phase, 7 + 6 * bright, 15);
@@ -241,14 +255,14 @@ gdm::Sample MakeLead() {
 gdm::Sample MakePluck() {
     constexpr int rate = static_cast<int>(32 * MiddleC + 0.5);
     std::vector<double> s;
-    for (int n = 0; n < rate * 18 / 100; ++n) {
+    for (int n = 0; n < rate * 15 / 100; ++n) {
         const double t = static_cast<double>(n) / rate;
         double sum = 0;
         for (int h = 1; h <= 10; ++h) sum += std::sin(TwoPi * h * MiddleC * t) * std::exp(-t * (8.0 + 9.0 * h)) / std::pow(h, 0.7);
         s.push_back(sum * std::exp(-t / 0.07));
     }
     Normalise(s, 0.95);
-    return OneShot("pluck", "pluck.smp", static_cast<std::uint16_t>(rate), 64, s);
+    return OneShot("pluck", "pluck.smp", static_cast<std::uint16_t>(rate), 50, s);
 }
 
 }  // namespace

@@ -124,7 +124,10 @@ void PatternWriter::Bass(int channel, int sample, const Progression& chords,
             switch (steps[step]) {
                 case 'R': Note(row, channel, sample, root, LevelVolume(sample, level)); break;
                 case 'O': Note(row, channel, sample, root + 12, LevelVolume(sample, level)); break;
-                case 'F': Note(row, channel, sample, root + 7, LevelVolume(sample, level)); break;
+                case 'F':  // glides up from the root
+                    Note(row, channel, sample, root + 7, LevelVolume(sample, level));
+                    Effect(row, channel, gdm::TonePortamento, GlideSpeed);
+                    break;
                 case '-': Cut(row, channel); break;
                 case '.': break;
                 default: throw std::invalid_argument("bass step");

@@ -58,7 +58,7 @@ public:
     // sample's own volume and each step below one ninth quieter.
     void Drums(int channel, int sample, int note, std::string_view grid);
 
-    // Bass from one 16-step rhythm per bar: 'R' root, 'O' octave above, 'F' fifth above,
+    // Bass from one 16-step rhythm per bar: 'R' root, 'O' octave above, 'F' a glide to the fifth above,
     // '-' silence, '.' hold. A bar that opens with '.' cuts the note before, which belongs to
     // another chord.
     void Bass(int channel, int sample, const Progression& chords, const std::array<std::string_view, 4>& bars,

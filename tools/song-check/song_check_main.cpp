@@ -2,7 +2,8 @@
 // each, the level of every order, the loudness of every part of the show, and the whole song's
 // integrated loudness, loudness range, true peak, clipped samples, level per octave band, width,
 // deepest dip after the title and how the flash rows hit; then, from the patterns, the effect
-// cells per second and their kinds, and the crash's share of energy above 8 kHz.
+// cells per second and their kinds, the chord changes a minute, the lead's stepwise share and the
+// orders that hold its motif, and the crash's share of energy above 8 kHz.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -47,8 +48,9 @@ void Report(const char* player, const song_check::Render& r, const std::filesyst
                 dip.deepest, dip.medianShortTerm, dip.at);
     for (const FlashPart& f : FlashParts) {
         const FlashMargins m = MeasureFlashes(r, f);
-        std::printf("flashes, %-18s weakest flash against strongest other row: onset 2-8 kHz %+5.1f dB, 30 ms loudness %+5.1f LU\n",
-                    f.name, m.onsetDb, m.loudness);
+        std::printf("flashes, %-18s weakest flash against strongest other row: onset 2-8 kHz %+5.1f dB (order %d row %d),"
+                    " 30 ms loudness %+5.1f LU (order %d row %d)\n",
+                    f.name, m.onsetDb, m.onsetOrder, m.onsetRow, m.loudness, m.loudnessOrder, m.loudnessRow);
     }
 }
 
@@ -59,8 +61,8 @@ void ReportPatterns(const std::vector<std::uint8_t>& bytes) {
     for (const std::string& k : effects.kinds) list += " " + k;
     std::printf("effect cells: %.1f a second, %zu kinds:%s\n", effects.perSecond, effects.kinds.size(), list.c_str());
     const song_check::Writing writing = song_check::MeasureWriting(bytes, composition::PadCh, composition::LeadCh);
-    std::printf("chord changes: %.1f a minute; the lead's intervals %.0f %% stepwise\n", writing.chordChangesPerMinute,
-                100 * writing.stepwise);
+    std::printf("chord changes: %.1f a minute; the lead's intervals %.0f %% stepwise; the motif in %d orders\n",
+                writing.chordChangesPerMinute, 100 * writing.stepwise, writing.motifOrders);
     const std::vector<std::uint8_t> crash = song_check::GdmSampleData(bytes, CrashSample);
     std::printf("crash: %.1f %% of its energy above 8 kHz\n",
                 100 * song_check::EnergyAbove(crash, song_check::GdmSampleRate(bytes, CrashSample), 8000));

@@ -1,6 +1,8 @@
 #include "song_show.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
 #include <libopenmpt/libopenmpt.hpp>
 #include <limits>
 #include <stdexcept>
@@ -39,18 +41,33 @@ FlashMargins MeasureFlashes(const Render& render, const FlashPart& part) {
     FlashMargins margins{Inf, Inf};
     for (int order = part.first; order <= part.last; ++order) {
         double flashOnset = Inf, flashLoud = Inf, otherOnset = -Inf, otherLoud = -Inf;
+        int onsetRow = -1, loudRow = -1;
         for (int row = 0; row < Rows; ++row) {
             const Hit hit = HitAt(render, render.orderStart.at(order) + static_cast<std::size_t>(row) * RowFrames(render));
             if (std::find(part.rows.begin(), part.rows.end(), row) != part.rows.end()) {
                 flashOnset = std::min(flashOnset, hit.onsetDb);
                 flashLoud = std::min(flashLoud, hit.loudness);
-            } else {
-                otherOnset = std::max(otherOnset, hit.onsetDb);
-                otherLoud = std::max(otherLoud, hit.loudness);
+                continue;
+            }
+            if (hit.onsetDb > otherOnset) {
+                otherOnset = hit.onsetDb;
+                onsetRow = row;
+            }
+            if (hit.loudness > otherLoud) {
+                otherLoud = hit.loudness;
+                loudRow = row;
             }
         }
-        margins.onsetDb = std::min(margins.onsetDb, flashOnset - otherOnset);
-        margins.loudness = std::min(margins.loudness, flashLoud - otherLoud);
+        if (flashOnset - otherOnset < margins.onsetDb) {
+            margins.onsetDb = flashOnset - otherOnset;
+            margins.onsetOrder = order;
+            margins.onsetRow = onsetRow;
+        }
+        if (flashLoud - otherLoud < margins.loudness) {
+            margins.loudness = flashLoud - otherLoud;
+            margins.loudnessOrder = order;
+            margins.loudnessRow = loudRow;
+        }
     }
     return margins;
 }
@@ -92,8 +109,10 @@ Writing MeasureWriting(std::span<const std::uint8_t> bytes, int firstPadChannel,
         return n > 0 && n <= 120 ? n : 0;
     };
     int pads[3] = {0, 0, 0}, changes = 0, last = 0, intervals = 0, steps = 0;
+    std::map<std::array<int, 6>, std::set<int>> shapes;  // intervals and row gaps: the orders
     for (int o = 0; o < module.get_num_orders(); ++o) {
         const int pattern = module.get_order_pattern(o);
+        std::vector<std::pair<int, int>> onsets;  // row, note
         for (int row = 0; row < module.get_pattern_num_rows(pattern); ++row) {
             if (row % 16 == 0) {
                 bool changed = false;
@@ -106,6 +125,7 @@ Writing MeasureWriting(std::span<const std::uint8_t> bytes, int firstPadChannel,
                 changes += changed;
             }
             if (const int n = note(pattern, row, leadChannel)) {
+                onsets.emplace_back(row, n);
                 if (last != 0) {
                     ++intervals;
                     const int step = n > last ? n - last : last - n;
@@ -114,8 +134,19 @@ Writing MeasureWriting(std::span<const std::uint8_t> bytes, int firstPadChannel,
                 last = n;
             }
         }
+        for (std::size_t i = 0; i + 3 < onsets.size(); ++i) {
+            std::array<int, 6> shape{};
+            for (int k = 0; k < 3; ++k) {
+                shape[k] = onsets[i + k + 1].second - onsets[i + k].second;
+                shape[3 + k] = onsets[i + k + 1].first - onsets[i + k].first;
+            }
+            if (shape[0] != 0 || shape[1] != 0 || shape[2] != 0) shapes[shape].insert(o);
+        }
     }
-    return {changes / (module.get_duration_seconds() / 60), intervals > 0 ? static_cast<double>(steps) / intervals : 0};
+    std::size_t motif = 0;
+    for (const auto& [shape, orders] : shapes) motif = std::max(motif, orders.size());
+    return {changes / (module.get_duration_seconds() / 60), intervals > 0 ? static_cast<double>(steps) / intervals : 0,
+            static_cast<int>(motif)};
 }
 
 std::vector<std::uint8_t> GdmSampleData(std::span<const std::uint8_t> module, int number) {

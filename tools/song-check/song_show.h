@@ -38,6 +38,8 @@ extern const std::vector<FlashPart> FlashParts;
 struct FlashMargins {
     double onsetDb;
     double loudness;
+    // Where each margin is smallest: the order and the strongest row that does not flash.
+    int onsetOrder = -1, onsetRow = -1, loudnessOrder = -1, loudnessRow = -1;
 };
 FlashMargins MeasureFlashes(const Render& render, const FlashPart& part);
 
@@ -55,9 +57,13 @@ Effects CountEffects(std::span<const std::uint8_t> module);
 // The harmony and the tune as the patterns hold them: chord changes a minute (a bar whose first
 // row strikes a pad note other than the one sounding on that voice), and the share of the lead's
 // intervals that are steps of one or two semitones.
+// The motif is the shape of four successive lead notes of one pattern (their three intervals and
+// the rows between their starts, transposition allowed, repeated notes only excluded);
+// motifOrders counts the orders that hold the most widespread shape.
 struct Writing {
     double chordChangesPerMinute;
     double stepwise;
+    int motifOrders;
 };
 Writing MeasureWriting(std::span<const std::uint8_t> module, int firstPadChannel, int leadChannel);
 
