@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 namespace backend {
 
 namespace {
@@ -21,18 +23,31 @@ bool AlsaHasPlayback() {
     return false;
 }
 
-// Unless a driver is named, SDL tries its drivers in turn. Without a device ALSA only fails, and says
-// so on standard error in many lines, so then it is left out, and sndio with it, which on Linux falls
-// back to ALSA; so are the drivers SDL uses only when named (a file, nothing).
+// Whether a PipeWire server can be reached where libpipewire looks for one.
+bool PipeWireReachable() {
+    if (const char* remote = std::getenv("PIPEWIRE_REMOTE"); remote && *remote) return true;
+    const char* dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
+    if (!dir || !*dir) dir = std::getenv("XDG_RUNTIME_DIR");
+    return dir && *dir && access((std::string(dir) + "/pipewire-0").c_str(), F_OK) == 0;
+}
+
+// Unless a driver is named, SDL tries its drivers in turn, and some of them complain on standard
+// error where they cannot work: ALSA without a device (in many lines), and sndio with it, which on
+// Linux falls back to ALSA; PipeWire's library, installed where no server runs, of its missing
+// configuration. Those are left out then, and so are the drivers SDL uses only when named (a file,
+// nothing).
 void ChooseDrivers() {
     const char* named = std::getenv("SDL_AUDIODRIVER");
-    if ((named && *named) || AlsaHasPlayback()) return;
+    if (named && *named) return;
+    const bool alsa = AlsaHasPlayback(), pipeWire = PipeWireReachable();
+    if (alsa && pipeWire) return;
     std::string drivers;
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
-        const char* driver = SDL_GetAudioDriver(i);
-        for (const char* skipped : {"alsa", "sndio", "disk", "dummy"})
-            if (driver && std::strcmp(driver, skipped) == 0) driver = nullptr;
-        if (driver) drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+        const std::string driver = SDL_GetAudioDriver(i);
+        const bool skipped = driver == "disk" || driver == "dummy" ||
+                             (!alsa && (driver == "alsa" || driver == "sndio")) ||
+                             (!pipeWire && driver == "pipewire");
+        if (!skipped) drivers += (drivers.empty() ? "" : ",") + driver;
     }
     // An empty list would be no list: SDL would try them all.
     SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.empty() ? "none" : drivers.c_str());
