@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # measure.sh [BUILD_DIR] [bench] [capture] [window]: the speed table, re-measured on this machine.
-#   bench    every effect's whole frame and each per-pixel pass, and the window's scaling at three
-#            sizes, in microseconds and in page copies
-#            (BM_CopyPage in the same run), medians of seven repetitions and the best of them
+#   bench    every effect's whole frame and each per-pixel pass, the triangle fills' rates on large
+#            and small triangles (Mpix/s), and the window's scaling at three sizes, in microseconds
+#            and in page copies (BM_CopyPage in the same run), medians of seven repetitions and
+#            the best of them
 #   capture  whole-show captures at 70 fps and at --scale 3: wall time, real-time factor against
 #            the 238 s song, peak memory (maximum resident set)
 #   window   the demo in its window under Xvfb: CPU share of the demo and of the X server over 20 s
@@ -23,7 +24,7 @@ trap 'rm -rf "$work"' EXIT
 echo "machine: $(nproc) cores, $(uptime | sed 's/.*load average/load average/')"
 
 bench() {
-  local filter='^BM_(CopyPage|[A-Za-z]*Frame|LogoTunnelFrameOnTheBeat|Draw[A-Za-z]*|EmbossLogo|LandscapeMarch|ComposeTube|FrameTables|BlurInto|BlurInPlace|WindowScale/[0-9]+/[0-9]+)(/manual_time)?$'
+  local filter='^BM_(CopyPage|[A-Za-z]*Frame|LogoTunnelFrameOnTheBeat|Draw[A-Za-z]*|EmbossLogo|LandscapeMarch|ComposeTube|FrameTables|BlurInto|BlurInPlace|WindowScale/[0-9]+/[0-9]+|(Texture|Gouraud)Triangle/(small|frame))(/manual_time)?$'
   "$build/tools/bench/demo-bench" --benchmark_filter="$filter" --benchmark_repetitions=7 --benchmark_format=json \
     >"$work/bench.json" 2>/dev/null
   python3 - "$work/bench.json" <<'EOF'
@@ -31,11 +32,13 @@ import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
 def us(r):
     return r["real_time"] * {"ns": 1e-3, "us": 1, "ms": 1e3}[r["time_unit"]]
-median, best = {}, {}
+median, best, fill = {}, {}, {}
 for r in runs:
     name = r["run_name"].replace("/manual_time", "")
     if r.get("aggregate_name") == "median":
         median[name] = us(r)
+        if "Triangle/" in name:
+            fill[name] = r["items_per_second"] / 1e6
     elif r.get("run_type") == "iteration":
         best[name] = min(best.get(name, 1e18), us(r))
 copy, best_copy = median.pop("BM_CopyPage"), best.pop("BM_CopyPage")
@@ -46,6 +49,9 @@ def table(title, names, goal_us, goal_copies):
         t = median[n]
         ok = "ok" if t <= goal_us and t / copy <= goal_copies else "OVER"
         print(f"  {n[3:]:<28} {t:8.1f} us {t / copy:7.1f} copies  {ok:<4}  [{best[n]:7.1f} us {best[n] / best_copy:6.1f}]")
+print("triangle fills, pixels written (2 triangles over the frame; 2000 of sides up to 12)")
+for n in sorted(fill):
+    print(f"  {n[3:]:<28} {fill.pop(n):8.1f} Mpix/s {median.pop(n):7.1f} us          [{best.pop(n):7.1f} us]")
 frames = [n for n in median if n.endswith("Frame") or n.endswith("OnTheBeat")]
 table("whole frames", frames, 200, 150)
 table("map-lookup passes", ["BM_DrawLogoTunnel", "BM_DrawStripeTunnel", "BM_DrawWaveTunnel",

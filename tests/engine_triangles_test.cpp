@@ -233,4 +233,84 @@ TEST(EngineTriangles, NoTriangleWritesOutsideRows0To199AndColumns0To318) {
     EXPECT_EQ(written, 200 * 319);
 }
 
+// The bytes both fills write, pinned as digests of the pages they leave, so that a change made for
+// speed or structure shows at once if it alters a single pixel. Each group of triangles is drawn
+// one after another onto a page holding a pattern, the texture another pattern; the corners come
+// from a fixed linear congruential sequence (the standard distributions differ between libraries).
+struct DigestGroup {
+    const char* what;
+    int xLo, xHi, yLo, yHi;  // corners
+    int uvLo, uvHi;          // texture coordinates or colours
+    int count;
+    std::uint64_t texture, colour;  // FNV-1a of the page after the group
+};
+
+struct Sequence {
+    std::uint32_t state;
+    int In(int lo, int hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + static_cast<int>((state >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+    }
+};
+
+std::uint64_t Fnv1a(const Page& page) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint8_t b : page.bytes) h = (h ^ b) * 0x100000001b3ull;
+    return h;
+}
+
+template <bool texture>
+std::uint64_t DrawnDigest(const DigestGroup& g, Sequence& seq) {
+    auto page = std::make_unique<Page>(), source = std::make_unique<Page>();
+    for (int o = 0; o < 65536; ++o) {
+        page->bytes[o] = static_cast<std::uint8_t>(o * 7 + (o >> 9));
+        source->bytes[o] = static_cast<std::uint8_t>((o * 37) ^ (o >> 8));
+    }
+    for (int n = 0; n < g.count; ++n) {
+        std::int16_t c[12];
+        for (int i = 0; i < 3; ++i) {
+            const int x = seq.In(g.xLo, g.xHi), y = seq.In(g.yLo, g.yHi);
+            // Small triangles: the later corners near the first.
+            const bool near = g.xHi - g.xLo > 40 && n % 3 == 0 && i > 0;
+            c[2 * i] = static_cast<std::int16_t>(near ? c[0] + seq.In(-12, 12) : x);
+            c[2 * i + 1] = static_cast<std::int16_t>(near ? c[1] + seq.In(-12, 12) : y);
+            c[6 + 2 * i] = static_cast<std::int16_t>(seq.In(g.uvLo, g.uvHi));
+            c[7 + 2 * i] = static_cast<std::int16_t>(seq.In(g.uvLo, g.uvHi));
+        }
+        switch (seq.In(0, 5)) {  // degenerate: corners shared, on one line, or on one row
+            case 0: c[4] = c[0], c[5] = c[1]; break;
+            case 1:
+                c[4] = static_cast<std::int16_t>((c[0] + c[2]) / 2);
+                c[5] = static_cast<std::int16_t>((c[1] + c[3]) / 2);
+                break;
+            case 2: c[3] = c[1]; break;
+            case 3: c[5] = c[3]; break;
+            default: break;
+        }
+        if constexpr (texture) {
+            TextureTriangle(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], *source, *page);
+        } else {
+            GouraudTriangle(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], *source, *page);
+        }
+    }
+    return Fnv1a(*page);
+}
+
+TEST(EngineTriangles, FillsWriteTheBytesTheyAlwaysHave) {
+    const DigestGroup groups[] = {
+        {"small, in the frame", -4, 324, -4, 204, 0, 255, 3000, 0xbfc32e937ded58c4ull, 0x9b9f246367e178aull},
+        {"near the frame", -40, 360, -40, 240, -300, 600, 3000, 0x37dd3a396fb50ec2ull, 0x6e228e78cc885b28ull},
+        {"the near corner", -10, 10, -10, 10, 0, 255, 3000, 0x9ae578755028a6a9ull, 0x50807926fd4f9fa5ull},
+        {"the far corner", 310, 330, 190, 210, 0, 255, 3000, 0xd86224bcbdd96e1bull, 0xdf6f0852121714acull},
+        {"as far as the effects reach", -16000, 16000, -16000, 16000, -300, 600, 1000, 0x47d7638d46c395a4ull, 0xc1b482cd56b717afull},
+        {"any 16-bit corner and value", -32768, 32767, -32768, 32767, -32768, 32767, 1000, 0xf3c4d797eb340bd2ull, 0x49da9e3f9059c69eull},
+    };
+    for (const DigestGroup& g : groups) {
+        SCOPED_TRACE(g.what);
+        Sequence textureSeq{20261225}, colourSeq{20261225};
+        EXPECT_EQ(DrawnDigest<true>(g, textureSeq), g.texture);
+        EXPECT_EQ(DrawnDigest<false>(g, colourSeq), g.colour);
+    }
+}
+
 }  // namespace
