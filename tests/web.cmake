@@ -49,6 +49,15 @@ if(TARGET demo-capture AND Python3_FOUND)
   set_tests_properties(web.page.held_frames PROPERTIES FIXTURES_REQUIRED portable.native.seed1 TIMEOUT 900)
   list(APPEND WEB_TESTS web.page.held_frames)
 endif()
+# The whole show in step with its music, heard on a private PulseAudio server (tests/sync_e2e.py's),
+# measured by demo-sync-check as the native program's sync.whole_show is.
+if(TARGET demo-sync-check AND Python3_FOUND)
+  add_test(NAME web.page.sync
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/page_sync.py $<TARGET_FILE:demo-sync-check>
+                   ${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.js ${PAGE} --node ${NODE})
+  set_tests_properties(web.page.sync PROPERTIES TIMEOUT 900)
+  list(APPEND WEB_TESTS web.page.sync)
+endif()
 set_tests_properties(${WEB_TESTS} PROPERTIES ENVIRONMENT "NODE_PATH=${WEB_WORK}/node/node_modules;CHROMIUM=${CHROMIUM}")
 foreach(test ${WEB_TESTS})
   set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED web.page web.node)

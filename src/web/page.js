@@ -17,6 +17,7 @@
       resolve();
     };
   });
+  web.timeline = params.has('timeline') ? 1 : 0;
   web.seed = Number(params.get('seed') || 1);
   web.fps = Number(params.get('fps') || 70);
   web.lines = [];

@@ -11,6 +11,10 @@
 //                                                 (320x200, RGBA) and a screenshot frame-N.png
 //   node page_test.js digest PAGE_DIR SEED FPS EXPECTED   demo-digest's lines from the page
 //   node page_test.js bench PAGE_DIR [SEED FPS]   each effect's frame time, printed
+//   node page_test.js sync PAGE_DIR TIMELINE      the whole show with key 1, its sound wherever
+//                                                 Chromium plays it (PULSE_SERVER); the page's
+//                                                 timeline into TIMELINE, its times on this
+//                                                 machine's monotonic clock
 // Exits 0 when every check held, 1 with the first that did not.
 const fs = require('fs');
 const http = require('http');
@@ -163,6 +167,45 @@ async function hiddenPage(p) {
   check(p.errors.length === 0, 'no page errors');
 }
 
+// The page's clock (performance.now(), ms) as this machine's monotonic clock (ns), which the
+// browser's clock and node's hrtime both read: the offset from the round trip that took least.
+async function monotonicOffsetNs(p) {
+  let best = null;
+  for (let i = 0; i < 40; ++i) {
+    const before = process.hrtime.bigint();
+    const pageMs = await p.web(() => performance.now());
+    const after = process.hrtime.bigint();
+    const trip = Number(after - before);
+    if (!best || trip < best.trip) best = { trip, offset: Number((before + after) / 2n) - pageMs * 1e6 };
+  }
+  return best;
+}
+
+// The whole show with sound; its timeline (frame,presented_ns,part,order,row,ticks,answered_ns) with
+// the page's times moved onto the monotonic clock.
+async function syncShow(p, timeline) {
+  await p.waitLine('7. Nosound', 60);
+  await p.page.keyboard.press('1');
+  await p.page.waitForFunction(() => Module.web.pictureWidth === 320, null, { timeout: 30000 });
+  const start = await monotonicOffsetNs(p);
+  await p.waitEnded(600);
+  const end = await monotonicOffsetNs(p);
+  check(p.errors.length === 0, 'the show played to its end with no page errors');
+  console.log(`page clock to monotonic: ${(start.offset / 1e6).toFixed(3)} ms (round trip ${(start.trip / 1e6).toFixed(2)} ms), ` +
+              `at the end ${((end.offset - start.offset) / 1e6).toFixed(3)} ms further`);
+  const offset = (start.offset + end.offset) / 2;
+  const lines = (await p.web(() => Module.FS.readFile('/timeline.csv', { encoding: 'utf8' }))).split('\n');
+  const out = [lines[0]];
+  for (const line of lines.slice(1).filter((l) => l)) {
+    const c = line.split(',');
+    c[1] = String(Math.round(Number(c[1]) + offset));
+    c[6] = String(Math.round(Number(c[6]) + offset));
+    out.push(c.join(','));
+  }
+  check(out.length > 1000, `the page's timeline has ${out.length - 1} frames`);
+  fs.writeFileSync(timeline, out.join('\n') + '\n');
+}
+
 async function main() {
   const [mode, where, ...rest] = process.argv.slice(2);
   const browser = await launch();
@@ -178,6 +221,8 @@ async function main() {
                                      : () => p.page.click('#menu-keys button[data-key="55"]');
       await playThrough(p, out, answer, { sound: mode === 'show' });
       console.log(`first text after ${Math.round(await p.web(() => Module.web.firstTextMs))} ms`);
+    } else if (mode === 'sync') {
+      await syncShow(await open(browser, site.url + '?timeline'), rest[0]);
     } else if (mode === 'hidden') {
       await hiddenPage(await open(browser, site.url));
     } else if (mode === 'hold') {
