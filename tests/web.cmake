@@ -26,12 +26,20 @@ set_tests_properties(web.node.install PROPERTIES FIXTURES_SETUP web.node TIMEOUT
 set(PAGE ${WEB_WORK}/page-build/page)
 set(PAGE_TEST ${NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.js)
 add_test(NAME web.page.show COMMAND ${PAGE_TEST} show ${PAGE} ${WEB_WORK}/shots/show)
+# Where the browser has no AudioWorklet, the sound comes through a ScriptProcessor.
+add_test(NAME web.page.show_script COMMAND ${PAGE_TEST} show-script ${PAGE} ${WEB_WORK}/shots/show-script)
 add_test(NAME web.page.nosound COMMAND ${PAGE_TEST} nosound ${PAGE} ${WEB_WORK}/shots/nosound)
+# Taps, clicks and keys: at the menu only its buttons answer; full screen by a double click and by
+# Alt+Enter, neither a key; a click ends the show as a key does.
+add_test(NAME web.page.input COMMAND ${PAGE_TEST} input ${PAGE})
+# The page's thread held up: the sound goes on from its queue, still in step.
+add_test(NAME web.page.busy COMMAND ${PAGE_TEST} busy ${PAGE})
 add_test(NAME web.page.single_file COMMAND ${PAGE_TEST} single ${WEB_WORK}/page-build/demo.html
                                            ${WEB_WORK}/shots/single)
 # Hidden, the page pauses picture and music together (as the browser reports a background tab).
 add_test(NAME web.page.hidden COMMAND ${PAGE_TEST} hidden ${PAGE})
-set(WEB_TESTS web.page.show web.page.nosound web.page.single_file web.page.hidden)
+set(WEB_TESTS web.page.show web.page.show_script web.page.nosound web.page.input web.page.busy web.page.single_file
+              web.page.hidden)
 foreach(seed 1 2)
   add_test(NAME web.digest.seed${seed}
            COMMAND ${PAGE_TEST} digest ${PAGE} ${seed} 70 ${CMAKE_BINARY_DIR}/portable/native-seed${seed}.txt)
