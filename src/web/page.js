@@ -334,7 +334,7 @@
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context) return 0;
     try {
-      audio = new Context({ sampleRate: rate, latencyHint: 'interactive' });
+      audio = new Context({ sampleRate: rate, latencyHint: 'playback' });
     } catch (e) {
       try {
         audio = new Context();

@@ -13,10 +13,9 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from sync_e2e import end_all, start_server  # noqa: E402
+from sync_e2e import end_all, start_server, wait_for  # noqa: E402
 
 
 def main():
@@ -40,7 +39,16 @@ def main():
         rec = os.path.join(tmp, "monitor.wav")
         recorder = subprocess.Popen([os.path.abspath(a.check), "record", "--out", rec, "--source", "show.monitor"], env=env)
         procs.append(recorder)
-        time.sleep(0.5)
+
+        def recording():
+            if recorder.poll() is not None:
+                raise RuntimeError("the recorder ended before the show")
+            listed = subprocess.run(["pactl", "list", "short", "source-outputs"], env=env, capture_output=True)
+            return bool(listed.stdout.strip())
+
+        # The song must begin after the recording does: on a loaded machine the recorder can take
+        # longer to reach the server than the page takes to start its sound.
+        wait_for(recording, 30, "the recorder")
         timeline = os.path.join(tmp, "timeline.csv")
         page = subprocess.run([a.node, os.path.abspath(a.page_test), "sync", os.path.abspath(a.page), timeline], env=env, cwd=tmp,
                               timeout=900)
