@@ -119,6 +119,9 @@
   afterFrame.port1.onmessage = () => waiting.shift()();
   web.nextFrame = () => new Promise((resolve) => requestAnimationFrame((t) => {
     const at = showTime(t);
+    // The sound's queue is topped up with every frame too: on a loaded machine the frames may be
+    // all the page's thread gets round to.
+    fill();
     waiting.push(() => resolve(at));
     afterFrame.port2.postMessage(0);
   }));
@@ -300,13 +303,13 @@
   };
   // The worklet's queue topped up (never from within the program's own call: it starts the sound
   // and the music after it).
-  const fill = () => {
-    while (node && rendered - web.audioFrames < queuedFrames) {
+  function fill() {
+    while (node && node.port && rendered - web.audioFrames < queuedFrames) {
       const block = new Float32Array(2 * Block);
       render(Block, block);
       node.port.postMessage(block, [block.buffer]);
     }
-  };
+  }
   const workletNode = () => {
     const n = new AudioWorkletNode(audio, 'demo-output', { numberOfInputs: 0, outputChannelCount: [2] });
     n.port.onmessage = (e) => {
@@ -363,7 +366,7 @@
       if (audio !== context || node) return;
       node = made();
       node.connect(audio.destination);
-      if (node.port) fill();
+      fill();
     };
     const through = (ready) => {
       web.audioPath = ready ? 'worklet' : 'script';
