@@ -2,7 +2,10 @@
 # build tree), playwright-core installed from tests/web's lock file with npm ci, and Debian's
 # Chromium, headless, driven by tests/web/page_test.js, which serves the page on 127.0.0.1 itself.
 # Screenshots go to web/shots/ (and web/held/held/). The page's frames are checked against
-# demo-digest's lines (the portable tests' native ones) and demo-capture's pictures. Not in the sanitizer build: the page's code is not this build's.
+# demo-digest's lines (the portable tests' native ones) and demo-capture's pictures. Not in the
+# sanitizer build: the page's code is not this build's. On two cores: the page's build about 7 CPU
+# minutes (libopenmpt most of it), the tests in the browser about 1.5 minutes, the sync test the
+# show's four minutes of real time at a tenth of a core.
 if(DEMO_SANITIZE)
   return()
 endif()
@@ -63,7 +66,10 @@ if(TARGET demo-sync-check AND Python3_FOUND)
   add_test(NAME web.page.sync
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/web/page_sync.py $<TARGET_FILE:demo-sync-check>
                    ${CMAKE_CURRENT_SOURCE_DIR}/web/page_test.js ${PAGE} --node ${NODE})
-  set_tests_properties(web.page.sync PROPERTIES TIMEOUT 900)
+  # Chromium's sound path keeps up only when its threads get a core when they ask for one: with a
+  # busy test beside it on a two-core machine the output stutters (the native program's does not).
+  # It takes two of the jobs, so that on such a machine it runs alone.
+  set_tests_properties(web.page.sync PROPERTIES TIMEOUT 900 PROCESSORS 2)
   list(APPEND WEB_TESTS web.page.sync)
 endif()
 set_tests_properties(${WEB_TESTS} PROPERTIES ENVIRONMENT "NODE_PATH=${WEB_WORK}/node/node_modules;CHROMIUM=${CHROMIUM}")

@@ -271,7 +271,8 @@
   let audio = null;
   let worklet = null;
   let node = null;
-  // The runs of the stream heard: from context frame run on, stream frames stream.. up to end.
+  // Each stretch the output played without a gap: from context frame `run` on, the stream's frames
+  // from `stream` on, up to `end`, where the queue ran dry.
   let runs = [];
   let rendered = 0;
   const unlockAudio = () => {
