@@ -9,7 +9,10 @@
 #   window   the demo in its window under Xvfb: CPU share of the demo and of the X server over 20 s
 #            of the show (median of three starts), and the start-up time to the first line of
 #            text (median of five starts)
-# Without section names, all three. BUILD_DIR is a Release build (default build-release).
+#   web      the web page (built by scripts/web.sh or scripts/build-web.sh into build-web, or
+#            WEB_DIR) in headless Chromium: the wasm's size raw and gzipped, the first text after
+#            navigation on localhost (median of 9 fresh loads), each effect's mean frame time
+# Without section names, the first three. BUILD_DIR is a Release build (default build-release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-release
@@ -168,11 +171,27 @@ finally:
 EOF
 }
 
+web() {
+  local page=${WEB_DIR:-build-web}/page
+  [ -f "$page/demo.wasm" ] || { echo "web: no page in $page (scripts/web.sh --build-only builds it)"; return; }
+  mkdir -p "$work/node"
+  cp tests/web/package.json tests/web/package-lock.json "$work/node"
+  (cd "$work/node" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  local size gz
+  size=$(stat -c %s "$page/demo.wasm")
+  gz=$(gzip -9 -c "$page/demo.wasm" | wc -c)
+  echo "the web page in headless Chromium (goal: wasm <= 2 MB, first text <= 300 ms, frames < 2 ms)"
+  awk -v s="$size" -v g="$gz" 'BEGIN { printf "  wasm %.2f MB, %.2f MB gzipped\n", s / 1e6, g / 1e6 }'
+  NODE_PATH="$work/node/node_modules" node tests/web/page_test.js first-text "$page" 9 | tail -1 | sed 's/^/  /'
+  NODE_PATH="$work/node/node_modules" node tests/web/page_test.js bench "$page" | grep '^bench' | sed 's/^/  /'
+}
+
 for s in "${sections[@]}"; do
   case $s in
     bench) bench ;;
     capture) captures ;;
     window) window ;;
-    *) echo "unknown section '$s' (bench, capture, window)" >&2; exit 2 ;;
+    web) web ;;
+    *) echo "unknown section '$s' (bench, capture, window, web)" >&2; exit 2 ;;
   esac
 done

@@ -12,7 +12,8 @@ EM_JS(void, web_draw, (const void* pixels, int width, int height), {
 });
 // Waits until a key comes or timeoutMs have passed.
 EM_ASYNC_JS(void, web_wait_key, (int timeoutMs), { await Module.web.waitKey(timeoutMs); });
-// Waits for the browser's next animation frame; its time stamp on the show clock, in ms.
+// Waits until the browser has drawn its next animation frame; that frame's time stamp on the show
+// clock, in ms.
 EM_ASYNC_JS(double, web_next_frame, (), { return await Module.web.nextFrame(); });
 
 namespace web {

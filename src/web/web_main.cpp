@@ -13,12 +13,17 @@
 #include "web_platform.h"
 
 EM_JS(int, web_mode, (), { return Module.web.mode; });
+EM_JS(int, web_timeline, (), { return Module.web.timeline; });
 EM_JS(double, web_seed, (), { return Module.web.seed; });
 EM_JS(double, web_fps, (), { return Module.web.fps; });
 // The program has ended with this code: the page says so (the last screen stays).
 EM_JS(void, web_ended, (int code), { Module.web.ended(code); });
 
 namespace {
+// In the in-memory file system, outside the program's private directory; its times are the show
+// clock's (performance.now() while the page is not hidden).
+constexpr const char* TimelinePath = "/timeline.csv";
+
 [[noreturn]] void RunShow() {
     web::ShowClock clock;
     web::CanvasDisplay display;
@@ -36,7 +41,11 @@ namespace {
     parts.mirror = platform::TextScreen::Mirror::Lines;
     const platform::Machine machine(parts);
     platform::TheConsole().SetWatcher(&display);
+    if (web_timeline()) {
+        if (std::FILE* timeline = std::fopen(TimelinePath, "w")) live.WriteTimelineTo(timeline);
+    }
     const int code = RunProgram({});
+    live.CloseTimeline();
     web_ended(code);
     // The last screen stays, its cursor blinking, as long as the page is open.
     for (;;) {

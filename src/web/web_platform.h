@@ -23,7 +23,8 @@ public:
 
 // The canvas: the text screen in the console font (720x400, its cursor blinking while a key is
 // waited for) and frames through the DAC, each shown at 4:3 and scaled sharp-bilinear. A frame
-// waits for the browser's next animation frame, whose time stamp is when it reached the screen.
+// waits until the browser has drawn it with its next animation frame, whose time stamp is when it
+// reached the screen.
 class CanvasDisplay : public platform::Display, public platform::TextWatcher {
 public:
     void Open() override;
@@ -62,9 +63,10 @@ private:
     CanvasDisplay& display_;
 };
 
-// Web Audio: an AudioContext at the kit's rate and a processor node that pulls the player's frames.
-// The frame heard is found from the output's time stamp (AudioContext.getOutputTimestamp) and the
-// context time each block of frames was scheduled for.
+// Web Audio: an AudioContext at the kit's rate; the page renders the player's frames into the queue
+// of an AudioWorklet on the browser's audio thread (a ScriptProcessor where there is none). The
+// frame heard is found from the output's time stamp (AudioContext.getOutputTimestamp) and the
+// context frame at which the output began each run of the stream.
 class WebAudioOutput : public platform::AudioOutput {
 public:
     bool Open(int rate, int bufferFrames, platform::ModulePlayer& player) override;
