@@ -414,6 +414,14 @@ class Demo:
     def running(self):
         return self.process.poll() is None
 
+    def check_running(self, what):
+        """Fails with how the demo ended (code, stderr, the end of stdout) if it has."""
+        if self.running():
+            return
+        time.sleep(0.2)  # the readers take the last bytes
+        check(False, f"{what}: exit code {self.process.returncode}, stderr:\n{self.err.decode(errors='replace')}"
+                     f"stdout ends:\n{self.text()[-400:]}")
+
     def wait_end(self, timeout=60):
         try:
             self.process.wait(timeout)
@@ -664,7 +672,7 @@ def scenario_key(opts):
     _, _, width, height = desktop.rect(window)
     check((width, height) == (960, 720), f"the window opened at {width}x{height}, not 960x720")
     shots.take("default", at=18)
-    check(demo.running(), "the show ended by itself")
+    demo.check_running("the show ended by itself")
     desktop.key(window, "space")
     demo.check_normal_end(temp_dir, desktop, window)
     shots.check(capture)
@@ -695,7 +703,7 @@ def scenario_sizes(opts):
         check(not desktop.fullscreen_state(window), "still marked full screen")
         if moments:
             shots.take("windowed-again", at=moments[1])
-        check(demo.running(), f"{toggle} ended the show")
+        demo.check_running(f"{toggle} ended the show")
     desktop.key(window, "Escape")
     demo.check_normal_end(temp_dir, desktop, window)
     shots.check(capture)
@@ -1123,7 +1131,7 @@ def scenario_lost(opts):
         demo, window, _ = start_show(desktop, opts.demo, work, temp_dir=temp_dir,
                                      env=dict(desktop.env, DISPLAY=proxy.name))
         time.sleep(3)
-        check(demo.running(), f"{label}: the show ended by itself")
+        demo.check_running(f"{label}: the show ended by itself")
         take_away(desktop, proxy)
         code = demo.wait_end(30)
         err = demo.err.decode(errors="replace")
