@@ -6,7 +6,8 @@ whatever happens. Screenshots are read from the server and the window manager's 
 python3-xlib, keys are typed with xdotool; what the window shows is compared with the frames
 demo-capture writes for the same moments of the show.
 
-  window_e2e.py key      --demo D --capture C --work W   show at 960x720, a key ends it
+  window_e2e.py key      --demo D --capture C --work W   show at 960x720, a key ends it (held, it
+                                                         does not close the exit screen)
   window_e2e.py sizes    --demo D --capture C --work W   resized, full screen and back
   window_e2e.py close    --demo D --capture C --work W   --fullscreen, the close ends it
   window_e2e.py nodisplay --demo D --work W              no display: one line, nothing left
@@ -264,6 +265,17 @@ class Desktop:
     def key(self, window, keys):
         subprocess.run(["xdotool", "windowactivate", "--sync", str(window.id), "key", keys],
                        env=self.env, check=True, timeout=20)
+
+    def hold(self, window, key, until, seconds):
+        """Holds the key down until `until()` holds and `seconds` after, as a user resting on it:
+        the server repeats it from 660 ms on (as it does when a loaded machine delays the release)."""
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(window.id), "keydown", key],
+                       env=self.env, check=True, timeout=20)
+        try:
+            wait_for(until, 60, f"the program while {key} is held")
+            time.sleep(seconds)
+        finally:
+            subprocess.run(["xdotool", "keyup", key], env=self.env, check=True, timeout=20)
 
     def close(self, window):
         """What a window manager sends when the user closes the window."""
@@ -673,7 +685,9 @@ def scenario_key(opts):
     check((width, height) == (960, 720), f"the window opened at {width}x{height}, not 960x720")
     shots.take("default", at=18)
     demo.check_running("the show ended by itself")
-    desktop.key(window, "space")
+    # The key that ends the show, held on: its repeats are not the new key the exit screen waits for.
+    desktop.hold(window, "space", lambda: "GuBo says" in demo.text() or not demo.running(), 1.5)
+    demo.check_running("the held key's repeats closed the exit screen")
     demo.check_normal_end(temp_dir, desktop, window)
     shots.check(capture)
 
