@@ -21,17 +21,34 @@ bool AlsaHasPlayback() {
     return false;
 }
 
+// Whether a PipeWire server may answer: one named, or the socket of the usual one. Without a server
+// the PipeWire library, where it is installed without its configuration, still says on standard
+// error that it found none before the connection fails.
+bool PipeWireServerThere() {
+    const char* remote = std::getenv("PIPEWIRE_REMOTE");
+    if (remote && *remote) return true;
+    for (const char* variable : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
+        const char* dir = std::getenv(variable);
+        std::error_code ec;
+        if (dir && *dir) return std::filesystem::is_socket(std::string(dir) + "/pipewire-0", ec);
+    }
+    return false;
+}
+
 // Unless a driver is named, SDL tries its drivers in turn. Without a device ALSA only fails, and says
 // so on standard error in many lines, so then it is left out, and sndio with it, which on Linux falls
-// back to ALSA; so are the drivers SDL uses only when named (a file, nothing).
+// back to ALSA, and PipeWire without a server; so are the drivers SDL uses only when named (a file,
+// nothing).
 void ChooseDrivers() {
     const char* named = std::getenv("SDL_AUDIODRIVER");
     if ((named && *named) || AlsaHasPlayback()) return;
     std::string drivers;
+    const bool pipeWire = PipeWireServerThere();
     for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
         const char* driver = SDL_GetAudioDriver(i);
         for (const char* skipped : {"alsa", "sndio", "disk", "dummy"})
             if (driver && std::strcmp(driver, skipped) == 0) driver = nullptr;
+        if (driver && !pipeWire && std::strcmp(driver, "pipewire") == 0) driver = nullptr;
         if (driver) drivers += (drivers.empty() ? "" : ",") + std::string(driver);
     }
     // An empty list would be no list: SDL would try them all.
