@@ -5,6 +5,7 @@ comparing the heard accents with the frames the program presented for them.
 
   sync_e2e.py DEMO SYNC_CHECK [--seconds S] [--client-latency MS] [--speaker-latency MS]
               [--audio-delay MS] [--expect-median MS] [--max-median MS] [--max-p95 MS] [--sdl]
+              [--loaded N]
   sync_e2e.py DEMO SYNC_CHECK --no-server
   sync_e2e.py DEMO SYNC_CHECK --case CASE [--capture DEMO_CAPTURE]
 
@@ -12,7 +13,8 @@ comparing the heard accents with the frames the program presented for them.
 reports it); --speaker-latency puts a delay after the sink that nobody reports, like a wireless
 speaker; --sdl plays through SDL's own pulseaudio driver instead. --no-server: with no sound
 server and no sound device, key 1 ends with the driver's message for a device that does not
-respond.
+respond. --loaded N keeps the program on one core with N busy loops beside it: its frames and its
+mixing ask for the processor first, which a system that grants it (root, a nice limit) lets them have.
 
 --case plays the sound server's faults (see CASES): a server that accepts and never answers
 (a bare listening socket, or PulseAudio stopped with SIGSTOP), the same with a Ctrl-C during the
@@ -72,6 +74,16 @@ def start_server(tmp, procs, extra=()):
 
     wait_for(server_up, 20, "the sound server")
     return server, env
+
+
+def may_raise_priority():
+    """Whether this user may lower a thread's nice value to -10 (as root, or by the nice limit)."""
+    import resource
+    return os.geteuid() == 0 or resource.getrlimit(resource.RLIMIT_NICE)[0] >= 30
+
+
+def on_core(core):
+    return lambda: os.sched_setaffinity(0, {core})
 
 
 def has_sound_device():
@@ -388,6 +400,7 @@ def main():
     ap.add_argument("--max-median", type=float, default=10)
     ap.add_argument("--max-p95", type=float, default=20)
     ap.add_argument("--sdl", action="store_true")
+    ap.add_argument("--loaded", type=int, help="busy loops on the program's one core")
     ap.add_argument("--keep", help="copy the recording and the timeline into this directory")
     ap.add_argument("--no-server", action="store_true")
     ap.add_argument("--case", choices=sorted(CASES))
@@ -402,6 +415,9 @@ def main():
         return no_server(a.demo)
     if a.case:
         return run_case(a.demo, a.case)
+    if a.loaded and not may_raise_priority():
+        print("this user may not raise a thread's priority: nothing to test under load")
+        return 0
 
     tmp = tempfile.mkdtemp(prefix="sync-e2e-")
     procs = []
@@ -429,8 +445,14 @@ def main():
         args = [a.demo, "--timeline", timeline]
         if a.audio_delay is not None:
             args += ["--audio-delay", str(a.audio_delay)]
+        pin = None
+        if a.loaded:
+            core = min(os.sched_getaffinity(0))
+            pin = on_core(core)
+            for _ in range(a.loaded):
+                procs.append(subprocess.Popen([sys.executable, "-c", "while True: pass"], preexec_fn=pin))
         demo = subprocess.Popen(args, env=demo_env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                cwd=tmp)
+                                cwd=tmp, preexec_fn=pin)
         procs.append(demo)
         demo.stdin.write(b"1")
         demo.stdin.flush()

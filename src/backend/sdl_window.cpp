@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "backend/program_name.h"
+#include "backend/thread_priority.h"
 #include "backend/x11_display.h"
 #include "platform/clock.h"
 #include "platform/halt.h"
@@ -259,6 +260,8 @@ bool SdlWindow::CheckDisplay() {
 
 void SdlWindow::SetMode(platform::VideoMode mode) {
     mode_ = mode;
+    // The show's frames come on this thread: from its start they ask for the processor first.
+    if (mode != platform::VideoMode::Text && !showBegun_) AskForPriority(Urgency::Picture);
     if (mode != platform::VideoMode::Text) showBegun_ = true;
     if (!Usable()) return;
     PumpEvents();
