@@ -31,9 +31,10 @@ if(have)
   endif()
 
   # The sound server's faults, each a few seconds long: a server that takes the connection and never
-  # answers (a bare socket, PulseAudio stopped), the same with a Ctrl-C during the attempt, a Ctrl-C
-  # mid-show, a server stopped as the show ends, and one killed or stopped mid-show.
-  list(APPEND SYNC_CASES unanswered-socket unanswered-stopped interrupted-socket interrupted-stopped
+  # answers (a bare socket, PulseAudio stopped, the stopped one in a process group that is orphaned
+  # meanwhile), the same with a Ctrl-C during the attempt, a Ctrl-C mid-show, a server stopped as the
+  # show ends, and one killed or stopped mid-show.
+  list(APPEND SYNC_CASES unanswered-socket unanswered-stopped orphaned-stopped interrupted-socket interrupted-stopped
        interrupted-show stalled-end server-dies server-stops)
   foreach(case ${SYNC_CASES})
     add_test(NAME sync.${case} COMMAND ${SYNC_E2E} --case ${case})

@@ -62,9 +62,11 @@ def start_server(tmp, procs, extra=()):
         f.write("\n".join(lines) + "\n")
     env = dict(clean_env(tmp), PULSE_SERVER="unix:" + path)
     log = open(os.path.join(tmp, "server.log"), "w")
+    # In a session of its own: a stopped server in the run's process group would be continued by
+    # the kernel when that group is orphaned (the shell that started the run ending).
     server = subprocess.Popen(["pulseaudio", "-n", "-F", conf, "--daemonize=no", "--exit-idle-time=-1",
                                "--use-pid-file=no", "--log-target=stderr"],
-                              env=env, stdout=log, stderr=log)
+                              env=env, stdout=log, stderr=log, start_new_session=True)
     procs.append(server)
 
     def server_up():
@@ -183,6 +185,10 @@ PATIENCE = 20
 
 def case_unanswered(demo, tmp, procs, kind):
     keep, env = unanswered(tmp, procs, kind)
+    return unanswered_ends(demo, env, tmp, procs)
+
+
+def unanswered_ends(demo, env, tmp, procs):
     d = Demo(demo, env, tmp, procs)
     d.wait_for_menu()
     code, took = d.wait(PATIENCE)
@@ -190,6 +196,39 @@ def case_unanswered(demo, tmp, procs, kind):
         return "expected the message for code 6 and code 0 within %d s, got %s after %.1f s:\n%s" % (
             PATIENCE, code, took, "\n".join(d.lines()[-3:] + d.errors()))
     return None
+
+
+def case_orphaned_stopped(demo, tmp, procs):
+    """unanswered-stopped in a process group that is orphaned while the server is stopped, as when
+    the shell that started a run in the background ends: the kernel then sends SIGHUP and SIGCONT
+    to every process of the group, and a stopped server of the group's would answer after all."""
+    result_r, result_w = os.pipe()
+    go_r, go_w = os.pipe()
+    leader = os.fork()
+    if leader == 0:  # leads a group of its own in this session, and ends once the server is stopped
+        os.setpgid(0, 0)
+        if os.fork() == 0:
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+            inner = []
+            try:
+                env = unanswered(tmp, inner, "stopped")[1]
+                os.write(go_w, b"x")
+                time.sleep(1)  # the leader has ended meanwhile
+                signal.signal(signal.SIGHUP, signal.SIG_DFL)
+                failure = unanswered_ends(demo, env, tmp, inner)
+                os.write(result_w, (failure or "").encode()[:4000] or b"ok")
+            finally:
+                for p in reversed(inner):
+                    if p.poll() is None:
+                        p.kill()
+                        p.wait()
+                os._exit(0)
+        os.read(go_r, 1)
+        os._exit(0)
+    os.close(result_w)
+    os.waitpid(leader, 0)
+    result = os.read(result_r, 4096).decode()
+    return None if result == "ok" else result or "the case ended without a result"
 
 
 def case_interrupted(demo, tmp, procs, kind):
@@ -354,6 +393,7 @@ def case_memory(demo, tmp, procs):
 CASES = {
     "unanswered-socket": lambda *a: case_unanswered(*a, "socket"),
     "unanswered-stopped": lambda *a: case_unanswered(*a, "stopped"),
+    "orphaned-stopped": case_orphaned_stopped,
     "interrupted-socket": lambda *a: case_interrupted(*a, "socket"),
     "interrupted-stopped": lambda *a: case_interrupted(*a, "stopped"),
     "interrupted-show": case_interrupted_show,

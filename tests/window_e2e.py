@@ -159,7 +159,11 @@ class Desktop:
 
     def start_openbox(self):
         with open(os.path.join(self.work, "openbox.log"), "wb") as log:
-            self.window_manager = spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
+            # In a session of its own, as a case stops it: a stopped process in the run's process
+            # group makes the kernel send SIGHUP and SIGCONT to the whole group (every test of the
+            # run) when the group is orphaned, as when the shell that started the run ends.
+            self.window_manager = spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log,
+                                        start_new_session=True)
         supporting = self.atom("_NET_SUPPORTING_WM_CHECK")
         wait_for(lambda: self.root.get_full_property(supporting, X.AnyPropertyType), 20,
                  "openbox to take the display")
@@ -399,8 +403,9 @@ class Demo:
     def __init__(self, program, args, env, work):
         self.out = bytearray()
         self.err = bytearray()
+        # In a session of its own, as it may be stopped: see start_openbox.
         self.process = spawn([program, *args], env=env, cwd=work, stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         for stream, sink in ((self.process.stdout, self.out), (self.process.stderr, self.err)):
             threading.Thread(target=self.drain, args=(stream, sink), daemon=True).start()
 
