@@ -21,17 +21,20 @@ if(have)
              --expect-median -113 --max-median 10 --max-p95 140)
     add_test(NAME sync.audio_delay COMMAND ${SYNC_E2E} --seconds 30 --speaker-latency 120 --audio-delay 120)
     add_test(NAME sync.no_server COMMAND ${SYNC_E2E} --no-server)
+    # Two busy loops on the program's one core: the frames and the mixing ask for the processor first.
+    add_test(NAME sync.loaded COMMAND ${SYNC_E2E} --seconds 30 --loaded 2)
     set_tests_properties(sync.whole_show sync.server_latency sync.unreported_delay sync.audio_delay sync.no_server
-                         PROPERTIES TIMEOUT 900)
+                         sync.loaded PROPERTIES TIMEOUT 900)
     # Too little address space for the server's memory pool (the sanitizers need far more than any
     # such limit leaves).
     set(SYNC_CASES memory)
   endif()
 
   # The sound server's faults, each a few seconds long: a server that takes the connection and never
-  # answers (a bare socket, PulseAudio stopped), the same with a Ctrl-C during the attempt, a Ctrl-C
-  # mid-show, a server stopped as the show ends, and one killed or stopped mid-show.
-  list(APPEND SYNC_CASES unanswered-socket unanswered-stopped interrupted-socket interrupted-stopped
+  # answers (a bare socket, PulseAudio stopped, the stopped one in a process group that is orphaned
+  # meanwhile), the same with a Ctrl-C during the attempt, a Ctrl-C mid-show, a server stopped as the
+  # show ends, and one killed or stopped mid-show.
+  list(APPEND SYNC_CASES unanswered-socket unanswered-stopped orphaned-stopped interrupted-socket interrupted-stopped
        interrupted-show stalled-end server-dies server-stops)
   foreach(case ${SYNC_CASES})
     add_test(NAME sync.${case} COMMAND ${SYNC_E2E} --case ${case})

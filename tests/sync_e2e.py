@@ -5,6 +5,7 @@ comparing the heard accents with the frames the program presented for them.
 
   sync_e2e.py DEMO SYNC_CHECK [--seconds S] [--client-latency MS] [--speaker-latency MS]
               [--audio-delay MS] [--expect-median MS] [--max-median MS] [--max-p95 MS] [--sdl]
+              [--loaded N]
   sync_e2e.py DEMO SYNC_CHECK --no-server
   sync_e2e.py DEMO SYNC_CHECK --case CASE [--capture DEMO_CAPTURE]
 
@@ -12,7 +13,8 @@ comparing the heard accents with the frames the program presented for them.
 reports it); --speaker-latency puts a delay after the sink that nobody reports, like a wireless
 speaker; --sdl plays through SDL's own pulseaudio driver instead. --no-server: with no sound
 server and no sound device, key 1 ends with the driver's message for a device that does not
-respond.
+respond. --loaded N keeps the program on one core with N busy loops beside it: its frames and its
+mixing ask for the processor first, which a system that grants it (root, a nice limit) lets them have.
 
 --case plays the sound server's faults (see CASES): a server that accepts and never answers
 (a bare listening socket, or PulseAudio stopped with SIGSTOP), the same with a Ctrl-C during the
@@ -60,9 +62,11 @@ def start_server(tmp, procs, extra=()):
         f.write("\n".join(lines) + "\n")
     env = dict(clean_env(tmp), PULSE_SERVER="unix:" + path)
     log = open(os.path.join(tmp, "server.log"), "w")
+    # In a session of its own: a stopped server in the run's process group would be continued by
+    # the kernel when that group is orphaned (the shell that started the run ending).
     server = subprocess.Popen(["pulseaudio", "-n", "-F", conf, "--daemonize=no", "--exit-idle-time=-1",
                                "--use-pid-file=no", "--log-target=stderr"],
-                              env=env, stdout=log, stderr=log)
+                              env=env, stdout=log, stderr=log, start_new_session=True)
     procs.append(server)
 
     def server_up():
@@ -72,6 +76,16 @@ def start_server(tmp, procs, extra=()):
 
     wait_for(server_up, 20, "the sound server")
     return server, env
+
+
+def may_raise_priority():
+    """Whether this user may lower a thread's nice value to -10 (as root, or by the nice limit)."""
+    import resource
+    return os.geteuid() == 0 or resource.getrlimit(resource.RLIMIT_NICE)[0] >= 30
+
+
+def on_core(core):
+    return lambda: os.sched_setaffinity(0, {core})
 
 
 def has_sound_device():
@@ -171,6 +185,10 @@ PATIENCE = 20
 
 def case_unanswered(demo, tmp, procs, kind):
     keep, env = unanswered(tmp, procs, kind)
+    return unanswered_ends(demo, env, tmp, procs)
+
+
+def unanswered_ends(demo, env, tmp, procs):
     d = Demo(demo, env, tmp, procs)
     d.wait_for_menu()
     code, took = d.wait(PATIENCE)
@@ -178,6 +196,39 @@ def case_unanswered(demo, tmp, procs, kind):
         return "expected the message for code 6 and code 0 within %d s, got %s after %.1f s:\n%s" % (
             PATIENCE, code, took, "\n".join(d.lines()[-3:] + d.errors()))
     return None
+
+
+def case_orphaned_stopped(demo, tmp, procs):
+    """unanswered-stopped in a process group that is orphaned while the server is stopped, as when
+    the shell that started a run in the background ends: the kernel then sends SIGHUP and SIGCONT
+    to every process of the group, and a stopped server of the group's would answer after all."""
+    result_r, result_w = os.pipe()
+    go_r, go_w = os.pipe()
+    leader = os.fork()
+    if leader == 0:  # leads a group of its own in this session, and ends once the server is stopped
+        os.setpgid(0, 0)
+        if os.fork() == 0:
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+            inner = []
+            try:
+                env = unanswered(tmp, inner, "stopped")[1]
+                os.write(go_w, b"x")
+                time.sleep(1)  # the leader has ended meanwhile
+                signal.signal(signal.SIGHUP, signal.SIG_DFL)
+                failure = unanswered_ends(demo, env, tmp, inner)
+                os.write(result_w, (failure or "").encode()[:4000] or b"ok")
+            finally:
+                for p in reversed(inner):
+                    if p.poll() is None:
+                        p.kill()
+                        p.wait()
+                os._exit(0)
+        os.read(go_r, 1)
+        os._exit(0)
+    os.close(result_w)
+    os.waitpid(leader, 0)
+    result = os.read(result_r, 4096).decode()
+    return None if result == "ok" else result or "the case ended without a result"
 
 
 def case_interrupted(demo, tmp, procs, kind):
@@ -342,6 +393,7 @@ def case_memory(demo, tmp, procs):
 CASES = {
     "unanswered-socket": lambda *a: case_unanswered(*a, "socket"),
     "unanswered-stopped": lambda *a: case_unanswered(*a, "stopped"),
+    "orphaned-stopped": case_orphaned_stopped,
     "interrupted-socket": lambda *a: case_interrupted(*a, "socket"),
     "interrupted-stopped": lambda *a: case_interrupted(*a, "stopped"),
     "interrupted-show": case_interrupted_show,
@@ -388,6 +440,7 @@ def main():
     ap.add_argument("--max-median", type=float, default=10)
     ap.add_argument("--max-p95", type=float, default=20)
     ap.add_argument("--sdl", action="store_true")
+    ap.add_argument("--loaded", type=int, help="busy loops on the program's one core")
     ap.add_argument("--keep", help="copy the recording and the timeline into this directory")
     ap.add_argument("--no-server", action="store_true")
     ap.add_argument("--case", choices=sorted(CASES))
@@ -402,6 +455,9 @@ def main():
         return no_server(a.demo)
     if a.case:
         return run_case(a.demo, a.case)
+    if a.loaded and not may_raise_priority():
+        print("this user may not raise a thread's priority: nothing to test under load")
+        return 0
 
     tmp = tempfile.mkdtemp(prefix="sync-e2e-")
     procs = []
@@ -429,8 +485,14 @@ def main():
         args = [a.demo, "--timeline", timeline]
         if a.audio_delay is not None:
             args += ["--audio-delay", str(a.audio_delay)]
+        pin = None
+        if a.loaded:
+            core = min(os.sched_getaffinity(0))
+            pin = on_core(core)
+            for _ in range(a.loaded):
+                procs.append(subprocess.Popen([sys.executable, "-c", "while True: pass"], preexec_fn=pin))
         demo = subprocess.Popen(args, env=demo_env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                cwd=tmp)
+                                cwd=tmp, preexec_fn=pin)
         procs.append(demo)
         demo.stdin.write(b"1")
         demo.stdin.flush()

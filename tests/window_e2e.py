@@ -6,7 +6,8 @@ whatever happens. Screenshots are read from the server and the window manager's 
 python3-xlib, keys are typed with xdotool; what the window shows is compared with the frames
 demo-capture writes for the same moments of the show.
 
-  window_e2e.py key      --demo D --capture C --work W   show at 960x720, a key ends it
+  window_e2e.py key      --demo D --capture C --work W   show at 960x720, a key ends it (held, it
+                                                         does not close the exit screen)
   window_e2e.py sizes    --demo D --capture C --work W   resized, full screen and back
   window_e2e.py close    --demo D --capture C --work W   --fullscreen, the close ends it
   window_e2e.py nodisplay --demo D --work W              no display: one line, nothing left
@@ -158,7 +159,11 @@ class Desktop:
 
     def start_openbox(self):
         with open(os.path.join(self.work, "openbox.log"), "wb") as log:
-            self.window_manager = spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log)
+            # In a session of its own, as a case stops it: a stopped process in the run's process
+            # group makes the kernel send SIGHUP and SIGCONT to the whole group (every test of the
+            # run) when the group is orphaned, as when the shell that started the run ends.
+            self.window_manager = spawn(["openbox", "--sm-disable"], env=self.env, stdout=log, stderr=log,
+                                        start_new_session=True)
         supporting = self.atom("_NET_SUPPORTING_WM_CHECK")
         wait_for(lambda: self.root.get_full_property(supporting, X.AnyPropertyType), 20,
                  "openbox to take the display")
@@ -264,6 +269,17 @@ class Desktop:
     def key(self, window, keys):
         subprocess.run(["xdotool", "windowactivate", "--sync", str(window.id), "key", keys],
                        env=self.env, check=True, timeout=20)
+
+    def hold(self, window, key, until, seconds):
+        """Holds the key down until `until()` holds and `seconds` after, as a user resting on it:
+        the server repeats it from 660 ms on (as it does when a loaded machine delays the release)."""
+        subprocess.run(["xdotool", "windowactivate", "--sync", str(window.id), "keydown", key],
+                       env=self.env, check=True, timeout=20)
+        try:
+            wait_for(until, 60, f"the program while {key} is held")
+            time.sleep(seconds)
+        finally:
+            subprocess.run(["xdotool", "keyup", key], env=self.env, check=True, timeout=20)
 
     def close(self, window):
         """What a window manager sends when the user closes the window."""
@@ -387,8 +403,9 @@ class Demo:
     def __init__(self, program, args, env, work):
         self.out = bytearray()
         self.err = bytearray()
+        # In a session of its own, as it may be stopped: see start_openbox.
         self.process = spawn([program, *args], env=env, cwd=work, stdin=subprocess.PIPE,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
         for stream, sink in ((self.process.stdout, self.out), (self.process.stderr, self.err)):
             threading.Thread(target=self.drain, args=(stream, sink), daemon=True).start()
 
@@ -413,6 +430,14 @@ class Demo:
 
     def running(self):
         return self.process.poll() is None
+
+    def check_running(self, what):
+        """Fails with how the demo ended (code, stderr, the end of stdout) if it has."""
+        if self.running():
+            return
+        time.sleep(0.2)  # the readers take the last bytes
+        check(False, f"{what}: exit code {self.process.returncode}, stderr:\n{self.err.decode(errors='replace')}"
+                     f"stdout ends:\n{self.text()[-400:]}")
 
     def wait_end(self, timeout=60):
         try:
@@ -664,8 +689,10 @@ def scenario_key(opts):
     _, _, width, height = desktop.rect(window)
     check((width, height) == (960, 720), f"the window opened at {width}x{height}, not 960x720")
     shots.take("default", at=18)
-    check(demo.running(), "the show ended by itself")
-    desktop.key(window, "space")
+    demo.check_running("the show ended by itself")
+    # The key that ends the show, held on: its repeats are not the new key the exit screen waits for.
+    desktop.hold(window, "space", lambda: "GuBo says" in demo.text() or not demo.running(), 1.5)
+    demo.check_running("the held key's repeats closed the exit screen")
     demo.check_normal_end(temp_dir, desktop, window)
     shots.check(capture)
 
@@ -695,7 +722,7 @@ def scenario_sizes(opts):
         check(not desktop.fullscreen_state(window), "still marked full screen")
         if moments:
             shots.take("windowed-again", at=moments[1])
-        check(demo.running(), f"{toggle} ended the show")
+        demo.check_running(f"{toggle} ended the show")
     desktop.key(window, "Escape")
     demo.check_normal_end(temp_dir, desktop, window)
     shots.check(capture)
@@ -1123,7 +1150,7 @@ def scenario_lost(opts):
         demo, window, _ = start_show(desktop, opts.demo, work, temp_dir=temp_dir,
                                      env=dict(desktop.env, DISPLAY=proxy.name))
         time.sleep(3)
-        check(demo.running(), f"{label}: the show ended by itself")
+        demo.check_running(f"{label}: the show ended by itself")
         take_away(desktop, proxy)
         code = demo.wait_end(30)
         err = demo.err.decode(errors="replace")

@@ -7,6 +7,7 @@
 
 #include "backend/program_name.h"
 #include "backend/pulse_session.h"
+#include "backend/thread_priority.h"
 #include "platform/interrupt.h"
 #include "platform/module_player.h"
 
@@ -27,6 +28,7 @@ struct PulseAudioOutput::Connection : PulseSession {
     bool started = false;
     // The server went away: the program's thread mixes from here on.
     bool lost = false;
+    bool prioritised = false;  // the loop's thread, which mixes, asked for the processor first
 
     ~Connection() { Close(); }  // the write callback reads the members above
 
@@ -34,6 +36,10 @@ struct PulseAudioOutput::Connection : PulseSession {
     static void Write(pa_stream* s, std::size_t bytes, void* user) {
         auto* self = static_cast<Connection*>(user);
         if (!self->started || self->lost || bytes == 0) return;
+        if (!self->prioritised && pa_threaded_mainloop_in_thread(self->loop)) {
+            AskForPriority(Urgency::Sound);
+            self->prioritised = true;
+        }
         void* data = nullptr;
         if (pa_stream_begin_write(s, &data, &bytes) < 0 || !data) return;
         const std::size_t frames = bytes / 4;

@@ -4,11 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 namespace backend {
 
@@ -23,12 +20,16 @@ bool AlsaHasPlayback() {
     return false;
 }
 
-// Whether a PipeWire server can be reached where libpipewire looks for one.
+// Whether a PipeWire server may answer: one named, or the socket of the usual one.
 bool PipeWireReachable() {
-    if (const char* remote = std::getenv("PIPEWIRE_REMOTE"); remote && *remote) return true;
-    const char* dir = std::getenv("PIPEWIRE_RUNTIME_DIR");
-    if (!dir || !*dir) dir = std::getenv("XDG_RUNTIME_DIR");
-    return dir && *dir && access((std::string(dir) + "/pipewire-0").c_str(), F_OK) == 0;
+    const char* remote = std::getenv("PIPEWIRE_REMOTE");
+    if (remote && *remote) return true;
+    for (const char* variable : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
+        const char* dir = std::getenv(variable);
+        std::error_code ec;
+        if (dir && *dir) return std::filesystem::is_socket(std::string(dir) + "/pipewire-0", ec);
+    }
+    return false;
 }
 
 // Unless a driver is named, SDL tries its drivers in turn, and some of them complain on standard

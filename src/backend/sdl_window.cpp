@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "backend/program_name.h"
+#include "backend/thread_priority.h"
 #include "backend/x11_display.h"
 #include "platform/clock.h"
 #include "platform/halt.h"
@@ -259,6 +260,8 @@ bool SdlWindow::CheckDisplay() {
 
 void SdlWindow::SetMode(platform::VideoMode mode) {
     mode_ = mode;
+    // The show's frames come on this thread: from its start they ask for the processor first.
+    if (mode != platform::VideoMode::Text && !showBegun_) AskForPriority(Urgency::Picture);
     if (mode != platform::VideoMode::Text) showBegun_ = true;
     if (!Usable()) return;
     PumpEvents();
@@ -321,7 +324,7 @@ void SdlWindow::PumpEvents() {
                 // Alt+Enter as under DOS, F11 as desktop programs have it: neither is a key for the show.
                 if ((enter && (e.key.keysym.mod & KMOD_ALT)) || key == SDLK_F11) {
                     if (!e.key.repeat) ToggleFullscreen();
-                } else if (!IsModifier(key) && pendingKey_ < 0) {
+                } else if (!IsModifier(key) && pendingKey_ < 0 && !(e.key.repeat && onlyNewKeys_)) {
                     pendingKey_ = key < 128 ? static_cast<int>(key) : 0;
                 }
                 break;
@@ -365,6 +368,8 @@ int SdlWindow::KeepLastScreen(int code) {
     try {
         if (Usable()) PumpEvents();
         pendingKey_ = -1;
+        // The key that ended the show may still be held: its repeats are no new key.
+        onlyNewKeys_ = true;
         if (CanGiveKeys()) HintKey(KeyHint::Close);
         while (CanGiveKeys() && !PollKeyWaiting() && !platform::InterruptRequested()) WaitEvents(100);
     } catch (const platform::ProgramHalt& halt) {

@@ -112,6 +112,7 @@ private:
     bool fullscreen_ = false;
     KeyHint hint_ = KeyHint::None;
     int pendingKey_ = -1;
+    bool onlyNewKeys_ = false;  // a held key's repeats are not taken
     bool closed_ = false;
     bool lost_ = false;
     bool seen_ = false;
