@@ -4,6 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "backend/x86/sharp_bilinear_x86.h"
+#include "parts/vector_paths.h"
+
 namespace backend {
 namespace {
 // (256 - weight) parts of a and weight parts of b, per 8-bit channel (alpha stays FFh).
@@ -55,14 +58,50 @@ void RepeatBy(const std::uint32_t* in, int count, std::uint32_t* out) {
     RepeatEach(in + x, count - x, K, out + K * x);
 }
 
-// Each source pixel k times over, with the common factors spelt out for the compiler.
+// Each source pixel k times over, with the factors of windows up to 2560 wide (eight times 320)
+// spelt out for the compiler.
 void Repeat(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
     switch (k) {
         case 1: std::memcpy(out, in, static_cast<std::size_t>(count) * 4); return;
         case 2: RepeatBy<2>(in, count, out); return;
         case 3: RepeatBy<3>(in, count, out); return;
         case 4: RepeatBy<4>(in, count, out); return;
+        case 5: RepeatBy<5>(in, count, out); return;
+        case 6: RepeatBy<6>(in, count, out); return;
+        case 7: RepeatBy<7>(in, count, out); return;
+        case 8: RepeatBy<8>(in, count, out); return;
         default: RepeatEach(in, count, k, out);
+    }
+}
+
+// Columns whose pixels are two source pixels mixed, one by one.
+void MixColumns(const std::uint32_t* in, const std::vector<SharpBilinearStep>& columns,
+                const std::vector<std::uint16_t>& which, std::uint32_t* line) {
+    for (const std::uint16_t x : which) {
+        const SharpBilinearStep& step = columns[x];
+        line[x] = Blend(in[step.first], in[step.second], step.weight);
+    }
+}
+
+// The blocks of eight columns the vector paths widen by, the last one filled up with the last
+// column, and the columns of those that cannot be widened so.
+void PlanBlocks(const std::vector<SharpBilinearStep>& columns, std::vector<WideningBlock>& blocks,
+                std::vector<std::uint16_t>& loose) {
+    blocks.clear();
+    loose.clear();
+    const int width = static_cast<int>(columns.size());
+    for (int x0 = 0; x0 < width; x0 += 8) {
+        WideningBlock block{columns[x0].first, {}, {}};
+        const int reach = columns[std::min(x0 + 7, width - 1)].second - block.first;
+        for (int j = 0; j < 8; ++j) {
+            const SharpBilinearStep& step = columns[std::min(x0 + j, width - 1)];
+            if (reach < 8)
+                block.pick[j] = static_cast<std::uint8_t>((step.first - block.first) | (step.second - block.first) << 4);
+            block.weight[j] = step.weight;
+        }
+        if (reach >= 8)
+            for (int x = x0; x < std::min(x0 + 8, width); ++x) loose.push_back(static_cast<std::uint16_t>(x));
+        blocks.push_back(block);
     }
 }
 
@@ -126,10 +165,14 @@ void SharpBilinearScaler::Prepare(int sourceW, int sourceH, int width, int heigh
     columns_ = SharpBilinearSteps(sourceW, width);
     rows_ = SharpBilinearSteps(sourceH, height);
     wholeX_ = width % sourceW == 0 ? width / sourceW : 0;
-    expanded_.assign(static_cast<std::size_t>(sourceW) * 2, 0);
+    expanded_.assign(ExpandedStride() * 2, 0);
     widened_.assign(wholeX_ ? 0 : WidenedStride() * 2, 0);
     runs_.clear();
     mixedColumns_.clear();
+    blocks_.clear();
+    looseColumns_.clear();
+    if constexpr (X86VectorsBuilt)
+        if (!wholeX_) PlanBlocks(columns_, blocks_, looseColumns_);
     if (!wholeX_)
         for (int x = 0; x < width; ++x) {
             const SharpBilinearStep& step = columns_[x];
@@ -146,30 +189,34 @@ void SharpBilinearScaler::Prepare(int sourceW, int sourceH, int width, int heigh
 const std::uint32_t* SharpBilinearScaler::Expanded(const IndexedPicture& source, int row) {
     bool hit;
     const int slot = LineFor(expandedRow_, row, hit);
-    std::uint32_t* line = &expanded_[static_cast<std::size_t>(slot) * source.width];
+    std::uint32_t* line = &expanded_[static_cast<std::size_t>(slot) * ExpandedStride()];
     if (!hit)
         ExpandIndexed(source.pixels + static_cast<std::size_t>(row) * source.width, source.colours, source.width,
                       line);
     return line;
 }
 
-// Runs of target columns that repeat one source pixel are filled four pixels a store (a store may
-// run past its run: the next run or mix, written later, or the line's slack takes it); the
-// columns that mix two source pixels come last.
+// On a vector path, eight columns a block. Else runs of target columns that repeat one source
+// pixel are filled four pixels a store (a store may run past its run: the next run or mix, written
+// later, or the line's slack takes it); the columns that mix two source pixels come last.
 const std::uint32_t* SharpBilinearScaler::Widened(const IndexedPicture& source, int row) {
     bool hit;
     const int slot = LineFor(widenedRow_, row, hit);
     std::uint32_t* line = &widened_[static_cast<std::size_t>(slot) * WidenedStride()];
     if (hit) return line;
     const std::uint32_t* in = Expanded(source, row);
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) {
+            WidenAvx2(in, blocks_.data(), static_cast<int>(blocks_.size()), line);
+            MixColumns(in, columns_, looseColumns_, line);
+            return line;
+        }
+    }
     for (const ColumnRun& run : runs_) {
         const Pixels4 pixel = {in[run.source], in[run.source], in[run.source], in[run.source]};
         for (int x = run.start; x < run.start + run.count; x += 4) Store(line + x, pixel);
     }
-    for (const std::uint16_t x : mixedColumns_) {
-        const SharpBilinearStep& step = columns_[x];
-        line[x] = Blend(in[step.first], in[step.second], step.weight);
-    }
+    MixColumns(in, columns_, mixedColumns_, line);
     return line;
 }
 
