@@ -2,8 +2,8 @@
 // two source columns and then of two such rows, by the steps along each axis, in the colours the
 // source's numbers stand for. The scaler takes shortcuts (whole-number widths repeat pixels, rows
 // are mixed before widening, other widths are widened eight columns at a time on a vector path);
-// none may change a pixel, and none may write outside the picture's rows. Sources 7 wide leave a
-// tail after every group of four.
+// none may change a pixel, and none may write outside the picture's rows. Sources 7 and 13 wide
+// leave a tail after every group of four or eight.
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -38,7 +38,8 @@ const Case Cases[] = {{320, 200, 960, 720},   {320, 200, 1280, 960},  {320, 200,
                       {320, 200, 1440, 1080}, {320, 200, 1920, 1080}, {320, 200, 1441, 1081}, {320, 200, 1001, 601},
                       {320, 200, 701, 899},   {320, 200, 371, 233},   {320, 200, 323, 201},  {720, 400, 960, 720},
                       {720, 400, 1920, 1440}, {720, 400, 1439, 1079}, {7, 5, 21, 16},        {7, 5, 14, 5},
-                      {7, 5, 30, 23},         {7, 5, 7, 5},           {7, 5, 9, 6}};
+                      {7, 5, 30, 23},         {7, 5, 7, 5},           {7, 5, 9, 6},          {13, 7, 78, 50},
+                      {13, 7, 104, 60}};
 
 std::string Name(const Case& c) {
     return std::to_string(c.sourceW) + "x" + std::to_string(c.sourceH) + " to " + std::to_string(c.width) + "x" +

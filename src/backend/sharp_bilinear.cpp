@@ -4,11 +4,20 @@
 #include <cstring>
 #include <utility>
 
+#include "backend/scaler_rows.h"
 #include "backend/x86/sharp_bilinear_x86.h"
 #include "parts/vector_paths.h"
 
 namespace backend {
 namespace {
+// Two rows mixed, on the vector path where there is one.
+void MixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out, int width) {
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) return BlendRowAvx2(a, b, weight, out, width);
+    }
+    BlendRow(a, b, weight, out, width);
+}
+
 // (256 - weight) parts of a and weight parts of b, per 8-bit channel (alpha stays FFh).
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     const std::uint32_t rb = (((a & 0xFF00FFu) * (256 - weight) + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
@@ -16,62 +25,16 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     return 0xFF000000u | rb | g;
 }
 
-// The same for whole rows, byte by byte in 16 bits, which the compiler turns into vector code.
-void BlendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out, int width) {
-    const auto* x = reinterpret_cast<const std::uint8_t*>(a);
-    const auto* y = reinterpret_cast<const std::uint8_t*>(b);
-    auto* z = reinterpret_cast<std::uint8_t*>(out);
-    const auto keep = static_cast<std::uint16_t>(256 - weight), take = static_cast<std::uint16_t>(weight);
-    for (int i = 0; i < width * 4; ++i)
-        z[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(x[i] * keep + y[i] * take) >> 8);
-}
-
-using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
-
-// Output vector j of four source pixels each repeated K times: lane l holds pixel (4j + l) / K.
-template <int K, int J>
-Pixels4 Spread(Pixels4 v) {
-    return __builtin_shufflevector(v, v, (4 * J) / K, (4 * J + 1) / K, (4 * J + 2) / K, (4 * J + 3) / K);
-}
+using Pixels4 = rows::Pixels<4>;
 
 void Store(std::uint32_t* out, Pixels4 v) { std::memcpy(out, &v, sizeof v); }
 
-// Four source pixels as 4K output pixels: K shuffles and K stores, instead of a store per pixel.
-template <int K, int... J>
-void StoreSpread(Pixels4 v, std::uint32_t* out, std::integer_sequence<int, J...>) {
-    (Store(out + 4 * J, Spread<K, J>(v)), ...);
-}
-
-void RepeatEach(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
-    for (int x = 0; x < count; ++x)
-        for (int j = 0; j < k; ++j) out[x * k + j] = in[x];
-}
-
-template <int K>
-void RepeatBy(const std::uint32_t* in, int count, std::uint32_t* out) {
-    int x = 0;
-    for (; x + 4 <= count; x += 4) {
-        Pixels4 v;
-        std::memcpy(&v, in + x, sizeof v);
-        StoreSpread<K>(v, out + K * x, std::make_integer_sequence<int, K>{});
-    }
-    RepeatEach(in + x, count - x, K, out + K * x);
-}
-
-// Each source pixel k times over, with the factors of windows up to 2560 wide (eight times 320)
-// spelt out for the compiler.
+// Each source pixel k times over, on the vector path where there is one.
 void Repeat(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
-    switch (k) {
-        case 1: std::memcpy(out, in, static_cast<std::size_t>(count) * 4); return;
-        case 2: RepeatBy<2>(in, count, out); return;
-        case 3: RepeatBy<3>(in, count, out); return;
-        case 4: RepeatBy<4>(in, count, out); return;
-        case 5: RepeatBy<5>(in, count, out); return;
-        case 6: RepeatBy<6>(in, count, out); return;
-        case 7: RepeatBy<7>(in, count, out); return;
-        case 8: RepeatBy<8>(in, count, out); return;
-        default: RepeatEach(in, count, k, out);
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) return RepeatAvx2(in, count, k, out);
     }
+    RepeatPixels<4>(in, count, k, out);
 }
 
 // Columns whose pixels are two source pixels mixed, one by one.
@@ -250,14 +213,14 @@ void SharpBilinearScaler::Scale(const IndexedPicture& source, int width, int hei
             // written once.
             const std::uint32_t* line = Expanded(source, step.first);
             if (step.weight) {
-                BlendRow(line, Expanded(source, step.second), step.weight, mixed_.data(), source.width);
+                MixRows(line, Expanded(source, step.second), step.weight, mixed_.data(), source.width);
                 line = mixed_.data();
             }
             Repeat(line, source.width, wholeX_, out);
         } else {
             const std::uint32_t* line = Widened(source, step.first);
             if (step.weight)
-                BlendRow(line, Widened(source, step.second), step.weight, out, width);
+                MixRows(line, Widened(source, step.second), step.weight, out, width);
             else
                 std::memcpy(out, line, static_cast<std::size_t>(width) * 4);
         }

@@ -1,14 +1,26 @@
-// The scaler's widening to target widths that are no whole multiple of the source's, compiled for
-// processors with AVX2: eight target columns picked out of eight source pixels in one register,
-// each mixed with its neighbour as the portable loop mixes them.
+// The scaler's vector path, compiled for processors with AVX2: rows mixed and pixels repeated 32
+// bytes a register, and
+// the widening to target widths that are no whole multiple of the source's, eight target columns
+// picked out of eight source pixels in one register, each mixed with its neighbour as the portable
+// loop mixes them.
 #include "parts/vector_paths.h"
 
 #if DEMO_X86_VECTORS
 #include <immintrin.h>
 
+#include "backend/scaler_rows.h"
 #include "backend/x86/sharp_bilinear_x86.h"
 
 namespace backend {
+DEMO_AVX2 void BlendRowAvx2(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out,
+                            int width) {
+    BlendRow(a, b, weight, out, width);
+}
+
+DEMO_AVX2 void RepeatAvx2(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
+    RepeatPixels<8>(in, count, k, out);
+}
+
 DEMO_AVX2 void WidenAvx2(const std::uint32_t* in, const WideningBlock* blocks, int count, std::uint32_t* out) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i whole = _mm256_set1_epi16(256);

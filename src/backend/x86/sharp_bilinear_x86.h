@@ -9,5 +9,9 @@
 namespace backend {
 // A line in its colours (readable seven pixels past its end) widened by count blocks of eight
 // columns into out (writable up to the end of the last block).
+// BlendRow and RepeatPixels (backend/scaler_rows.h) in AVX2's registers.
+DEMO_AVX2 void BlendRowAvx2(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out,
+                            int width);
+DEMO_AVX2 void RepeatAvx2(const std::uint32_t* in, int count, int k, std::uint32_t* out);
 DEMO_AVX2 void WidenAvx2(const std::uint32_t* in, const WideningBlock* blocks, int count, std::uint32_t* out);
 }  // namespace backend
