@@ -59,7 +59,8 @@ void PlanBlocks(const std::vector<SharpBilinearStep>& columns, std::vector<Widen
         for (int j = 0; j < 8; ++j) {
             const SharpBilinearStep& step = columns[std::min(x0 + j, width - 1)];
             if (reach < 8)
-                block.pick[j] = static_cast<std::uint8_t>((step.first - block.first) | (step.second - block.first) << 4);
+                block.pick[j] =
+                    static_cast<std::uint8_t>((step.first - block.first) | (step.second - block.first) << 4);
             block.weight[j] = step.weight;
         }
         if (reach >= 8)
@@ -141,7 +142,8 @@ void SharpBilinearScaler::Prepare(int sourceW, int sourceH, int width, int heigh
             const SharpBilinearStep& step = columns_[x];
             if (step.weight)
                 mixedColumns_.push_back(static_cast<std::uint16_t>(x));
-            else if (!runs_.empty() && runs_.back().source == step.first && runs_.back().start + runs_.back().count == x)
+            else if (!runs_.empty() && runs_.back().source == step.first &&
+                     runs_.back().start + runs_.back().count == x)
                 ++runs_.back().count;
             else
                 runs_.push_back({step.first, static_cast<std::uint16_t>(x), 1});
@@ -154,8 +156,7 @@ const std::uint32_t* SharpBilinearScaler::Expanded(const IndexedPicture& source,
     const int slot = LineFor(expandedRow_, row, hit);
     std::uint32_t* line = &expanded_[static_cast<std::size_t>(slot) * ExpandedStride()];
     if (!hit)
-        ExpandIndexed(source.pixels + static_cast<std::size_t>(row) * source.width, source.colours, source.width,
-                      line);
+        ExpandIndexed(source.pixels + static_cast<std::size_t>(row) * source.width, source.colours, source.width, line);
     return line;
 }
 
@@ -184,7 +185,8 @@ const std::uint32_t* SharpBilinearScaler::Widened(const IndexedPicture& source, 
 }
 
 const std::vector<std::pair<int, int>>& SharpBilinearScaler::ChangedBands(int sourceW, int sourceH, int width,
-                                                                          int height, const std::vector<char>& changed) {
+                                                                          int height,
+                                                                          const std::vector<char>& changed) {
     Prepare(sourceW, sourceH, width, height);
     std::vector<std::pair<int, int>>& bands = bands_;
     bands.clear();

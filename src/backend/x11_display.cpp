@@ -70,7 +70,7 @@ void WatchBrokenPipe() {
     if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;  // writes only fail
     gPipeWatched = true;
     gPreviousPipe = previous;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = OnBrokenPipe;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     action.sa_mask = previous.sa_mask;
@@ -139,8 +139,8 @@ std::vector<unsigned long> Property(::Display* display, Window window, Atom name
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, name, 0, 1024, False, type, &actualType, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, type, &actualType, &format, &count, &after, &data) ==
+            Success &&
         actualType == type && format == 32) {
         const auto* longs = reinterpret_cast<const unsigned long*>(data);  // format 32 comes as longs
         values.assign(longs, longs + count);
