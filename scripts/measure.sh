@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # measure.sh [BUILD_DIR] [bench] [capture] [window]: the speed table, re-measured on this machine.
 #   bench    every effect's whole frame and each per-pixel pass, the triangle fills' rates on large
-#            and small triangles (Mpix/s), and the window's scaling at three sizes, in microseconds
+#            and small triangles (Mpix/s), and the window's scaling at four sizes, in microseconds
 #            and in page copies (BM_CopyPage in the same run), medians of seven repetitions and
 #            the best of them
 #   capture  whole-show captures at 70 fps and at --scale 3: wall time, real-time factor against
 #            the 238 s song, peak memory (maximum resident set)
-#   window   the demo in its window under Xvfb: CPU share of the demo and of the X server over 20 s
-#            of the show (median of three starts), and the start-up time to the first line of
-#            text (median of five starts)
+#   window   the demo under Xvfb: CPU share of the demo and of the X server over 20 s of the show
+#            (median of three starts) in its 960x720 window and full screen on 1920x1440 and
+#            1920x1080 screens, and the start-up time to the first line of text (median of five)
 #   web      the web page (built by scripts/web.sh or scripts/build-web.sh into build-web, or
 #            WEB_DIR) in headless Chromium: the wasm's size raw and gzipped, the first text after
 #            navigation on localhost (median of 9 fresh loads), each effect's mean frame time
@@ -94,9 +94,9 @@ def cpu_seconds(pid):
     fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / tick  # utime + stime
 
-def start_x():
+def start_x(screen="1280x1024"):
     r, w = os.pipe()
-    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen + "x24", "-nolisten", "tcp"],
                          pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(w)
     number = b""
@@ -108,8 +108,8 @@ def start_x():
     os.close(r)
     return x, ":" + number.decode().strip()
 
-def start_demo(env):
-    p = subprocess.Popen([demo], env=env, cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+def start_demo(env, args=()):
+    p = subprocess.Popen([demo, *args], env=env, cwd=work, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL)
     return p
 
@@ -139,8 +139,8 @@ try:
     startups.sort()
     # CPU while the show plays: sound device 1, then 20 s sampled after 5 s of the show; three
     # starts, since the share moves by a few tenths from one to the next on a shared machine.
-    def show_cpu():
-        p = start_demo(env)
+    def show_cpu(x, env, args=()):
+        p = start_demo(env, args)
         out = bytearray()
         threading.Thread(target=lambda: [out.extend(c) for c in iter(lambda: p.stdout.read1(4096), b"")],
                          daemon=True).start()
@@ -159,11 +159,22 @@ try:
             sys.exit("the demo ended during the sampling")
         stop(p)
         return 100 * (d1 - d0) / (t1 - t0), 100 * (x1 - x0) / (t1 - t0)
-    shares = sorted(show_cpu() for _ in range(3))
-    demo_shares = ", ".join(f"{d:.1f}" for d, _ in shares)
-    print("the demo in its window under Xvfb (goal <= 5 % of a core, start-up <= 100 ms)")
-    print(f"  demo CPU {shares[1][0]:5.1f} % of a core, X server {shares[1][1]:5.1f} % "
-          f"(median of 3 starts; the demo {demo_shares})")
+    def row(label, x, env, args=()):
+        shares = sorted(show_cpu(x, env, args) for _ in range(3))
+        demo_shares = ", ".join(f"{d:.1f}" for d, _ in shares)
+        print(f"  {label:<24} demo CPU {shares[1][0]:5.1f} % of a core, X server {shares[1][1]:5.1f} %, "
+              f"both {sum(shares[1]):5.1f} % (median of 3 starts; the demo {demo_shares})")
+    print("the demo under Xvfb (goal: window <= 5 % of a core, full screen with the X server <= 14 %, "
+          "start-up <= 100 ms)")
+    row("960x720 window", x, env)
+    # Full screen with no window manager, as the whole screen: the picture scaled to 1920x1440
+    # (six times across) and to 1440x1080 between black bars (four and a half times).
+    for screen in ("1920x1440", "1920x1080"):
+        full_x, full_display = start_x(screen)
+        try:
+            row(f"full screen {screen}", full_x, dict(env, DISPLAY=full_display), ["--fullscreen"])
+        finally:
+            stop(full_x)
     print(f"  start-up to the first text {1000 * startups[2]:6.1f} ms (median of 5; "
           f"{1000 * startups[0]:.1f} to {1000 * startups[-1]:.1f})")
 finally:

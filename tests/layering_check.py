@@ -6,7 +6,8 @@
 - the graph of folders that include each other has no cycle;
 - emscripten's headers appear only in src/web, the web page's platform;
 - vector intrinsics headers, target attributes and processor checks appear only in the fenced
-  files: a directory named for its instruction set (x86/, arm/, wasm/) holds that set's code, and
+  files: a directory named for its instruction set (x86/, arm/, wasm/), in any folder (the
+  effects' parts/x86/, the window scaler's backend/x86/), holds that set's code, and
   parts/vector_paths.h, the one header that says which is built, marks the functions for it.
 
 Usage: layering_check.py SRC_DIR prints every breach and exits 1 when there is one;
@@ -115,6 +116,7 @@ def self_test():
                            "__attribute__((target_clones(\"avx2\", \"default\"))) void H();\n",
         "parts/i.cpp": "__attribute__((target(\"avx2\"))) void I();\nbool J() { return __builtin_cpu_supports(\"avx2\"); }\n",
         "backend/k.cpp": "#include <emmintrin.h>\n",
+        "backend/x86/n.cpp": "#include <immintrin.h>\n#include <wasm_simd128.h>\n",
         "backend/l.cpp": "#include <emscripten.h>\n",
         "web/m.cpp": "#include <emscripten.h>\n#include <emscripten/html5.h>\n",
         "parts/vector_paths.h": "#define DEMO_AVX2 __attribute__((target(\"avx2\")))\n",
@@ -130,6 +132,7 @@ def self_test():
                 "parts/i.cpp:2: code for one processor outside the fenced files: "
                 "bool J() { return __builtin_cpu_supports(\"avx2\"); }",
                 "backend/k.cpp:1: an intrinsics header outside its fenced files: <emmintrin.h>",
+                "backend/x86/n.cpp:2: an intrinsics header outside its fenced files: <wasm_simd128.h>",
                 "backend/l.cpp:1: emscripten's header outside src/web: <emscripten.h>"]
     with tempfile.TemporaryDirectory() as src:
         for name, text in tree.items():

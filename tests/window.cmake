@@ -1,4 +1,5 @@
-# The window on a private X server (Xvfb with openbox), driven by window_e2e.py: the show as the
+# The window on a private X server (Xvfb with openbox), driven by window_e2e.py (and, with no
+# window manager, full screen by window_fullscreen.py): the show as the
 # window shows it against demo-capture's frames, keys, close, full screen, no display, a display
 # that goes away, window managers that never show the window; the text
 # screen in the window against a drawing made from the console fonts, started as a desktop entry
@@ -50,3 +51,8 @@ set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e
                      window.e2e.closequit window.e2e.background window.e2e.teletype
                      window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# Full screen on a server with no window manager: the window covers the screen itself.
+add_test(NAME window.fullscreen.nomanager
+         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/window_fullscreen.py --demo $<TARGET_FILE:demo>
+                 --capture $<TARGET_FILE:demo-capture> --work ${WINDOW_WORK}/fullscreen-nomanager)
+set_tests_properties(window.fullscreen.nomanager PROPERTIES TIMEOUT 400 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")

@@ -172,7 +172,7 @@ bool SdlWindow::OpenWindow(std::string& error) {
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     seen_ = driver != "dummy" && driver != "offscreen";
     openedNs_ = platform::MonotonicNs();
-    if (fullscreen_) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (fullscreen_) SetFullscreen(window_, true);
     SDL_RaiseWindow(window_);
     pointerMovedNs_ = openedNs_;
     ShowPointer(!fullscreen_);
@@ -278,7 +278,7 @@ void SdlWindow::SetMode(platform::VideoMode mode) {
 void SdlWindow::ToggleFullscreen() {
     fullscreen_ = !fullscreen_;
     if (!Usable()) return;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SetFullscreen(window_, fullscreen_);
     if (fullscreen_) ShowPointer(false);
 }
 

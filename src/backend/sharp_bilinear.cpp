@@ -4,8 +4,20 @@
 #include <cstring>
 #include <utility>
 
+#include "backend/scaler_rows.h"
+#include "backend/x86/sharp_bilinear_x86.h"
+#include "parts/vector_paths.h"
+
 namespace backend {
 namespace {
+// Two rows mixed, on the vector path where there is one.
+void MixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out, int width) {
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) return BlendRowAvx2(a, b, weight, out, width);
+    }
+    BlendRow(a, b, weight, out, width);
+}
+
 // (256 - weight) parts of a and weight parts of b, per 8-bit channel (alpha stays FFh).
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     const std::uint32_t rb = (((a & 0xFF00FFu) * (256 - weight) + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
@@ -13,56 +25,47 @@ std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     return 0xFF000000u | rb | g;
 }
 
-// The same for whole rows, byte by byte in 16 bits, which the compiler turns into vector code.
-void BlendRow(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight, std::uint32_t* out, int width) {
-    const auto* x = reinterpret_cast<const std::uint8_t*>(a);
-    const auto* y = reinterpret_cast<const std::uint8_t*>(b);
-    auto* z = reinterpret_cast<std::uint8_t*>(out);
-    const auto keep = static_cast<std::uint16_t>(256 - weight), take = static_cast<std::uint16_t>(weight);
-    for (int i = 0; i < width * 4; ++i)
-        z[i] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(x[i] * keep + y[i] * take) >> 8);
-}
-
-using Pixels4 = std::uint32_t __attribute__((vector_size(16)));
-
-// Output vector j of four source pixels each repeated K times: lane l holds pixel (4j + l) / K.
-template <int K, int J>
-Pixels4 Spread(Pixels4 v) {
-    return __builtin_shufflevector(v, v, (4 * J) / K, (4 * J + 1) / K, (4 * J + 2) / K, (4 * J + 3) / K);
-}
+using Pixels4 = rows::Pixels<4>;
 
 void Store(std::uint32_t* out, Pixels4 v) { std::memcpy(out, &v, sizeof v); }
 
-// Four source pixels as 4K output pixels: K shuffles and K stores, instead of a store per pixel.
-template <int K, int... J>
-void StoreSpread(Pixels4 v, std::uint32_t* out, std::integer_sequence<int, J...>) {
-    (Store(out + 4 * J, Spread<K, J>(v)), ...);
-}
-
-void RepeatEach(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
-    for (int x = 0; x < count; ++x)
-        for (int j = 0; j < k; ++j) out[x * k + j] = in[x];
-}
-
-template <int K>
-void RepeatBy(const std::uint32_t* in, int count, std::uint32_t* out) {
-    int x = 0;
-    for (; x + 4 <= count; x += 4) {
-        Pixels4 v;
-        std::memcpy(&v, in + x, sizeof v);
-        StoreSpread<K>(v, out + K * x, std::make_integer_sequence<int, K>{});
-    }
-    RepeatEach(in + x, count - x, K, out + K * x);
-}
-
-// Each source pixel k times over, with the common factors spelt out for the compiler.
+// Each source pixel k times over, on the vector path where there is one.
 void Repeat(const std::uint32_t* in, int count, int k, std::uint32_t* out) {
-    switch (k) {
-        case 1: std::memcpy(out, in, static_cast<std::size_t>(count) * 4); return;
-        case 2: RepeatBy<2>(in, count, out); return;
-        case 3: RepeatBy<3>(in, count, out); return;
-        case 4: RepeatBy<4>(in, count, out); return;
-        default: RepeatEach(in, count, k, out);
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) return RepeatAvx2(in, count, k, out);
+    }
+    RepeatPixels<4>(in, count, k, out);
+}
+
+// Columns whose pixels are two source pixels mixed, one by one.
+void MixColumns(const std::uint32_t* in, const std::vector<SharpBilinearStep>& columns,
+                const std::vector<std::uint16_t>& which, std::uint32_t* line) {
+    for (const std::uint16_t x : which) {
+        const SharpBilinearStep& step = columns[x];
+        line[x] = Blend(in[step.first], in[step.second], step.weight);
+    }
+}
+
+// The blocks of eight columns the vector paths widen by, the last one filled up with the last
+// column, and the columns of those that cannot be widened so.
+void PlanBlocks(const std::vector<SharpBilinearStep>& columns, std::vector<WideningBlock>& blocks,
+                std::vector<std::uint16_t>& loose) {
+    blocks.clear();
+    loose.clear();
+    const int width = static_cast<int>(columns.size());
+    for (int x0 = 0; x0 < width; x0 += 8) {
+        WideningBlock block{columns[x0].first, {}, {}};
+        const int reach = columns[std::min(x0 + 7, width - 1)].second - block.first;
+        for (int j = 0; j < 8; ++j) {
+            const SharpBilinearStep& step = columns[std::min(x0 + j, width - 1)];
+            if (reach < 8)
+                block.pick[j] =
+                    static_cast<std::uint8_t>((step.first - block.first) | (step.second - block.first) << 4);
+            block.weight[j] = step.weight;
+        }
+        if (reach >= 8)
+            for (int x = x0; x < std::min(x0 + 8, width); ++x) loose.push_back(static_cast<std::uint16_t>(x));
+        blocks.push_back(block);
     }
 }
 
@@ -126,16 +129,21 @@ void SharpBilinearScaler::Prepare(int sourceW, int sourceH, int width, int heigh
     columns_ = SharpBilinearSteps(sourceW, width);
     rows_ = SharpBilinearSteps(sourceH, height);
     wholeX_ = width % sourceW == 0 ? width / sourceW : 0;
-    expanded_.assign(static_cast<std::size_t>(sourceW) * 2, 0);
+    expanded_.assign(ExpandedStride() * 2, 0);
     widened_.assign(wholeX_ ? 0 : WidenedStride() * 2, 0);
     runs_.clear();
     mixedColumns_.clear();
+    blocks_.clear();
+    looseColumns_.clear();
+    if constexpr (X86VectorsBuilt)
+        if (!wholeX_) PlanBlocks(columns_, blocks_, looseColumns_);
     if (!wholeX_)
         for (int x = 0; x < width; ++x) {
             const SharpBilinearStep& step = columns_[x];
             if (step.weight)
                 mixedColumns_.push_back(static_cast<std::uint16_t>(x));
-            else if (!runs_.empty() && runs_.back().source == step.first && runs_.back().start + runs_.back().count == x)
+            else if (!runs_.empty() && runs_.back().source == step.first &&
+                     runs_.back().start + runs_.back().count == x)
                 ++runs_.back().count;
             else
                 runs_.push_back({step.first, static_cast<std::uint16_t>(x), 1});
@@ -146,35 +154,39 @@ void SharpBilinearScaler::Prepare(int sourceW, int sourceH, int width, int heigh
 const std::uint32_t* SharpBilinearScaler::Expanded(const IndexedPicture& source, int row) {
     bool hit;
     const int slot = LineFor(expandedRow_, row, hit);
-    std::uint32_t* line = &expanded_[static_cast<std::size_t>(slot) * source.width];
+    std::uint32_t* line = &expanded_[static_cast<std::size_t>(slot) * ExpandedStride()];
     if (!hit)
-        ExpandIndexed(source.pixels + static_cast<std::size_t>(row) * source.width, source.colours, source.width,
-                      line);
+        ExpandIndexed(source.pixels + static_cast<std::size_t>(row) * source.width, source.colours, source.width, line);
     return line;
 }
 
-// Runs of target columns that repeat one source pixel are filled four pixels a store (a store may
-// run past its run: the next run or mix, written later, or the line's slack takes it); the
-// columns that mix two source pixels come last.
+// On a vector path, eight columns a block. Else runs of target columns that repeat one source
+// pixel are filled four pixels a store (a store may run past its run: the next run or mix, written
+// later, or the line's slack takes it); the columns that mix two source pixels come last.
 const std::uint32_t* SharpBilinearScaler::Widened(const IndexedPicture& source, int row) {
     bool hit;
     const int slot = LineFor(widenedRow_, row, hit);
     std::uint32_t* line = &widened_[static_cast<std::size_t>(slot) * WidenedStride()];
     if (hit) return line;
     const std::uint32_t* in = Expanded(source, row);
+    if constexpr (X86VectorsBuilt) {
+        if (UseAvx2()) {
+            WidenAvx2(in, blocks_.data(), static_cast<int>(blocks_.size()), line);
+            MixColumns(in, columns_, looseColumns_, line);
+            return line;
+        }
+    }
     for (const ColumnRun& run : runs_) {
         const Pixels4 pixel = {in[run.source], in[run.source], in[run.source], in[run.source]};
         for (int x = run.start; x < run.start + run.count; x += 4) Store(line + x, pixel);
     }
-    for (const std::uint16_t x : mixedColumns_) {
-        const SharpBilinearStep& step = columns_[x];
-        line[x] = Blend(in[step.first], in[step.second], step.weight);
-    }
+    MixColumns(in, columns_, mixedColumns_, line);
     return line;
 }
 
 const std::vector<std::pair<int, int>>& SharpBilinearScaler::ChangedBands(int sourceW, int sourceH, int width,
-                                                                          int height, const std::vector<char>& changed) {
+                                                                          int height,
+                                                                          const std::vector<char>& changed) {
     Prepare(sourceW, sourceH, width, height);
     std::vector<std::pair<int, int>>& bands = bands_;
     bands.clear();
@@ -203,14 +215,14 @@ void SharpBilinearScaler::Scale(const IndexedPicture& source, int width, int hei
             // written once.
             const std::uint32_t* line = Expanded(source, step.first);
             if (step.weight) {
-                BlendRow(line, Expanded(source, step.second), step.weight, mixed_.data(), source.width);
+                MixRows(line, Expanded(source, step.second), step.weight, mixed_.data(), source.width);
                 line = mixed_.data();
             }
             Repeat(line, source.width, wholeX_, out);
         } else {
             const std::uint32_t* line = Widened(source, step.first);
             if (step.weight)
-                BlendRow(line, Widened(source, step.second), step.weight, out, width);
+                MixRows(line, Widened(source, step.second), step.weight, out, width);
             else
                 std::memcpy(out, line, static_cast<std::size_t>(width) * 4);
         }

@@ -25,6 +25,15 @@ struct IndexedPicture {
 // out[x] = colours[indices[x]] for count pixels.
 void ExpandIndexed(const std::uint8_t* indices, const std::uint32_t* colours, int count, std::uint32_t* out);
 
+// Eight target columns in a row that all draw on the eight source pixels from `first` on: column
+// j mixes pixels first + (pick[j] & 15) and first + (pick[j] >> 4) by weight[j]/256 of the second.
+// A vector path widens a line by these, a block to a register.
+struct WideningBlock {
+    std::int32_t first;
+    std::uint8_t pick[8];
+    std::uint16_t weight[8];
+};
+
 class SharpBilinearScaler {
 public:
     // Target rows [top, bottom) of the source scaled to width x height, written to target (pitch
@@ -43,8 +52,10 @@ private:
     // The same at the target's width, for widths that are no whole multiple of the source's.
     const std::uint32_t* Widened(const IndexedPicture& source, int row);
 
-    // A widened line and the three pixels a store may write past its end.
-    std::size_t WidenedStride() const { return static_cast<std::size_t>(width_) + 3; }
+    // A line in its colours and the seven pixels a load of eight may read past its end.
+    std::size_t ExpandedStride() const { return static_cast<std::size_t>(sourceW_) + 7; }
+    // A widened line and the seven pixels a store may write past its end.
+    std::size_t WidenedStride() const { return static_cast<std::size_t>(width_) + 7; }
 
     int sourceW_ = 0, sourceH_ = 0, width_ = 0, height_ = 0;
     int wholeX_ = 0;  // the columns are a plain whole multiple of the source's, or 0
@@ -55,6 +66,11 @@ private:
     };
     std::vector<ColumnRun> runs_;
     std::vector<std::uint16_t> mixedColumns_;
+    // The same columns eight at a time, for the vector paths; the columns of a block that reaches
+    // over more than eight source pixels (only in targets less than 7/6 as wide as the source)
+    // are mixed one by one after them.
+    std::vector<WideningBlock> blocks_;
+    std::vector<std::uint16_t> looseColumns_;
     // Two lines each, and which source row each line holds (-1: none).
     std::vector<std::uint32_t> expanded_, widened_;
     int expandedRow_[2] = {-1, -1}, widenedRow_[2] = {-1, -1};

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/interrupt.h"
@@ -20,6 +22,11 @@
 namespace backend {
 namespace {
 std::atomic<bool> gDisplayGone{false};
+// Where the window was before it covered the screen itself.
+struct WindowedPlace {
+    int x, y, width, height;
+    bool saved;
+} gWindowed{};
 std::atomic<int> gConnection{-1};
 struct sigaction gPreviousPipe;
 bool gPipeWatched = false;
@@ -63,7 +70,7 @@ void WatchBrokenPipe() {
     if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;  // writes only fail
     gPipeWatched = true;
     gPreviousPipe = previous;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = OnBrokenPipe;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     action.sa_mask = previous.sa_mask;
@@ -85,7 +92,10 @@ void WatchForDisplayLoss(SDL_Window* window) {
     WatchBrokenPipe();
 }
 
-void ForgetDisplay() { gConnection = -1; }
+void ForgetDisplay() {
+    gConnection = -1;
+    gWindowed.saved = false;
+}
 
 bool DisplayWentAway() { return gDisplayGone; }
 
@@ -109,6 +119,77 @@ void LeavePlacementToManager(::Display* display, Window xwindow) {
     XFree(hints);
 }
 }  // namespace
+
+namespace {
+int gRequestFailed = 0;
+extern "C" int OnRequestError(::Display*, XErrorEvent*) {
+    ++gRequestFailed;
+    return 0;
+}
+
+// The values of a 32-bit property (a window or a list of atoms); empty when there is none or the
+// window does not exist. The window manager's mark may name a window that is gone: the error that
+// asking it brings is taken here, not by SDL's handler, which would end the program.
+std::vector<unsigned long> Property(::Display* display, Window window, Atom name, Atom type) {
+    XSync(display, False);
+    const auto previous = XSetErrorHandler(OnRequestError);
+    gRequestFailed = 0;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, type, &actualType, &format, &count, &after, &data) ==
+            Success &&
+        actualType == type && format == 32) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);  // format 32 comes as longs
+        values.assign(longs, longs + count);
+    }
+    if (data) XFree(data);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (gRequestFailed) values.clear();
+    return values;
+}
+
+// A window manager is running (its check window names itself) and lists the full-screen state
+// among those it supports.
+bool ManagerMakesFullscreen(::Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto manager = Property(display, root, check, XA_WINDOW);
+    if (manager.size() != 1 || Property(display, manager[0], check, XA_WINDOW) != manager) return false;
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    const auto supported = Property(display, root, XInternAtom(display, "_NET_SUPPORTED", False), XA_ATOM);
+    return std::find(supported.begin(), supported.end(), fullscreen) != supported.end();
+}
+}  // namespace
+
+void SetFullscreen(SDL_Window* window, bool on) {
+    SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_SysWMinfo info;
+    if (!X11Info(window, info) || ManagerMakesFullscreen(info.info.x11.display)) return;
+    ::Display* display = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    if (on) {
+        SDL_Rect screen;
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &screen) != 0) return;
+        XWindowAttributes attributes;
+        Window child;
+        int x = 0, y = 0;
+        if (!gWindowed.saved && XGetWindowAttributes(display, xwindow, &attributes) &&
+            XTranslateCoordinates(display, xwindow, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+            gWindowed = {x, y, attributes.width, attributes.height, true};
+        XMoveResizeWindow(display, xwindow, screen.x, screen.y, static_cast<unsigned>(screen.w),
+                          static_cast<unsigned>(screen.h));
+        XRaiseWindow(display, xwindow);
+    } else if (gWindowed.saved) {
+        XMoveResizeWindow(display, xwindow, gWindowed.x, gWindowed.y, static_cast<unsigned>(gWindowed.width),
+                          static_cast<unsigned>(gWindowed.height));
+        gWindowed.saved = false;
+    }
+    XFlush(display);
+}
 
 WindowShown ShowWindowWithin(SDL_Window* window, int timeoutMs) {
     SDL_SysWMinfo info;

@@ -1,6 +1,7 @@
 // The window's share of a frame when no graphics card scales it: one 320x200 screen through its
-// colours, scaled sharp-bilinear into a window-sized surface. 960x720 and 1280x960 are whole multiples across,
-// 1440x1080 (full screen on a 1080p desktop) is not.
+// colours, scaled sharp-bilinear into a window-sized surface. 960x720, 1280x960 and 1920x1440 (full
+// screen on a 1920x1440 desktop) are whole multiples across, 1440x1080 (full screen on a 1080p
+// desktop) is not.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -28,6 +29,6 @@ void BM_WindowScale(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(surface.size()));
 }
-BENCHMARK(BM_WindowScale)->Args({960, 720})->Args({1280, 960})->Args({1440, 1080});
+BENCHMARK(BM_WindowScale)->Args({960, 720})->Args({1280, 960})->Args({1440, 1080})->Args({1920, 1440});
 
 }  // namespace
