@@ -21,6 +21,8 @@ if [ "${1:-}" = --test ]; then
     xvfb xauth xdotool openbox ffmpeg tmux pulseaudio pulseaudio-utils
     # dbus-launch, which libdbus runs to start a session bus for a display that has none
     dbus-x11
+    # which system call a wait for a key ends in
+    strace
     # the package: cpack's dependency list, Debian's checkers, a fresh Debian to install it on
     dpkg-dev lintian desktop-file-utils appstream man-db debootstrap
     # the same show and the extended-precision tests on 64-bit ARM (cross compiler, qemu's user mode),

@@ -50,3 +50,11 @@ set_tests_properties(window.e2e.key window.e2e.sizes window.e2e.close window.e2e
                      window.e2e.closequit window.e2e.background window.e2e.teletype
                      window.pixels.software window.pixels.opengl PROPERTIES TIMEOUT 400
                      ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# Standard input beside the window (the wait for a key ends on either), and nothing left running
+# after a whole run; the server and the demo's driving from window_e2e.py.
+foreach(scenario stdinkey leftover)
+  add_test(NAME window.start.${scenario}
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/window_start_e2e.py ${scenario}
+                   --demo $<TARGET_FILE:demo> --work ${WINDOW_WORK}/start-${scenario})
+  set_tests_properties(window.start.${scenario} PROPERTIES TIMEOUT 400 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endforeach()
