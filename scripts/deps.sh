@@ -23,6 +23,8 @@ if [ "${1:-}" = --test ]; then
     dbus-x11
     # which system call a wait for a key ends in
     strace
+    # scripts/measure.sh: mpv's software output beside the window's, perf for the capture's profile
+    mpv linux-perf
     # the package: cpack's dependency list, Debian's checkers, a fresh Debian to install it on
     dpkg-dev lintian desktop-file-utils appstream man-db debootstrap
     # the same show and the extended-precision tests on 64-bit ARM (cross compiler, qemu's user mode),
