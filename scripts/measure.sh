@@ -7,8 +7,9 @@
 #            the best of them; on one core
 #   capture  whole-show captures at 70 fps, at --scale 1 and 3, on one core, two and all of them:
 #            wall time, processor time, peak memory (maximum resident set), bytes of the pictures;
-#            ffmpeg's own PNG encoder on the same frames, raw, on as many cores; where a capture's
-#            processor time goes (perf, where it works); --mp4 of the whole show
+#            ffmpeg's own PNG encoder on the same frames, raw, on as many cores (zlib level 1, no
+#            filter); where a capture's processor time goes (perf, where it works); --mp4 of the
+#            whole show
 #   window   the demo under Xvfb at 960x720 and full screen at 1920x1440 and 1920x1080: the CPU
 #            share of the program and of the X server over 20 s of the show (median of three
 #            starts), and mpv's software output (--vo=x11) of a lossless video of the show at the
@@ -118,13 +119,15 @@ capture_row() {
   row "demo-capture --scale $scale, $n cores" "$wall" "$cpu" "$kib" "$(bytes_of "$work/capture")"
 }
 
-# ffmpeg's PNG encoder on the capture's frames (--scale 1), decoded to raw RGB once beforehand.
+# ffmpeg's PNG encoder on the capture's frames (--scale 1), decoded to raw RGB once beforehand; at
+# the settings today's RGB frames were written with (zlib level 1, no filter), which give their size.
 ffmpeg_png_row() {
   local n=$1 result threads
-  threads=$(( n == 1 ? 1 : n == 2 ? 2 : ${#allowed[@]} ))
+  threads=$n
+  [ "$n" != all ] || threads=${#allowed[@]}
   rm -rf "$work/ffmpeg" && mkdir "$work/ffmpeg"
   result=$(timed "$(cores "$n")" ffmpeg -v error -f rawvideo -pix_fmt rgb24 -s 320x200 -framerate 70 -i "$work/frames.rgb" \
-    -c:v png -threads "$threads" -f image2 "$work/ffmpeg/%06d.png") || { echo "  ffmpeg PNG on $n cores: $result"; return; }
+    -c:v png -compression_level 1 -pred none -threads "$threads" -f image2 "$work/ffmpeg/%06d.png") || { echo "  ffmpeg PNG on $n cores: $result"; return; }
   read -r wall cpu kib <<<"$result"
   row "ffmpeg -c:v png, $n cores" "$wall" "$cpu" "$kib" "$(bytes_of "$work/ffmpeg")"
 }
