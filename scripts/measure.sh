@@ -140,9 +140,9 @@ capture_profile() {
     return
   fi
   echo "  where the processor time of a capture on all cores goes:"
-  perf report -q -i "$work/perf.data" --sort dso --percent-limit 2 2>/dev/null | sed 's/^ */    /'
-  echo "  by thread:"
-  perf report -q -i "$work/perf.data" --sort comm --percent-limit 2 2>/dev/null | sed 's/^ */    /'
+  perf report -q -i "$work/perf.data" --sort dso --percent-limit 2 2>/dev/null | sed '/^ *$/d; s/^ */    /'
+  echo "  by thread (the main thread has the lowest number):"
+  perf report -q -i "$work/perf.data" --sort pid --percent-limit 2 2>/dev/null | sed '/^ *$/d; s/^ */    /'
   rm -rf "$work/profile" "$work/perf.data"
 }
 
