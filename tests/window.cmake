@@ -56,3 +56,11 @@ add_test(NAME window.fullscreen.nomanager
          COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/window_fullscreen.py --demo $<TARGET_FILE:demo>
                  --capture $<TARGET_FILE:demo-capture> --work ${WINDOW_WORK}/fullscreen-nomanager)
 set_tests_properties(window.fullscreen.nomanager PROPERTIES TIMEOUT 400 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+# Standard input beside the window (the wait for a key ends on either), and nothing left running
+# after a whole run; the server and the demo's driving from window_e2e.py.
+foreach(scenario stdinkey leftover)
+  add_test(NAME window.start.${scenario}
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/window_start_e2e.py ${scenario}
+                   --demo $<TARGET_FILE:demo> --work ${WINDOW_WORK}/start-${scenario})
+  set_tests_properties(window.start.${scenario} PROPERTIES TIMEOUT 400 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endforeach()

@@ -32,7 +32,9 @@ constexpr const char* Title = "Quarzic Hollowgrind ZiNGoS";
 constexpr const char* KeyAwaitedTitle = "Quarzic Hollowgrind ZiNGoS - press a key";
 constexpr const char* CloseKeyAwaitedTitle = "Quarzic Hollowgrind ZiNGoS - press a key to close";
 constexpr std::int64_t TimerFrameNs = 1000000000LL / 70;  // pacing without vsync
-constexpr int KeyPollMs = 20;  // how long a key wait leaves the terminal unasked
+// How long a key wait leaves the terminal unasked where its input cannot be waited on with the
+// window's (not on X, or while the process is in the background).
+constexpr int KeyPollMs = 20;
 // A window manager shows a new window within milliseconds; one that has not after this never will.
 constexpr int ShowTimeoutMs = 5000;
 // The pointer over the picture hides once it has rested this long.
@@ -99,6 +101,11 @@ void StartNoSessionBus() {
     SDL_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
+// The window gives the program key presses, never text, so the input method needs no Compose
+// table; Xlib's (and xkbcommon's, on Wayland) would otherwise read the locale's whole table as
+// SDL's video starts, a quarter of the time to the first text. An empty file is an empty table.
+void SkipComposeTable() { SDL_setenv("XCOMPOSEFILE", "/dev/null", 1); }
+
 // One line of the program's own on standard error, at the start of a line in the terminal even
 // when the text screen's mirror left the cursor in a row there.
 void Report(const std::string& message) {
@@ -129,6 +136,7 @@ bool SdlWindow::Connect(std::string& error) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? (wayland ? "x11,wayland" : "x11") : "wayland");
     }
     StartNoSessionBus();
+    SkipComposeTable();
     // The class a dock matches to the desktop entry (its StartupWMClass, and on Wayland its id).
     // SDL reads these from the environment alone; one the user has set stays.
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", "zingos", 0);
@@ -387,7 +395,7 @@ void SdlWindow::HintKey(KeyHint hint) {
 
 bool SdlWindow::CursorShown() const { return (platform::MonotonicNs() - openedNs_) / backend::CursorBlinkNs % 2 == 0; }
 
-void SdlWindow::WaitEvents(int timeoutMs) {
+void SdlWindow::WaitEvents(int timeoutMs, int alsoFd) {
     if (!Usable()) return;
     if (mode_ == platform::VideoMode::Text) {
         // Up to the cursor's next blink.
@@ -397,8 +405,8 @@ void SdlWindow::WaitEvents(int timeoutMs) {
     // On the X connection itself: SDL's own wait wakes itself through a second connection, whose
     // message can reach a window that is already gone.
     if (connection_ >= 0) {
-        pollfd events{connection_, POLLIN, 0};
-        poll(&events, 1, timeoutMs);
+        pollfd events[2] = {{connection_, POLLIN, 0}, {alsoFd, POLLIN, 0}};
+        poll(events, alsoFd >= 0 ? 2 : 1, timeoutMs);
     } else {
         SDL_WaitEventTimeout(nullptr, timeoutMs);
     }
@@ -580,7 +588,7 @@ int WindowKeyboard::ReadKey() {
         }
         if (!window_.CanGiveKeys() || terminal_.KeyWaiting()) break;
         window_.HintKey(SdlWindow::KeyHint::Key);
-        window_.WaitEvents(KeyPollMs);
+        window_.WaitEvents(KeyPollMs, terminal_.InputDescriptor());
     }
     window_.HintKey(SdlWindow::KeyHint::None);
     return key >= 0 ? key : terminal_.ReadKey();

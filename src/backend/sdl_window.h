@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend/sharp_bilinear.h"
+#include "backend/terminal.h"
 #include "backend/text_mode.h"
 #include "platform/console.h"
 #include "platform/display.h"
@@ -54,8 +55,9 @@ public:
     // ended the show does not count), the title saying so meanwhile. Returns the exit code, 1 if
     // the display went away meanwhile.
     int KeepLastScreen(int code);
-    // Waits for the window's events up to timeoutMs, the cursor blinking meanwhile.
-    void WaitEvents(int timeoutMs);
+    // Waits for the window's events up to timeoutMs, the cursor blinking meanwhile; on X it ends as
+    // soon as input arrives on alsoFd too (when that is not -1).
+    void WaitEvents(int timeoutMs, int alsoFd = -1);
     // Open, not closed by the user, its display still there and someone to see it: it can give keys
     // (SDL's dummy and offscreen drivers show nobody anything).
     bool CanGiveKeys() const { return Usable() && seen_; }
@@ -127,17 +129,17 @@ private:
     std::int64_t pointerMovedNs_ = 0;
 };
 
-// Keys from the window and from the terminal alike. While the window can give keys, a terminal
-// whose input has ended, or that is no terminal at all, is simply not asked any more.
+// Keys from the window and from the terminal alike, the one waited for as the other. While the
+// window can give keys, a terminal whose input has ended is simply not asked any more.
 class WindowKeyboard : public platform::Keyboard {
 public:
-    WindowKeyboard(SdlWindow& window, Keyboard& terminal) : window_(window), terminal_(terminal) {}
+    WindowKeyboard(SdlWindow& window, TerminalKeyboard& terminal) : window_(window), terminal_(terminal) {}
     bool KeyWaiting() override;
     int ReadKey() override;
 
 private:
     SdlWindow& window_;
-    Keyboard& terminal_;
+    TerminalKeyboard& terminal_;
 };
 
 }  // namespace backend

@@ -80,6 +80,8 @@ int TerminalKeyboard::KeyFrom(int byte) {
     return Escape;
 }
 
+int TerminalKeyboard::InputDescriptor() { return endOfInput_ || !platform::TerminalKeysReachable() ? -1 : STDIN_FILENO; }
+
 bool TerminalKeyboard::KeyWaiting() {
     RedrawAfterResume();
     if (platform::InterruptRequested() || pending_ >= 0) return true;

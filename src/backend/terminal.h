@@ -16,6 +16,9 @@ public:
     ~TerminalKeyboard() override;
     bool KeyWaiting() override;
     int ReadKey() override;
+    // The descriptor a key would arrive on, to wait on beside others; -1 once the input has ended
+    // and while a terminal's keys cannot be read (the process in the background).
+    int InputDescriptor();
 
 private:
     int ByteWithin(int timeoutMs);  // the next byte, or -1 when none comes in time
