@@ -20,11 +20,12 @@ void Put(std::vector<std::uint8_t>& out, const char* text) {
     for (; *text; ++text) out.push_back(static_cast<std::uint8_t>(*text));
 }
 
-std::vector<std::uint8_t> Header(int channels, int sampleRate, std::uint32_t dataBytes) {
+// riffBytes: what follows the RIFF size, 36 + dataBytes for a finished file.
+std::vector<std::uint8_t> Header(int channels, int sampleRate, std::uint32_t dataBytes, std::uint32_t riffBytes) {
     std::vector<std::uint8_t> h;
     h.reserve(HeaderBytes);
     Put(h, "RIFF");
-    Put(h, 36 + dataBytes, 4);
+    Put(h, riffBytes, 4);
     Put(h, "WAVEfmt ");
     Put(h, 16, 4);
     Put(h, 1, 2);  // PCM
@@ -47,30 +48,43 @@ WavWriter::~WavWriter() {
 
 bool WavWriter::Open(const std::string& path) {
     path_ = path;
-    fd_ = CreateOutputFile(path, err_);
+    int err = 0;
+    fd_ = CreateOutputFile(path, err);
+    err_ = err;
     if (fd_ < 0) return false;
     // The header's room is taken at once, so that the header always fits, even on a disk that fills
     // up; it is written once the sizes are known.
     const std::vector<std::uint8_t> room(HeaderBytes, 0);
-    if (WriteAll(fd_, room.data(), room.size(), err_)) return true;
+    if (WriteAll(fd_, room.data(), room.size(), err)) return true;
+    err_ = err;
     close(fd_);
     fd_ = -1;
     return false;
 }
 
+void AppendLittleEndian(std::vector<std::uint8_t>& out, std::span<const std::int16_t> samples) {
+    for (const std::int16_t s : samples) {
+        const auto v = static_cast<std::uint16_t>(s);
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+}
+
+std::vector<std::uint8_t> StreamedWavHeader(int channels, int sampleRate) {
+    return Header(channels, sampleRate, UINT32_MAX, UINT32_MAX);
+}
+
 void WavWriter::Write(std::span<const std::int16_t> interleaved) {
     if (fd_ < 0 || err_ != 0) return;
-    for (const std::int16_t s : interleaved) {
-        const auto v = static_cast<std::uint16_t>(s);
-        buffer_.push_back(static_cast<std::uint8_t>(v));
-        buffer_.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
+    AppendLittleEndian(buffer_, interleaved);
     dataBytes_ += 2 * interleaved.size();
     if (buffer_.size() >= BufferBytes) Flush();
 }
 
 bool WavWriter::Flush() {
-    const bool ok = WriteAll(fd_, buffer_.data(), buffer_.size(), err_);
+    int err = 0;
+    const bool ok = WriteAll(fd_, buffer_.data(), buffer_.size(), err);
+    if (!ok) err_ = err;
     buffer_.clear();
     return ok;
 }
@@ -90,7 +104,7 @@ bool WavWriter::Finish(int sampleRate) {
         kept = size > HeaderBytes ? std::min((size - HeaderBytes) / frameBytes * frameBytes, most) : 0;
         if (ftruncate(fd_, static_cast<off_t>(HeaderBytes + kept)) != 0) kept = 0;
     }
-    const auto header = Header(channels_, sampleRate, static_cast<std::uint32_t>(kept));
+    const auto header = Header(channels_, sampleRate, static_cast<std::uint32_t>(kept), static_cast<std::uint32_t>(36 + kept));
     const ssize_t n = pwrite(fd_, header.data(), header.size(), 0);
     if (err_ == 0 && n < 0) err_ = errno;
     else if (err_ == 0 && static_cast<std::size_t>(n) != header.size()) err_ = ENOSPC;
