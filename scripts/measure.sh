@@ -4,8 +4,9 @@
 #            and small triangles (Mpix/s), and the window's scaling at three sizes, in microseconds
 #            and in page copies (BM_CopyPage in the same run), medians of seven repetitions and
 #            the best of them
-#   capture  whole-show captures at 70 fps and at --scale 3: wall time, real-time factor against
-#            the 238 s song, peak memory (maximum resident set)
+#   capture  whole-show captures at 70 fps and at --scale 3 on 1 core, 2 cores and all (taskset):
+#            wall time, real-time factor against the 238 s song, bytes, peak memory; ffmpeg's PNG
+#            encoder on the same frames beside them; the --mp4 of the whole show
 #   window   the demo in its window under Xvfb: CPU share of the demo and of the X server over 20 s
 #            of the show (median of three starts), and the start-up time to the first line of
 #            text (median of five starts)
@@ -66,22 +67,75 @@ for n in ["BM_LandscapeMarch", "BM_BlurInPlace", "BM_BlurInto", "BM_ComposeTube"
 EOF
 }
 
-# One whole-show capture: wall seconds, real-time factor and peak memory.
+# The processors a row runs on: the last one, the last two, all of them.
+cores=$(nproc)
+declare -A pinned=([1]=$((cores - 1)) [2]=$((cores - 2)),$((cores - 1)) [all]=0-$((cores - 1)))
+core_label() { [ "$1" = all ] && echo "all $cores cores" || echo "$1 core$([ "$1" = 1 ] || echo s)"; }
+
+# One run pinned to the processors of $1, its wall seconds and peak memory in $work/time.txt; the
+# rest of the arguments are the command. False (with the reason said) when it fails.
+pinned_run() {
+  local on=$1; shift
+  /usr/bin/time -f '%e %M' -o "$work/time.txt" taskset -c "${pinned[$on]}" "$@" >/dev/null 2>"$work/run.err" ||
+    { echo "  failed: $(tail -1 "$work/run.err")"; return 1; }
+}
+
+# The median of three whole-show captures at 70 fps pinned to $1 (1, 2 or all), with the bytes of
+# their pictures and the largest peak memory; the rest of the arguments go to demo-capture.
 capture() {
-  local label=$1; shift
+  local on=$1 label=$2; shift 2
+  local times=() kib=0 t k bytes
+  for _ in 1 2 3; do
+    rm -rf "$work/capture"
+    pinned_run "$on" "$build/tools/capture/demo-capture" --out "$work/capture" --fps 70 "$@" || return 0
+    read -r t k <"$work/time.txt"
+    times+=("$t")
+    [ "$k" -gt "$kib" ] && kib=$k
+  done
+  bytes=$(find "$work/capture" -name 'frame-*.png' -printf '%s\n' | awk '{ s += $1 } END { print s }')
   rm -rf "$work/capture"
-  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$build/tools/capture/demo-capture" --out "$work/capture" "$@" \
-    >/dev/null 2>"$work/capture.err" || { echo "  $label: capture failed: $(tail -1 "$work/capture.err")"; return; }
-  read -r seconds kib <"$work/time.txt"
-  awk -v l="$label" -v s="$seconds" -v k="$kib" -v song="$song_seconds" \
-    'BEGIN { printf "  %-22s %7.1f s  %5.1fx real time  peak %6.1f MiB\n", l, s, song / s, k / 1024 }'
-  rm -rf "$work/capture"
+  printf '%s\n' "${times[@]}" | sort -n | awk -v l="$label" -v c="$(core_label "$on")" -v k="$kib" -v b="$bytes" \
+    -v song="$song_seconds" 'NR == 2 { printf "  %-26s %-12s %7.2f s  %6.1fx real time  %5.0f MB  peak %5.1f MiB\n",
+      l, c, $1, song / $1, b / 1e6, k / 1024 }'
+}
+
+# ffmpeg's own PNG encoder on the same frames: the show's pictures as raw RGB, made once, then
+# encoded as PNG files by ffmpeg pinned as the captures are; scaled by ffmpeg's neighbour filter,
+# which picks the same rows, for --scale 3.
+peer() {
+  local on=$1 label=$2 filter=$3 t k bytes
+  rm -rf "$work/peer" && mkdir "$work/peer"
+  pinned_run "$on" ffmpeg -v error -f rawvideo -pix_fmt rgb24 -video_size 320x200 -framerate 70 -i "$work/frames.rgb" \
+    ${filter:+-vf "$filter"} -c:v png -f image2 "$work/peer/frame-%06d.png" || return 0
+  read -r t k <"$work/time.txt"
+  bytes=$(du -sb "$work/peer" | cut -f1)
+  rm -rf "$work/peer"
+  awk -v l="$label" -v c="$(core_label "$on")" -v t="$t" -v k="$k" -v b="$bytes" -v song="$song_seconds" \
+    'BEGIN { printf "  %-26s %-12s %7.2f s  %6.1fx real time  %5.0f MB  peak %5.1f MiB\n", l, c, t, song / t, b / 1e6, k / 1024 }'
 }
 
 captures() {
-  echo "whole-show capture (goal >= 30x real time at 70 fps, peak memory <= 32 MiB)"
-  capture "--fps 70" --fps 70
-  capture "--fps 70 --scale 3" --fps 70 --scale 3
+  echo "whole-show capture at 70 fps: median of 3, bytes of the pictures, largest peak memory"
+  echo "(goal against 3eb283e: >= 1.5x faster on 1 and 2 cores, >= 1.3x on all, <= 65 % of its bytes, peak < 32 MiB)"
+  for on in 1 2 all; do
+    capture "$on" "demo-capture" || true
+    capture "$on" "demo-capture --scale 3" --scale 3 || true
+  done
+  echo "ffmpeg's PNG encoder on the same frames (the peer; goal: demo-capture ahead on 1 core)"
+  "$build/tools/capture/demo-capture" --out "$work/capture" --fps 70 >/dev/null 2>&1
+  ffmpeg -v error -f image2 -framerate 70 -i "$work/capture/frame-%06d.png" -f rawvideo -pix_fmt rgb24 "$work/frames.rgb"
+  rm -rf "$work/capture"
+  for on in 1 2 all; do
+    peer "$on" "ffmpeg -c:v png" "" || true
+    peer "$on" "ffmpeg -c:v png, scale 3" "scale=960:720:flags=neighbor" || true
+  done
+  rm -f "$work/frames.rgb"
+  echo "--mp4 of the whole show (sharp, scale 5), all cores (goal: >= 2x faster than 3eb283e)"
+  pinned_run all "$build/tools/capture/demo-capture" --out "$work/capture" --fps 70 --mp4 "$work/show.mp4" &&
+    read -r t k <"$work/time.txt" &&
+    awk -v t="$t" -v k="$k" -v b="$(stat -c %s "$work/show.mp4")" \
+      'BEGIN { printf "  --mp4                      all cores    %7.2f s  MP4 %5.0f MB  peak %5.1f MiB\n", t, b / 1e6, k / 1024 }'
+  rm -rf "$work/capture" "$work/show.mp4"
 }
 
 window() {

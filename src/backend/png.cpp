@@ -16,9 +16,10 @@ namespace {
 constexpr std::uint8_t FilterNone = 0;
 constexpr std::uint8_t FilterUp = 2;  // each byte less the one above it: a repeated row is all zeros
 
-// Measured on every fourth frame of the show: level 1 is the fastest on unscaled pictures and within
-// 2 % of the smallest; on scaled ones, whose pixels repeat, level 2 is both faster and 12 % smaller.
-int CompressionLevel(int scale) { return scale >= 2 ? 2 : 1; }
+// libdeflate's fastest level, measured on every fourth frame of the show: unscaled, it takes 2/3 of
+// the time of level 2 for 2 % more bytes; on scaled pictures level 2 is 10 % faster and 12 % smaller,
+// but its compressor needs 0.5 MB more, once for every thread that encodes.
+constexpr int CompressionLevel = 1;
 
 // For each DAC entry, the first entry of the same colour: the palette index its pixels get.
 std::array<std::uint8_t, 256> FoldedIndices(const platform::Dac& dac) {
@@ -64,7 +65,7 @@ std::uint8_t* FinishChunk(std::uint8_t* at, const char* type, std::size_t length
 }  // namespace
 
 FramePngEncoder::FramePngEncoder(int scale)
-    : scale_(scale), compressor_(libdeflate_alloc_compressor(CompressionLevel(scale))) {}
+    : scale_(scale), compressor_(libdeflate_alloc_compressor(CompressionLevel)) {}
 
 FramePngEncoder::~FramePngEncoder() { libdeflate_free_compressor(compressor_); }
 

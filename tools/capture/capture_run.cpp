@@ -323,9 +323,9 @@ std::string Ended(int status) {
     return "ended with exit code " + std::to_string(WEXITSTATUS(status));
 }
 
-// x264's preset for every quality, chosen by measuring the whole show at scale 5 (the man page has
-// the figures): against "medium", x264's default, it takes a third of the time for the same size
-// and 0.9 dB less PSNR.
+// x264's preset for every quality, chosen by measuring 45 s of the show at scale 5 (the man page
+// has the figures): against "medium", x264's default, it takes 35 % of the processor time for 2 %
+// more bytes and 1.6 dB less PSNR.
 constexpr const char* X264Preset = "veryfast";
 
 // ffmpeg's video options for a quality, the pictures scaled from the screen's 320x200 to width x
