@@ -62,7 +62,7 @@ struct FramePipeline::Job {
 };
 
 FramePipeline::FramePipeline(int threads, int scale)
-    : threads_(std::max(threads, 1)), scale_(scale), limit_(2 * static_cast<std::size_t>(threads_)) {}
+    : threads_(std::max(threads, 1)), scale_(scale), limit_(static_cast<std::size_t>(threads_) + 4) {}
 
 bool FramePipeline::Start(std::string& error) {
     {

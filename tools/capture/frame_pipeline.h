@@ -43,7 +43,8 @@ public:
     // Starts the workers; false with the reason when the system will not make them all (a limit on
     // processes or memory), and then none is left running.
     bool Start(std::string& error);
-    // Queues the frame for path; waits while a few frames per worker are still on their way. False
+    // Queues the frame for path; waits while a frame for every worker and a few more are still on
+    // their way (each holds a copy of the screen and its PNG: the memory grows with them). False
     // once a frame could not be written: nothing queued after that is written.
     bool Submit(long frame, std::string path, const std::uint8_t* screen, const platform::Dac& dac);
     // Waits until every queued frame is written (or dropped after a failure) and ends the workers.
