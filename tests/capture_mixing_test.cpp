@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "backend/module_mixer.h"
@@ -30,7 +30,8 @@ struct Played {
 // What a show does to its player: settings, a stream, the song, renders of uneven lengths, a stop
 // and a start again, and past the song's end (80 s of a shortened run); the positions asked after
 // each render.
-Played Play(platform::ModulePlayer& player, const std::function<std::vector<std::int16_t>(std::span<const std::int16_t>)>& sound) {
+Played Play(platform::ModulePlayer& player,
+            const std::function<std::vector<std::int16_t>(std::span<const std::int16_t>)>& sound) {
     const auto song = platform::EmbeddedData("module.tmp");
     player.Configure({4, 70, 500, -300});
     player.BeginStream(44100);
@@ -63,7 +64,8 @@ bool operator==(const platform::MusicPosition& a, const platform::MusicPosition&
 
 TEST(CaptureMixing, TheThreadMixesWhatOnePlayerMixes) {
     backend::ModuleMixer alone;
-    const Played expected = Play(alone, [](std::span<const std::int16_t> b) { return std::vector(b.begin(), b.end()); });
+    const Played expected =
+        Play(alone, [](std::span<const std::int16_t> b) { return std::vector(b.begin(), b.end()); });
 
     Collect sound;
     Played threaded;

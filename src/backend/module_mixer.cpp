@@ -29,7 +29,8 @@ int ModuleMixer::Load(std::span<const std::uint8_t> file) {
         const std::map<std::string, std::string> ctls{{"play.at_end", "stop"}, {"dither", "0"}};
         if (mixing_ == Mixing::PositionsOnly) {
             auto muted = std::make_unique<openmpt::module_ext>(file.data(), file.size(), silentLog_, ctls);
-            auto* interactive = static_cast<openmpt::ext::interactive*>(muted->get_interface(openmpt::ext::interactive_id));
+            auto* interactive =
+                static_cast<openmpt::ext::interactive*>(muted->get_interface(openmpt::ext::interactive_id));
             for (int channel = 0; interactive && channel < muted->get_num_channels(); ++channel)
                 interactive->set_channel_mute_status(channel, true);
             loaded = std::move(muted);

@@ -15,8 +15,8 @@ bool MixingThread::Start(std::string& error) {
     try {
         thread_ = std::thread([this] { Work(); });
     } catch (const std::system_error& e) {
-        error = "cannot start the thread that mixes the sound: " + e.code().message() +
-                " (a limit on processes or memory)";
+        error =
+            "cannot start the thread that mixes the sound: " + e.code().message() + " (a limit on processes or memory)";
         return false;
     }
     return true;

@@ -104,7 +104,8 @@ bool WavWriter::Finish(int sampleRate) {
         kept = size > HeaderBytes ? std::min((size - HeaderBytes) / frameBytes * frameBytes, most) : 0;
         if (ftruncate(fd_, static_cast<off_t>(HeaderBytes + kept)) != 0) kept = 0;
     }
-    const auto header = Header(channels_, sampleRate, static_cast<std::uint32_t>(kept), static_cast<std::uint32_t>(36 + kept));
+    const auto header =
+        Header(channels_, sampleRate, static_cast<std::uint32_t>(kept), static_cast<std::uint32_t>(36 + kept));
     const ssize_t n = pwrite(fd_, header.data(), header.size(), 0);
     if (err_ == 0 && n < 0) err_ = errno;
     else if (err_ == 0 && static_cast<std::size_t>(n) != header.size()) err_ = ENOSPC;
