@@ -279,29 +279,26 @@ bool Send(int out, const std::uint8_t* bytes, std::size_t size) {
 // The pictures into ffmpeg as they are written.
 class VideoFeed : public FrameFeed {
 public:
-    explicit VideoFeed(int out) : out_(out) {}
+    void FeedTo(int out) { out_ = out; }
     bool Take(std::span<const std::uint8_t> rgb) override { return fed_ = Send(out_, rgb.data(), rgb.size()); }
     // Whether every picture so far went in.
     bool Fed() const { return fed_; }
 
 private:
-    int out_;
+    int out_ = -1;
     bool fed_ = true;
 };
 
-// The mixed sound into audio.wav and, when an MP4 is made, into ffmpeg as a WAV stream; it runs on
-// the mixing thread.
+// The mixed sound into audio.wav and, when an MP4 is made, into ffmpeg as 16-bit samples; it runs
+// on the mixing thread.
 class SoundOut : public platform::SampleStream {
 public:
-    SoundOut(WavWriter& wav, const platform::VirtualAudioSink& sink) : wav_(wav), sink_(sink) {}
+    explicit SoundOut(WavWriter& wav) : wav_(wav) {}
     void FeedTo(int ffmpeg) { ffmpeg_ = ffmpeg; }
     void Write(std::span<const std::int16_t> interleaved) override {
         wav_.Write(interleaved);
         if (ffmpeg_ < 0 || !fed_) return;
         bytes_.clear();
-        // The rate is the sink's from its opening on, before the first render.
-        if (!begun_) bytes_ = StreamedWavHeader(2, sink_.Rate());
-        begun_ = true;
         AppendLittleEndian(bytes_, interleaved);
         fed_ = Send(ffmpeg_, bytes_.data(), bytes_.size());
     }
@@ -309,9 +306,7 @@ public:
 
 private:
     WavWriter& wav_;
-    const platform::VirtualAudioSink& sink_;
     int ffmpeg_ = -1;
-    bool begun_ = false;
     bool fed_ = true;
     std::vector<std::uint8_t> bytes_;
 };
@@ -357,7 +352,7 @@ std::vector<std::string> VideoEncoding(VideoQuality quality, int width, int heig
 
 // The MP4 made while the show is captured: ffmpeg takes each picture as it is written, as the
 // screen's RGB at the rate the pictures are taken, and the sound as it is mixed, from the time of
-// the first picture. The MP4 is made under a temporary name and renamed when it is whole; an
+// the first picture. It is started when the sound's rate is known, before the first frame. The MP4 is made under a temporary name and renamed when it is whole; an
 // interrupt or a failure leaves nothing under either name.
 class Mp4Maker {
 public:
@@ -374,8 +369,8 @@ public:
         if (!partial_.empty()) std::remove(partial_.c_str());
     }
 
-    // Starts ffmpeg; false with the reason.
-    bool Start(double firstPictureSeconds, std::string& error) {
+    // Starts ffmpeg for sound at rate; false with the reason.
+    bool Start(int soundRate, double firstPictureSeconds, std::string& error) {
         partial_ = TemporaryBeside(o_.mp4, error);
         if (partial_.empty()) return false;
         char rate[32], start[32];
@@ -385,10 +380,11 @@ public:
         std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
                                          "rgb24", "-video_size", "320x200", "-framerate", rate, "-i", "pipe:0"};
         if (firstPictureSeconds > 0) args.insert(args.end(), {"-ss", start});
-        // The sound's header says all there is to know: ffmpeg, which otherwise reads seconds of it
-        // before it takes a picture, would wait for sound that comes only with the pictures.
-        args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "wav", "-i", "pipe:3",
-                                 "-map", "0:v", "-map", "1:a"});
+        // Raw samples, whose format the options say, and no probing of them: ffmpeg, which otherwise
+        // reads seconds of sound (of a WAV stream even so) before it takes a picture, would wait for
+        // sound that comes only with the pictures.
+        args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "1", "-f", "s16le", "-ar",
+                                 std::to_string(soundRate), "-ac", "2", "-i", "pipe:3", "-map", "0:v", "-map", "1:a"});
         const std::vector<std::string> video = VideoEncoding(o_.quality, picture.width, picture.height);
         args.insert(args.end(), video.begin(), video.end());
         for (const char* a : {"-c:a", "aac", "-b:a", "192k", "-shortest"}) args.emplace_back(a);
@@ -403,6 +399,7 @@ public:
                 std::strerror(err);
         return false;
     }
+    bool Started() const { return pid_ > 0; }
     int VideoInput() const { return video_; }
     int SoundInput() const { return sound_; }
 
@@ -514,22 +511,27 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     platform::VirtualAudioSink sink;
     platform::NoStream nowhere;  // the sink renders the positions alone; the sound comes from the mixing thread
     sink.StreamTo(&nowhere);
-    SoundOut sound(audio, sink);
-    MixingThread mixer(sound);
+    SoundOut sound(audio);
+    // The MP4's ffmpeg starts when the sound's rate is known; when it cannot, the capture stops.
+    std::optional<Mp4Maker> mp4;
+    VideoFeed video;
+    std::string mp4Error;
+    if (!o.mp4.empty()) mp4.emplace(o);
+    const auto startMp4 = [&](int rate) {
+        if (!mp4 || mp4->Started() || !mp4Error.empty()) return;
+        if (!mp4->Start(rate, FirstPictureSeconds(o), mp4Error)) return;
+        video.FeedTo(mp4->VideoInput());
+        sound.FeedTo(mp4->SoundInput());
+    };
+    MixingThread mixer(sound, startMp4);
     RealMusicKit kit(mixer, sink);
     platform::VirtualClock clock;
     CaptureDisplay display(
         o, clock, [] { return CurrentPartName(); }, [&kit] { return kit.SongSeconds(); },
-        [&audio] { return Interrupted() || audio.Failed(); });
-    // The threads first, then ffmpeg: when either cannot be made, no file has been begun.
+        [&] { return Interrupted() || audio.Failed() || !mp4Error.empty(); });
+    if (mp4) display.FeedTo(&video);
+    // The threads first: when they cannot be made, no file has been begun.
     if (!display.Start(error) || !mixer.Start(error)) return Fail(error, 1);
-    std::optional<Mp4Maker> mp4;
-    std::optional<VideoFeed> video;
-    if (!o.mp4.empty()) {
-        if (!mp4.emplace(o).Start(FirstPictureSeconds(o), error)) return Fail(error, 1);
-        display.FeedTo(&video.emplace(mp4->VideoInput()));
-        sound.FeedTo(mp4->SoundInput());
-    }
     if (!display.Open(error)) return Fail(error, 1);
     if (!audio.Open(o.outDir + "/audio.wav")) return Fail(audio.Error(), 1);
     CaptureKeyboard keyboard(display);
@@ -552,6 +554,7 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     // The sink has rendered up to the clock, which stopped at the end of the last frame.
     const bool audioOk = audio.Finish(sink.Rate());
     // After a failure, what stays in the directory, each file finished as far as it goes.
+    if (!mp4Error.empty()) return Fail(mp4Error, 1);
     const auto failed = [&](const std::string& message) {
         Fail(message);
         const long rows = display.TimelineFrames();
@@ -575,10 +578,11 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     summary.frames = display.Frames();
     summary.written = display.Written().size();
     if (!mp4) return 0;
-    if (display.Written().empty()) return Fail("no frames were written, so there is nothing for " + o.mp4, 1);
+    if (display.Written().empty() || !mp4->Started())
+        return Fail("no frames were written, so there is nothing for " + o.mp4, 1);
     // What is left is ffmpeg's: its waits give up at a signal.
     CatchInterrupts(false);
-    const int muxed = mp4->Finish(video->Fed() && sound.Fed());
+    const int muxed = mp4->Finish(video.Fed() && sound.Fed());
     return Interrupted() ? SayInterrupted(o, display, true) : muxed;
 }
 

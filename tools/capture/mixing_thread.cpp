@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "worker_signals.h"
 
-MixingThread::MixingThread(platform::SampleStream& sound) : sound_(sound) {}
+MixingThread::MixingThread(platform::SampleStream& sound, std::function<void(int rate)> begun)
+    : sound_(sound), begun_(std::move(begun)) {}
 
 MixingThread::~MixingThread() { Finish(); }
 
@@ -59,6 +61,7 @@ void MixingThread::Configure(const platform::MixSettings& settings) {
 
 void MixingThread::BeginStream(int rate) {
     positions_.BeginStream(rate);
+    if (begun_) begun_(rate);
     Queue([rate](backend::ModuleMixer& m) { m.BeginStream(rate); });
 }
 

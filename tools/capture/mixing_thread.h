@@ -21,7 +21,9 @@
 
 class MixingThread : public platform::ModulePlayer {
 public:
-    explicit MixingThread(platform::SampleStream& sound);
+    // begun, if given, is called on the show's thread when the sound's stream begins, with its rate,
+    // before the sound thread sees it.
+    explicit MixingThread(platform::SampleStream& sound, std::function<void(int rate)> begun = {});
     ~MixingThread() override;
     MixingThread(const MixingThread&) = delete;
     MixingThread& operator=(const MixingThread&) = delete;
@@ -48,6 +50,7 @@ private:
     void Work();
 
     platform::SampleStream& sound_;
+    std::function<void(int rate)> begun_;
     backend::ModuleMixer positions_{backend::ModuleMixer::Mixing::PositionsOnly};
     backend::ModuleMixer mixer_;
     std::mutex lock_;

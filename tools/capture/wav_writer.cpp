@@ -20,12 +20,11 @@ void Put(std::vector<std::uint8_t>& out, const char* text) {
     for (; *text; ++text) out.push_back(static_cast<std::uint8_t>(*text));
 }
 
-// riffBytes: what follows the RIFF size, 36 + dataBytes for a finished file.
-std::vector<std::uint8_t> Header(int channels, int sampleRate, std::uint32_t dataBytes, std::uint32_t riffBytes) {
+std::vector<std::uint8_t> Header(int channels, int sampleRate, std::uint32_t dataBytes) {
     std::vector<std::uint8_t> h;
     h.reserve(HeaderBytes);
     Put(h, "RIFF");
-    Put(h, riffBytes, 4);
+    Put(h, 36 + dataBytes, 4);
     Put(h, "WAVEfmt ");
     Put(h, 16, 4);
     Put(h, 1, 2);  // PCM
@@ -70,10 +69,6 @@ void AppendLittleEndian(std::vector<std::uint8_t>& out, std::span<const std::int
     }
 }
 
-std::vector<std::uint8_t> StreamedWavHeader(int channels, int sampleRate) {
-    return Header(channels, sampleRate, UINT32_MAX, UINT32_MAX);
-}
-
 void WavWriter::Write(std::span<const std::int16_t> interleaved) {
     if (fd_ < 0 || err_ != 0) return;
     AppendLittleEndian(buffer_, interleaved);
@@ -104,8 +99,7 @@ bool WavWriter::Finish(int sampleRate) {
         kept = size > HeaderBytes ? std::min((size - HeaderBytes) / frameBytes * frameBytes, most) : 0;
         if (ftruncate(fd_, static_cast<off_t>(HeaderBytes + kept)) != 0) kept = 0;
     }
-    const auto header =
-        Header(channels_, sampleRate, static_cast<std::uint32_t>(kept), static_cast<std::uint32_t>(36 + kept));
+    const auto header = Header(channels_, sampleRate, static_cast<std::uint32_t>(kept));
     const ssize_t n = pwrite(fd_, header.data(), header.size(), 0);
     if (err_ == 0 && n < 0) err_ = errno;
     else if (err_ == 0 && static_cast<std::size_t>(n) != header.size()) err_ = ENOSPC;

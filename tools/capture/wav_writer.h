@@ -39,9 +39,6 @@ private:
 
 // The samples as a WAV file holds them, 16 bits little-endian, after out's bytes.
 void AppendLittleEndian(std::vector<std::uint8_t>& out, std::span<const std::int16_t> samples);
-// The header of a WAV stream whose length is not known: its sizes at their largest, which readers
-// take as "to the end of the stream".
-std::vector<std::uint8_t> StreamedWavHeader(int channels, int sampleRate);
 
 // A whole recording at once, for those who have it in memory.
 bool WriteWav(const std::string& path, std::span<const std::int16_t> interleaved, int channels, int sampleRate);
