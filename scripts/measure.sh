@@ -134,7 +134,7 @@ captures() {
   pinned_run all "$build/tools/capture/demo-capture" --out "$work/capture" --fps 70 --mp4 "$work/show.mp4" &&
     read -r t k <"$work/time.txt" &&
     awk -v t="$t" -v k="$k" -v b="$(stat -c %s "$work/show.mp4")" \
-      'BEGIN { printf "  --mp4                      all cores    %7.2f s  MP4 %5.0f MB  peak %5.1f MiB\n", t, b / 1e6, k / 1024 }'
+      'BEGIN { printf "  --mp4                      all cores    %7.2f s  MP4 %5.0f MB  peak with ffmpeg %6.1f MiB\n", t, b / 1e6, k / 1024 }'
   rm -rf "$work/capture" "$work/show.mp4"
 }
 
