@@ -7,7 +7,7 @@ set -euo pipefail
 # Building and running: the compiler, the build tools, and the libraries the programs link.
 packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libopenmpt-dev libpng-dev libpulse-dev
+  libsdl2-dev libopenmpt-dev libpng-dev libdeflate-dev libpulse-dev
 )
 if [ "${1:-}" = --test ]; then
   packages+=(

@@ -63,7 +63,7 @@ depends_on_the_libraries() {
     local depends
     depends=$(dpkg-deb -f "$deb" Depends)
     echo "Depends: $depends"
-    for lib in libsdl2-2.0-0 libpulse0 libopenmpt0 libpng16-16 libstdc++6 libc6; do
+    for lib in libsdl2-2.0-0 libpulse0 libopenmpt0 libdeflate0 libstdc++6 libc6; do
         grep -q "\b$lib\b" <<<"$depends" || { echo "no $lib"; return 1; }
     done
 }
@@ -190,7 +190,7 @@ EOF
     core_builds_bare() {
         in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends g++ cmake ninja-build libgtest-dev' >"$work/bare.log" 2>&1 ||
             { tail -20 "$work/bare.log"; return 1; }
-        for missing in pkg-config python3 libsdl2-dev libx11-dev libpulse-dev libopenmpt-dev libpng-dev zlib1g-dev; do
+        for missing in pkg-config python3 libsdl2-dev libx11-dev libpulse-dev libopenmpt-dev libpng-dev libdeflate-dev zlib1g-dev; do
             ! in_root dpkg-query -W -f='${Status}' "$missing" 2>/dev/null | grep -q "install ok installed" ||
                 { echo "$missing is installed"; return 1; }
         done

@@ -75,7 +75,7 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-// Decoded with libpng; also checks the header says 8-bit RGB.
+// Decoded into RGB with libpng; also checks the header says 8-bit palette.
 Picture LoadPicture(const fs::path& path) {
     Picture p;
     const std::string bytes = ReadFile(path);
@@ -83,7 +83,7 @@ Picture LoadPicture(const fs::path& path) {
     if (bytes.size() < 33) return p;
     EXPECT_EQ(bytes.substr(12, 4), "IHDR") << path;
     EXPECT_EQ(bytes[24], 8) << path << ": bit depth";
-    EXPECT_EQ(bytes[25], 2) << path << ": colour type RGB";
+    EXPECT_EQ(bytes[25], 3) << path << ": colour type palette";
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
@@ -95,6 +95,48 @@ Picture LoadPicture(const fs::path& path) {
     p.height = static_cast<int>(image.height);
     p.rgb.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr)) ADD_FAILURE() << path << ": " << image.message;
+    return p;
+}
+
+// A palette picture as it stands in the file, read with libpng and no transformation: the index of
+// every pixel and the palette.
+struct IndexedPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> indices;
+    std::vector<std::uint32_t> palette;  // 0xRRGGBB
+};
+
+IndexedPicture LoadIndexed(const fs::path& path) {
+    IndexedPicture p;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        ADD_FAILURE() << "cannot open " << path;
+        return p;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        ADD_FAILURE() << path << ": libpng cannot read it";
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(in);
+        return {};
+    }
+    png_init_io(png, in);
+    png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    EXPECT_EQ(png_get_color_type(png, info), PNG_COLOR_TYPE_PALETTE) << path;
+    EXPECT_EQ(png_get_bit_depth(png, info), 8) << path;
+    p.width = static_cast<int>(png_get_image_width(png, info));
+    p.height = static_cast<int>(png_get_image_height(png, info));
+    png_bytepp rows = png_get_rows(png, info);
+    for (int y = 0; y < p.height; ++y) p.indices.insert(p.indices.end(), rows[y], rows[y] + p.width);
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    for (int i = 0; i < count; ++i)
+        p.palette.push_back(std::uint32_t{colours[i].red} << 16 | colours[i].green << 8 | colours[i].blue);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(in);
     return p;
 }
 
@@ -461,6 +503,47 @@ TEST_F(CaptureE2e, WindowAndStepChooseThePicturesNotTheShow) {
     EXPECT_EQ(wav.samples.size(), static_cast<std::size_t>(2 * 2 * wav.rate));
 }
 
+// The pictures are 8-bit palette PNGs with the 256 DAC entries as their palette, and pixels of one
+// colour have one index, the first entry of that colour: a fade, which gives many entries the same
+// colour, is a picture of few indices. ffmpeg, a reader of its own, decodes the same pixels.
+TEST_F(CaptureE2e, PicturesArePalettePngsWithEqualColoursFolded) {
+    if (std::system("command -v ffmpeg >/dev/null") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    // The title's fade in and its first pictures, at a scale whose rows repeat.
+    ASSERT_EQ(Run("--out " + Dir("show").string() + " --fps 10 --to 8 --scale 1").code, 0);
+    const fs::path raw = Dir("frames.rgb");
+    ASSERT_EQ(Shell("ffmpeg -v error -i " + (Dir("show") / "frame-%06d.png").string() +
+                    " -f rawvideo -pix_fmt rgb24 " + raw.string())
+                  .code,
+              0);
+    const std::string decoded = ReadFile(raw);
+    const std::size_t frameBytes = 320 * 240 * 3;
+    ASSERT_EQ(decoded.size(), 80 * frameBytes);
+    int folded = 0;  // pictures in which an entry shown shares its colour with a later one
+    for (long f = 0; f < 80; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const IndexedPicture p = LoadIndexed(Dir("show") / FrameName(f));
+        ASSERT_EQ(p.width, 320);
+        ASSERT_EQ(p.height, 240);
+        ASSERT_EQ(p.palette.size(), 256u);
+        std::set<std::uint8_t> used(p.indices.begin(), p.indices.end());
+        bool sharesColour = false;
+        for (const std::uint8_t i : used) {
+            const auto first = std::find(p.palette.begin(), p.palette.end(), p.palette[i]);
+            ASSERT_EQ(first - p.palette.begin(), i) << "index " << int(i) << " has the colour of an earlier entry";
+            sharesColour = sharesColour || std::find(first + 1, p.palette.end(), p.palette[i]) != p.palette.end();
+        }
+        folded += sharesColour;
+        const Picture rgb = LoadPicture(Dir("show") / FrameName(f));
+        for (std::size_t k = 0; k < p.indices.size(); ++k) {
+            const std::uint32_t colour = p.palette[p.indices[k]];
+            const auto* ffmpeg = reinterpret_cast<const unsigned char*>(decoded.data() + f * frameBytes + 3 * k);
+            ASSERT_EQ(ffmpeg[0] << 16 | ffmpeg[1] << 8 | ffmpeg[2], static_cast<int>(colour)) << "pixel " << k;
+            ASSERT_EQ(rgb.rgb[3 * k] << 16 | rgb.rgb[3 * k + 1] << 8 | rgb.rgb[3 * k + 2], static_cast<int>(colour));
+        }
+    }
+    EXPECT_GT(folded, 0) << "no picture showed a colour that several entries have";
+}
+
 TEST_F(CaptureE2e, ScaledPicturesAreFourThreeWithSharpPixels) {
     ASSERT_EQ(Run("--out " + Dir("small").string() + " --fps 10 --to 0.5").code, 0);
     ASSERT_EQ(Run("--out " + Dir("big").string() + " --fps 10 --to 0.5 --scale 2").code, 0);
@@ -524,6 +607,7 @@ TEST_F(CaptureE2e, Mp4QualitiesKeepThePixels) {
         {"sharp", "", "yuv444p", 1, 32},
         {"upload", "", "yuv420p", 2, 24},
         {"sharp", " --scale 2", "yuv444p", 1, 32},
+        {"lossless", " --scale 3", "gbrp", 1, 0},  // 200 rows to 720: each row of the screen 3 or 4 times
     };
     for (const auto& c : cases) {
         const std::string name = Tag(std::string(c.quality) + c.scale);
@@ -760,7 +844,7 @@ TEST_F(CaptureE2e, HardLinkedNamesGetFilesOfTheirOwn) {
     EXPECT_EQ(fs::file_size(blocks / "block03.bin"), 65536u);
 }
 
-// A file size limit (ulimit -f) that audio.wav or a picture reaches is a message and exit code 1,
+// A file size limit (ulimit -f) that audio.wav or the show's own files reach is a message and exit code 1,
 // not death by SIGXFSZ.
 TEST_F(CaptureE2e, FileSizeLimitIsAMessage) {
     if (std::system("command -v prlimit >/dev/null") != 0) GTEST_SKIP() << "no prlimit";
@@ -772,17 +856,11 @@ TEST_F(CaptureE2e, FileSizeLimitIsAMessage) {
                              ": the file size limit was reached"),
               std::string::npos)
         << audio.err;
-    // A limit below the first picture stops at it; the program's files are the first to fail at
-    // a limit below 35012 bytes, so this limit lies between.
-    const Outcome pictures =
-        Run("--out " + Dir("pictures").string() + " --fps 10 --to 2 --scale 8", "prlimit --fsize=40000");
-    EXPECT_EQ(pictures.code, 1) << pictures.err;
-    EXPECT_NE(pictures.err.find("frame-000000.png: the file size limit was reached"), std::string::npos)
-        << pictures.err;
-    // What stays is finished: the sound with its header, the timeline of the pictures kept, and no
-    // picture cut short.
+    // What stays is finished: the sound with its header and the timeline of the pictures kept.
+    // (A picture is never the first file to reach a limit: the show's own temporary files, of up to
+    // 35012 bytes, are larger than any palette picture of the show's first second, in which the
+    // sound stays below such a limit.)
     ExpectFinishedPrefix(Dir("audio"));
-    ExpectFinishedPrefix(Dir("pictures"));
     // Below the show's own temporary files: the file and the reason are named, not only the show's
     // exit code.
     const Outcome own = Run("--out " + Dir("own").string() + " --fps 10 --to 2", "prlimit --fsize=10000");
@@ -839,31 +917,51 @@ TEST_F(CaptureE2e, SignalsEndTheCaptureCleanly) {
     }
 }
 
-// An interrupt while ffmpeg muxes leaves no MP4, neither under its name nor under the temporary
-// one; the ffmpeg here is a stand-in that begins an output file and then reads its input slowly.
-TEST_F(CaptureE2e, InterruptDuringTheMuxLeavesNoMp4) {
-    const fs::path bin = FakeFfmpeg("for last; do :; done\n"
-                                    "echo half > \"${last#file:}\"\n"
-                                    ": > " + (work_ / "muxing").string() + "\n"
-                                    "while read -r line; do sleep 0.01; done\n");
-    for (const int sig : {SIGTERM, SIGUSR1}) {
-        SCOPED_TRACE(strsignal(sig));
-        fs::remove(work_ / "muxing");
-        const fs::path out = Dir("show-" + std::to_string(sig));
-        const fs::path mp4 = Dir("videos-" + std::to_string(sig)) / "show.mp4";
-        fs::create_directories(mp4.parent_path());
-        const pid_t pid = Start({"--out", out.string(), "--fps", "10", "--to", "3", "--mp4", mp4.string()},
-                                bin.string() + ":/usr/bin:/bin");
-        ASSERT_TRUE(AwaitFile(work_ / "muxing", pid));
-        ASSERT_EQ(kill(pid, sig), 0);
-        const int status = WaitStatus(pid);
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
-        EXPECT_EQ(WTERMSIG(status), sig);
-        EXPECT_TRUE(fs::is_empty(mp4.parent_path())) << fs::directory_iterator(mp4.parent_path())->path();
-        const std::string err = ReadFile(work_ / "bg-stderr");
-        EXPECT_NE(err.find("interrupted while making " + mp4.string() + ", which is not kept"), std::string::npos)
-            << err;
-        EXPECT_EQ(WrittenFrames(out).size(), 30u);
+// An interrupt while the MP4 is made leaves no MP4, neither under its name nor under the temporary
+// one, whether it comes during the show (ffmpeg takes the pictures as they come) or after it, while
+// ffmpeg finishes; the ffmpeg here is a stand-in that begins an output file and then reads slowly
+// or not at all.
+TEST_F(CaptureE2e, InterruptWhileTheMp4IsMadeLeavesNoMp4) {
+    const std::string marker = ": > " + (work_ / "muxing").string() + "\n";
+    const struct {
+        const char* when;
+        std::string then;  // after the output file is begun
+        const char* says;
+    } cases[] = {
+        {"during the show", marker + "while read -r line; do sleep 0.01; done\n", "interrupted after "},
+        {"after the show", "cat > /dev/null; cat <&3 > /dev/null\n" + marker + "sleep 600\n",
+         "interrupted while making "},
+    };
+    for (const auto& c : cases) {
+        for (const int sig : {SIGTERM, SIGUSR1}) {
+            SCOPED_TRACE(std::string(c.when) + ", " + strsignal(sig));
+            const std::string tag = Tag(c.when) + "-" + std::to_string(sig);
+            const fs::path bin = FakeFfmpeg("for last; do :; done\necho half > \"${last#file:}\"\n" + c.then,
+                                            "bin-" + tag);
+            fs::remove(work_ / "muxing");
+            const fs::path out = Dir("show-" + tag);
+            const fs::path mp4 = Dir("videos-" + tag) / "show.mp4";
+            fs::create_directories(mp4.parent_path());
+            const pid_t pid = Start({"--out", out.string(), "--fps", "10", "--to", "3", "--mp4", mp4.string()},
+                                    bin.string() + ":/usr/bin:/bin");
+            ASSERT_TRUE(AwaitFile(work_ / "muxing", pid));
+            ASSERT_EQ(kill(pid, sig), 0);
+            const int status = WaitStatus(pid);
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), sig);
+            EXPECT_TRUE(fs::is_empty(mp4.parent_path())) << fs::directory_iterator(mp4.parent_path())->path();
+            const std::string err = ReadFile(work_ / "bg-stderr");
+            EXPECT_NE(err.find(c.says), std::string::npos) << err;
+            if (std::string(c.when) == "after the show") {
+                EXPECT_NE(err.find("interrupted while making " + mp4.string() + ", which is not kept"),
+                          std::string::npos)
+                    << err;
+                EXPECT_EQ(WrittenFrames(out).size(), 30u);
+            } else {
+                EXPECT_NE(err.find("no MP4 was made"), std::string::npos) << err;
+                ExpectFinishedPrefix(out);
+            }
+        }
     }
 }
 

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <libopenmpt/libopenmpt.hpp>
+#include <libopenmpt/libopenmpt_ext.hpp>
 #include <new>
 
 namespace backend {
 
-ModuleMixer::ModuleMixer() = default;
+ModuleMixer::ModuleMixer(Mixing mixing) : mixing_(mixing) {}
 ModuleMixer::~ModuleMixer() = default;
 
 void ModuleMixer::Configure(const platform::MixSettings& settings) {
@@ -26,7 +27,16 @@ int ModuleMixer::Load(std::span<const std::uint8_t> file) {
         // The song plays once: at its end the reads come back short, which is how the end is seen.
         // No dither, so the same song always renders to the same samples.
         const std::map<std::string, std::string> ctls{{"play.at_end", "stop"}, {"dither", "0"}};
-        loaded = std::make_unique<openmpt::module>(file.data(), file.size(), silentLog_, ctls);
+        if (mixing_ == Mixing::PositionsOnly) {
+            auto muted = std::make_unique<openmpt::module_ext>(file.data(), file.size(), silentLog_, ctls);
+            auto* interactive =
+                static_cast<openmpt::ext::interactive*>(muted->get_interface(openmpt::ext::interactive_id));
+            for (int channel = 0; interactive && channel < muted->get_num_channels(); ++channel)
+                interactive->set_channel_mute_status(channel, true);
+            loaded = std::move(muted);
+        } else {
+            loaded = std::make_unique<openmpt::module>(file.data(), file.size(), silentLog_, ctls);
+        }
         loaded->set_repeat_count(0);
         loaded->set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH,
                                  settings_.interpolationTaps);

@@ -23,7 +23,11 @@ public:
     // How far back positions are kept: about 6 s at 44.1 kHz, far more than any output lags.
     static constexpr int KeptBlocks = 4096;
 
-    ModuleMixer();
+    // PositionsOnly mixes every channel muted: silence, at a quarter of the cost, with the same
+    // positions at the same frames as the sound, for a program that needs the song's timing on one
+    // thread while its sound is mixed on another.
+    enum class Mixing { Sound, PositionsOnly };
+    explicit ModuleMixer(Mixing mixing = Mixing::Sound);
     ~ModuleMixer() override;
 
     void Configure(const platform::MixSettings& settings) override;
@@ -44,6 +48,7 @@ private:
     void RenderMusic(std::int16_t* out, std::size_t frames);
     void Stamp();
 
+    const Mixing mixing_;
     mutable std::mutex lock_;
     std::ostream silentLog_{nullptr};  // libopenmpt's warnings go nowhere
     std::unique_ptr<openmpt::module> module_;

@@ -1,83 +1,125 @@
 #include "backend/png.h"
 
-#include <png.h>
+#include <libdeflate.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstring>
+#include <memory>
 
-#include "platform/presentation.h"
 #include "backend/fresh_file.h"
+#include "platform/presentation.h"
 
 namespace backend {
 namespace {
 
-// The 256 DAC colours once, instead of three conversions a pixel; each entry as four bytes red,
-// green, blue, 0, so that a pixel is one four-byte store.
-using PixelTable = std::array<std::uint32_t, 256>;
-PixelTable WidenedDac(const platform::Dac& dac) {
-    const std::array<std::uint32_t, 256> colours = platform::DacColours(dac);
-    PixelTable table{};
-    for (int i = 0; i < 256; ++i) {
-        const std::uint8_t rgb0[4] = {static_cast<std::uint8_t>(colours[i] >> 16),
-                                      static_cast<std::uint8_t>(colours[i] >> 8), static_cast<std::uint8_t>(colours[i]),
-                                      0};
-        std::memcpy(&table[i], rgb0, 4);
-    }
-    return table;
-}
+constexpr std::uint8_t FilterNone = 0;
+constexpr std::uint8_t FilterUp = 2;  // each byte less the one above it: a repeated row is all zeros
 
-// One source row through the palette, each pixel repeated scale times. Every store writes one
-// byte too many, which the next pixel overwrites; the row's last pixel ends with a three-byte store.
-// Unscaled rows, the common case, get a loop of their own without the repeats.
-void ExpandRow(const std::uint8_t* source, const PixelTable& table, int scale, std::uint8_t* out) {
-    if (scale == 1) {
-        for (int x = 0; x < ScreenWidth - 1; ++x, out += 3) std::memcpy(out, &table[source[x]], 4);
-    } else {
-        for (int x = 0; x < ScreenWidth; ++x) {
-            const int fullStores = x < ScreenWidth - 1 ? scale : scale - 1;
-            for (int k = 0; k < fullStores; ++k, out += 3) std::memcpy(out, &table[source[x]], 4);
+// libdeflate's fastest level, measured on every fourth frame of the show: unscaled, it takes 2/3 of
+// the time of level 2 for 2 % more bytes; on scaled pictures level 2 is 10 % faster and 12 % smaller,
+// but its compressor needs 0.5 MB more, once for every thread that encodes.
+constexpr int CompressionLevel = 1;
+
+// For each DAC entry, the first entry of the same colour: the palette index its pixels get.
+std::array<std::uint8_t, 256> FoldedIndices(const platform::Dac& dac) {
+    constexpr int Slots = 512;
+    std::array<std::int16_t, Slots> firstOf;  // an open-addressed table of the colours seen
+    firstOf.fill(-1);
+    std::array<std::uint8_t, 256> index{};
+    const auto& e = dac.Entries();
+    for (int i = 0; i < 256; ++i) {
+        const std::uint32_t colour = std::uint32_t{e[3 * i]} << 12 | std::uint32_t{e[3 * i + 1]} << 6 | e[3 * i + 2];
+        std::uint32_t slot = (colour * 2654435761u) >> 23;
+        for (;; slot = (slot + 1) % Slots) {
+            const int first = firstOf[slot];
+            if (first < 0) {
+                firstOf[slot] = static_cast<std::int16_t>(i);
+                index[i] = static_cast<std::uint8_t>(i);
+                break;
+            }
+            if (e[3 * first] == e[3 * i] && e[3 * first + 1] == e[3 * i + 1] && e[3 * first + 2] == e[3 * i + 2]) {
+                index[i] = static_cast<std::uint8_t>(first);
+                break;
+            }
         }
     }
-    std::memcpy(out, &table[source[ScreenWidth - 1]], 3);
+    return index;
 }
 
-void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+void Put32(std::uint8_t* at, std::uint32_t v) {
+    at[0] = static_cast<std::uint8_t>(v >> 24);
+    at[1] = static_cast<std::uint8_t>(v >> 16);
+    at[2] = static_cast<std::uint8_t>(v >> 8);
+    at[3] = static_cast<std::uint8_t>(v);
+}
+
+// A chunk whose data already stands at at + 8: its length and type before it, its CRC after it.
+// Returns where the next chunk begins.
+std::uint8_t* FinishChunk(std::uint8_t* at, const char* type, std::size_t length) {
+    Put32(at, static_cast<std::uint32_t>(length));
+    std::memcpy(at + 4, type, 4);
+    Put32(at + 8 + length, static_cast<std::uint32_t>(libdeflate_crc32(0, at + 4, length + 4)));
+    return at + 12 + length;
 }
 }  // namespace
 
-bool EncodeFramePng(const std::uint8_t* screen, const platform::Dac& dac, int scale, std::vector<std::uint8_t>& out) {
-    const int repeat = scale > 0 ? scale : 1;
-    const auto [width, height] = platform::FramePicture(scale);
-    const PixelTable table = WidenedDac(dac);
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-    out.clear();
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_set_write_fn(png, &out, AppendToVector, nullptr);
-    // Frames are many: the fastest deflate, and no filter search (trying every filter on every row
-    // costs more than the deflate itself and gains nothing on these pictures).
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+FramePngEncoder::FramePngEncoder(int scale)
+    : scale_(scale), compressor_(libdeflate_alloc_compressor(CompressionLevel)) {}
+
+FramePngEncoder::~FramePngEncoder() { libdeflate_free_compressor(compressor_); }
+
+bool FramePngEncoder::Encode(const std::uint8_t* screen, const platform::Dac& dac, std::vector<std::uint8_t>& png) {
+    if (!compressor_) return false;
+    const int repeat = scale_ > 0 ? scale_ : 1;
+    const auto [width, height] = platform::FramePicture(scale_);
+    const std::array<std::uint8_t, 256> index = FoldedIndices(dac);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) + 1;
+    filtered_.resize(rowBytes * static_cast<std::size_t>(height));
+    std::uint8_t* row = filtered_.data();
     int lastSource = -1;
-    for (int y = 0; y < height; ++y) {
-        // A row that repeats the one before goes out again from the same buffer.
+    for (int y = 0; y < height; ++y, row += rowBytes) {
         const int sy = platform::SourceRow(y, height);
-        if (sy != lastSource) ExpandRow(screen + sy * ScreenWidth, table, repeat, row.data());
+        if (sy == lastSource) {
+            row[0] = FilterUp;
+            std::memset(row + 1, 0, rowBytes - 1);
+            continue;
+        }
         lastSource = sy;
-        png_write_row(png, row.data());
+        row[0] = FilterNone;
+        const std::uint8_t* source = screen + sy * ScreenWidth;
+        if (repeat == 1) {
+            for (int x = 0; x < ScreenWidth; ++x) row[1 + x] = index[source[x]];
+        } else {
+            for (int x = 0; x < ScreenWidth; ++x) std::memset(row + 1 + x * repeat, index[source[x]], repeat);
+        }
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+
+    // Deflated into a buffer of the largest size it can take, which is touched only as far as it is
+    // written; then the file is put together at the size it has.
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, filtered_.size());
+    if (bound > deflatedSize_) {
+        deflated_ = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        deflatedSize_ = bound;
+    }
+    const std::size_t deflated = libdeflate_zlib_compress(compressor_, filtered_.data(), filtered_.size(),
+                                                          deflated_.get(), bound);
+    if (deflated == 0) return false;
+    static constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.resize(8 + (12 + 13) + (12 + 768) + (12 + deflated) + 12);
+    std::uint8_t* at = png.data();
+    std::memcpy(at, Signature, 8);
+    at += 8;
+    Put32(at + 8, static_cast<std::uint32_t>(width));
+    Put32(at + 12, static_cast<std::uint32_t>(height));
+    const std::uint8_t depthAndTypes[5] = {8, 3, 0, 0, 0};  // 8-bit palette indices, deflate, no interlace
+    std::memcpy(at + 16, depthAndTypes, 5);
+    at = FinishChunk(at, "IHDR", 13);
+    for (int i = 0; i < 768; ++i) at[8 + i] = platform::Dac::To8Bit(dac.Entries()[i]);
+    at = FinishChunk(at, "PLTE", 768);
+    std::memcpy(at + 8, deflated_.get(), deflated);
+    at = FinishChunk(at, "IDAT", deflated);
+    FinishChunk(at, "IEND", 0);
     return true;
 }
 
@@ -95,8 +137,9 @@ bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 }
 
 bool WriteFramePng(const std::string& path, const std::uint8_t* screen, const platform::Dac& dac, int scale) {
+    FramePngEncoder encoder(scale);
     std::vector<std::uint8_t> png;
-    return EncodeFramePng(screen, dac, scale, png) && WriteBytes(path, png);
+    return encoder.Encode(screen, dac, png) && WriteBytes(path, png);
 }
 
 }  // namespace backend

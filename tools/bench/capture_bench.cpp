@@ -1,4 +1,4 @@
-// The capture's work for one frame: the effect's drawing, the screen through the DAC into the PNG
+// The capture's work for one frame: the effect's drawing, the screen as palette indices into the PNG
 // encoder, and all of it together with the file written.
 // The tube flight stands for the busy pictures, the bump ball for the calm ones.
 #include <benchmark/benchmark.h>
@@ -59,13 +59,13 @@ private:
     std::string path_;
 };
 
-// The screen through the DAC, row by row into the PNG encoder: what a capture's worker does for
-// each frame.
+// The screen and the DAC into a PNG: what a capture's worker does for each frame.
 void BM_CaptureEncodePng(benchmark::State& state) {
     Enter(state);
+    backend::FramePngEncoder encoder(static_cast<int>(state.range(1)));
     std::vector<std::uint8_t> png;
     for (auto _ : state) {
-        backend::EncodeFramePng(Screen.data(), platform::TheDac(), static_cast<int>(state.range(1)), png);
+        encoder.Encode(Screen.data(), platform::TheDac(), png);
         benchmark::DoNotOptimize(png.data());
     }
     state.counters["png_bytes"] = static_cast<double>(png.size());
@@ -80,13 +80,14 @@ void BM_CaptureFrame(benchmark::State& state) {
         state.SkipWithError("cannot make a directory for the frames");
         return;
     }
+    backend::FramePngEncoder encoder(0);
     std::vector<std::uint8_t> png;
     std::int32_t t = 0;
     long frame = 0;
     for (auto _ : state) {
         effect.frame(t);
         const std::string path = dir.Path() + "/frame-" + std::to_string(frame++ % 64) + ".png";
-        if (!backend::EncodeFramePng(Screen.data(), platform::TheDac(), 0, png) || !backend::WriteBytes(path, png))
+        if (!encoder.Encode(Screen.data(), platform::TheDac(), png) || !backend::WriteBytes(path, png))
             state.SkipWithError("cannot write a frame");
         t = (t + effect.step) % (4096 * effect.step);
     }

@@ -36,7 +36,6 @@ CaptureDisplay::~CaptureDisplay() {
 }
 
 bool CaptureDisplay::Open(std::string& error) {
-    if (!pictures_.Start(error)) return false;
     timelinePath_ = options_.outDir + "/timeline.csv";
     timeline_ = CreateOutputFile(timelinePath_, timelineErr_);
     static const char header[] = "frame,seconds,part,order,row,ticks\n";

@@ -1,7 +1,7 @@
 #pragma once
 // The capture's display: every finished frame goes to the timeline and, inside the chosen window
-// of show time, to a PNG picture written by the frame pipeline; then the virtual clock moves on by
-// one frame.
+// of show time, to a PNG picture written by the frame pipeline (and to the video, if one is made);
+// then the virtual clock moves on by one frame.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,7 +22,11 @@ public:
                    std::function<bool()> stop);
     ~CaptureDisplay() override;
 
-    // Starts the picture workers, then begins timeline.csv; false with the reason.
+    // The pictures written also go to feed (set before Start).
+    void FeedTo(FrameFeed* feed) { pictures_.FeedTo(feed); }
+    // Starts the picture workers; false with the reason.
+    bool Start(std::string& error) { return pictures_.Start(error); }
+    // Begins timeline.csv; false with the reason.
     bool Open(std::string& error);
     void SetMode(platform::VideoMode) override {}
     void ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) override;

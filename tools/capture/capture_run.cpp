@@ -3,6 +3,7 @@
 #include "capture_run.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -18,12 +19,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/module_mixer.h"
 #include "capture_display.h"
 #include "frame_pipeline.h"
+#include "mixing_thread.h"
 #include "mp4_check.h"
 #include "output_file.h"
 #include "platform/clock.h"
@@ -32,6 +37,7 @@
 #include "platform/halt.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "platform/presentation.h"
 #include "platform/virtual_audio_sink.h"
 #include "showdata/blocks.h"
 #include "showdata/settings.h"
@@ -177,19 +183,26 @@ std::string TemporaryBeside(const std::string& path, std::string& error) {
     return name;
 }
 
-// ffmpeg in a process group of its own, with the pictures on its standard input (a socket, so
-// that a write to an ffmpeg that is gone fails without SIGPIPE) and the sound from audio.wav.
-// SIGPIPE, SIGXFSZ and the interrupts are the defaults in it again, whatever this process does with
-// them. -1 with the reason.
-pid_t StartFfmpeg(const std::string& program, const std::vector<std::string>& args, int& input, int& err) {
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+// ffmpeg in a process group of its own, with the pictures on its standard input and the sound on
+// descriptor 3 (sockets, so that a write to an ffmpeg that is gone fails without SIGPIPE). SIGPIPE,
+// SIGXFSZ and the interrupts are the defaults in it again, whatever this process does with them.
+// -1 with the reason.
+pid_t StartFfmpeg(const std::string& program, const std::vector<std::string>& args, int& video, int& sound,
+                  int& err) {
+    int pictures[2], music[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pictures) != 0) {
         err = errno;
+        return -1;
+    }
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, music) != 0) {
+        err = errno;
+        for (int fd : pictures) close(fd);
         return -1;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pictures[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, music[0], 3);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -206,12 +219,23 @@ pid_t StartFfmpeg(const std::string& program, const std::vector<std::string>& ar
     if (err != 0) pid = -1;
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    if (pid < 0)
-        close(fds[1]);
-    else
-        input = fds[1];
+    close(pictures[0]);
+    close(music[0]);
+    if (pid < 0) {
+        close(pictures[1]);
+        close(music[1]);
+    } else {
+        video = pictures[1];
+        sound = music[1];
+    }
     return pid;
+}
+
+// Kills what is left of ffmpeg's group and gives the killed up to a second to be gone, so that none
+// of them outlives the capture.
+void KillGroup(pid_t leader) {
+    kill(-leader, SIGKILL);
+    for (int i = 0; i < 100 && kill(-leader, 0) == 0; ++i) usleep(10000);
 }
 
 // Waits for ffmpeg to end. Once the capture is interrupted (ffmpeg's group has had the signal), it
@@ -228,7 +252,7 @@ int WaitFor(pid_t pid) {
             if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
             usleep(10000);
         }
-        kill(-pid, SIGKILL);
+        KillGroup(pid);
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
@@ -236,11 +260,15 @@ int WaitFor(pid_t pid) {
     return status;
 }
 
-// Bytes to ffmpeg; false when it takes no more or the capture is interrupted.
-bool Send(int out, const char* bytes, std::size_t size) {
+// Bytes to ffmpeg; false when it takes no more or the capture is interrupted. The writes come from
+// the capture's own threads, which signals do not reach: they wait for room a tenth of a second at
+// a time and look for an interrupt in between.
+bool Send(int out, const std::uint8_t* bytes, std::size_t size) {
     while (size > 0 && !Interrupted()) {
-        const ssize_t n = send(out, bytes, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        pollfd ready{out, POLLOUT, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        const ssize_t n = send(out, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
         bytes += n;
         size -= static_cast<std::size_t>(n);
@@ -248,16 +276,40 @@ bool Send(int out, const char* bytes, std::size_t size) {
     return size == 0;
 }
 
-// A written picture into ffmpeg's input; false when it cannot be read or ffmpeg takes no more.
-bool Feed(const std::string& path, int out) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return false;
-    char buffer[65536];
-    bool ok = true;
-    for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) ok = Send(out, buffer, n);
-    std::fclose(in);
-    return ok;
-}
+// The pictures into ffmpeg as they are written.
+class VideoFeed : public FrameFeed {
+public:
+    void FeedTo(int out) { out_ = out; }
+    bool Take(std::span<const std::uint8_t> rgb) override { return fed_ = Send(out_, rgb.data(), rgb.size()); }
+    // Whether every picture so far went in.
+    bool Fed() const { return fed_; }
+
+private:
+    int out_ = -1;
+    bool fed_ = true;
+};
+
+// The mixed sound into audio.wav and, when an MP4 is made, into ffmpeg as 16-bit samples; it runs
+// on the mixing thread.
+class SoundOut : public platform::SampleStream {
+public:
+    explicit SoundOut(WavWriter& wav) : wav_(wav) {}
+    void FeedTo(int ffmpeg) { ffmpeg_ = ffmpeg; }
+    void Write(std::span<const std::int16_t> interleaved) override {
+        wav_.Write(interleaved);
+        if (ffmpeg_ < 0 || !fed_) return;
+        bytes_.clear();
+        AppendLittleEndian(bytes_, interleaved);
+        fed_ = Send(ffmpeg_, bytes_.data(), bytes_.size());
+    }
+    bool Fed() const { return fed_; }
+
+private:
+    WavWriter& wav_;
+    int ffmpeg_ = -1;
+    bool fed_ = true;
+    std::vector<std::uint8_t> bytes_;
+};
 
 // How ffmpeg ended, for a message.
 std::string Ended(int status) {
@@ -266,80 +318,129 @@ std::string Ended(int status) {
     return "ended with exit code " + std::to_string(WEXITSTATUS(status));
 }
 
-// ffmpeg's video options for a quality. The YUV ones convert with the BT.709 matrix and say so, as
-// players take it for pictures of this size; RGB needs no conversion.
-std::vector<std::string> VideoEncoding(VideoQuality quality) {
+// x264's preset for every quality, chosen by measuring 45 s of the show at scale 5 (the man page
+// has the figures): against "medium", x264's default, it takes 35 % of the processor time for 2 %
+// more bytes and 1.6 dB less PSNR.
+constexpr const char* X264Preset = "veryfast";
+
+// ffmpeg's video options for a quality, the pictures scaled from the screen's 320x200 to width x
+// height with each output pixel the screen pixel under its centre, as the PNG pictures are. The YUV
+// ones convert with the BT.709 matrix and say so, as players take it for pictures of this size; RGB
+// needs no conversion.
+std::vector<std::string> VideoEncoding(VideoQuality quality, int width, int height) {
+    const std::string size = std::to_string(width) + ":" + std::to_string(height);
+    const std::string doubled = std::to_string(2 * width) + ":" + std::to_string(2 * height);
     const std::vector<std::string> bt709 = {"-colorspace", "bt709", "-color_primaries", "bt709",
                                             "-color_trc", "bt709"};
     std::vector<std::string> args;
     switch (quality) {
         case VideoQuality::Sharp:
-            args = {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv444p", "-c:v", "libx264",
-                    "-crf", "12"};
+            args = {"-vf", "scale=" + size + ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv444p",
+                    "-c:v", "libx264", "-preset", X264Preset, "-crf", "12"};
             break;
         case VideoQuality::Lossless:
-            return {"-c:v", "libx264rgb", "-pix_fmt", "rgb24", "-qp", "0"};
+            return {"-vf", "scale=" + size + ":flags=neighbor", "-c:v", "libx264rgb", "-preset", X264Preset,
+                    "-pix_fmt", "rgb24", "-qp", "0"};
         case VideoQuality::Upload:
-            args = {"-vf", "scale=iw*2:ih*2:flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p",
-                    "-c:v", "libx264", "-crf", "18"};
+            args = {"-vf", "scale=" + doubled + ":flags=neighbor:out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                    "-c:v", "libx264", "-preset", X264Preset, "-crf", "18"};
             break;
     }
     args.insert(args.end(), bt709.begin(), bt709.end());
     return args;
 }
 
-// The written pictures, in order, through a pipe into ffmpeg, at the rate they were taken; the
-// sound from the time of the first of them. The MP4 is made under a temporary name and renamed
-// when it is whole; an interrupt or a failure leaves nothing under either name.
-int Mux(const CaptureOptions& o, const CaptureDisplay& display) {
-    const auto& frames = display.Written();
-    if (frames.empty()) return Fail("no frames were written, so there is nothing for " + o.mp4, 1);
-    std::string error;
-    const std::string partial = TemporaryBeside(o.mp4, error);
-    if (partial.empty()) return Fail(error, 1);
-    char rate[32], start[32];
-    std::snprintf(rate, sizeof rate, "%.9g", o.fps / o.every);
-    std::snprintf(start, sizeof start, "%.9f", static_cast<double>(frames.front()) / o.fps);
-    std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-y", "-f", "image2pipe", "-c:v", "png",
-                                     "-framerate", rate, "-i", "-", "-ss", start, "-i",
-                                     AsFile(o.outDir + "/audio.wav"), "-map", "0:v", "-map", "1:a"};
-    const std::vector<std::string> video = VideoEncoding(o.quality);
-    args.insert(args.end(), video.begin(), video.end());
-    for (const char* a : {"-c:a", "aac", "-b:a", "192k", "-shortest"}) args.emplace_back(a);
-    args.push_back(AsFile(partial));
-    const std::string program = FindFfmpeg();
-    int input = -1, err = ENOENT;
-    CatchInterrupts(false);
-    const pid_t ffmpeg = program.empty() ? -1 : StartFfmpeg(program, args, input, err);
-    gFfmpeg = ffmpeg;
-    if (ffmpeg > 0 && Interrupted()) kill(-ffmpeg, SIGTERM);  // the signal came before ffmpeg was known
-    if (ffmpeg < 0) {
-        std::remove(partial.c_str());
-        return Fail("cannot start ffmpeg" + (program.empty() ? std::string() : " (" + program + ")") + ": " +
-                        std::strerror(err),
-                    1);
+// The MP4 made while the show is captured: ffmpeg takes each picture as it is written, as the
+// screen's RGB at the rate the pictures are taken, and the sound as it is mixed, from the time of
+// the first picture. It is started when the sound's rate is known, before the first frame. The MP4 is made under a temporary name and renamed when it is whole; an
+// interrupt or a failure leaves nothing under either name.
+class Mp4Maker {
+public:
+    explicit Mp4Maker(const CaptureOptions& o) : o_(o) {}
+    // Unfinished (the capture failed): ffmpeg and its group are ended, the file goes.
+    ~Mp4Maker() {
+        CloseInputs();
+        if (pid_ > 0) {
+            KillGroup(pid_);
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        gFfmpeg = 0;
+        if (!partial_.empty()) std::remove(partial_.c_str());
     }
-    bool fed = true;
-    for (std::size_t i = 0; fed && !Interrupted() && i < frames.size(); ++i)
-        fed = Feed(display.FramePath(frames[i]), input);
-    close(input);
-    const int status = WaitFor(ffmpeg);
-    gFfmpeg = 0;
-    if (Interrupted()) {
-        std::remove(partial.c_str());
-        return 1;
+
+    // Starts ffmpeg for sound at rate; false with the reason.
+    bool Start(int soundRate, double firstPictureSeconds, std::string& error) {
+        partial_ = TemporaryBeside(o_.mp4, error);
+        if (partial_.empty()) return false;
+        char rate[32], start[32];
+        std::snprintf(rate, sizeof rate, "%.9g", o_.fps / o_.every);
+        std::snprintf(start, sizeof start, "%.9f", firstPictureSeconds);
+        const platform::PictureSize picture = platform::FramePicture(o_.scale);
+        std::vector<std::string> args = {"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+                                         "rgb24", "-video_size", "320x200", "-framerate", rate, "-i", "pipe:0"};
+        if (firstPictureSeconds > 0) args.insert(args.end(), {"-ss", start});
+        // Raw samples, whose format the options say, and no probing of them: ffmpeg, which otherwise
+        // reads seconds of sound (of a WAV stream even so) before it takes a picture, would wait for
+        // sound that comes only with the pictures.
+        args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "1", "-f", "s16le", "-ar",
+                                 std::to_string(soundRate), "-ac", "2", "-i", "pipe:3", "-map", "0:v", "-map", "1:a"});
+        const std::vector<std::string> video = VideoEncoding(o_.quality, picture.width, picture.height);
+        args.insert(args.end(), video.begin(), video.end());
+        for (const char* a : {"-c:a", "aac", "-b:a", "192k", "-shortest"}) args.emplace_back(a);
+        args.push_back(AsFile(partial_));
+        const std::string program = FindFfmpeg();
+        int err = ENOENT;
+        pid_ = program.empty() ? -1 : StartFfmpeg(program, args, video_, sound_, err);
+        gFfmpeg = pid_;
+        if (pid_ > 0 && Interrupted()) kill(-pid_, SIGTERM);  // the signal came before ffmpeg was known
+        if (pid_ > 0) return true;
+        error = "cannot start ffmpeg" + (program.empty() ? std::string() : " (" + program + ")") + ": " +
+                std::strerror(err);
+        return false;
     }
-    // ffmpeg can end with 0 although its trailer could not be written, or make nothing at all.
-    std::string problem;
-    if (status != 0)
-        problem = "ffmpeg " + Ended(status) + (fed ? "" : " before it took every picture");
-    else if (const std::string broken = Mp4Problem(partial); !broken.empty())
-        problem = "ffmpeg ended with 0, but " + broken;
-    if (problem.empty() && std::rename(partial.c_str(), o.mp4.c_str()) != 0) problem = WriteError(o.mp4, errno);
-    if (problem.empty()) return 0;
-    std::remove(partial.c_str());
-    return Fail("no MP4 was made at " + o.mp4 + ": " + problem, 1);
-}
+    bool Started() const { return pid_ > 0; }
+    int VideoInput() const { return video_; }
+    int SoundInput() const { return sound_; }
+
+    // Once every picture and all the sound have gone in: ffmpeg's end awaited, the file checked and
+    // given its name. 0, or 1 with the reason said.
+    int Finish(bool fed) {
+        CloseInputs();
+        const int status = WaitFor(pid_);
+        pid_ = -1;
+        gFfmpeg = 0;
+        if (Interrupted()) return 1;
+        // ffmpeg can end with 0 although its trailer could not be written, or make nothing at all.
+        std::string problem;
+        if (status != 0)
+            problem = "ffmpeg " + Ended(status) + (fed ? "" : " before it took every picture");
+        else if (const std::string broken = Mp4Problem(partial_); !broken.empty())
+            problem = "ffmpeg ended with 0, but " + broken;
+        if (problem.empty() && std::rename(partial_.c_str(), o_.mp4.c_str()) != 0) problem = WriteError(o_.mp4, errno);
+        if (problem.empty()) {
+            partial_.clear();
+            return 0;
+        }
+        return Fail("no MP4 was made at " + o_.mp4 + ": " + problem, 1);
+    }
+    // The pictures are all in: ffmpeg sees the end of them.
+    void CloseVideo() {
+        if (video_ >= 0) close(std::exchange(video_, -1));
+    }
+
+private:
+    void CloseInputs() {
+        CloseVideo();
+        if (sound_ >= 0) close(std::exchange(sound_, -1));
+    }
+
+    const CaptureOptions& o_;
+    std::string partial_;
+    pid_t pid_ = -1;
+    int video_ = -1;
+    int sound_ = -1;
+};
 
 // Before its first frame the show writes only its temporary files, and its run-time error 101 is a
 // write that came back short: a file above the file-size limit, or a full disk.
@@ -407,15 +508,30 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     if (o.threads == 0) o.threads = FramePipeline::DefaultThreads();
 
     WavWriter audio(2);
-    backend::ModuleMixer mixer;
     platform::VirtualAudioSink sink;
-    sink.StreamTo(&audio);
+    platform::NoStream nowhere;  // the sink renders the positions alone; the sound comes from the mixing thread
+    sink.StreamTo(&nowhere);
+    SoundOut sound(audio);
+    // The MP4's ffmpeg starts when the sound's rate is known; when it cannot, the capture stops.
+    std::optional<Mp4Maker> mp4;
+    VideoFeed video;
+    std::string mp4Error;
+    if (!o.mp4.empty()) mp4.emplace(o);
+    const auto startMp4 = [&](int rate) {
+        if (!mp4 || mp4->Started() || !mp4Error.empty()) return;
+        if (!mp4->Start(rate, FirstPictureSeconds(o), mp4Error)) return;
+        video.FeedTo(mp4->VideoInput());
+        sound.FeedTo(mp4->SoundInput());
+    };
+    MixingThread mixer(sound, startMp4);
     RealMusicKit kit(mixer, sink);
     platform::VirtualClock clock;
     CaptureDisplay display(
         o, clock, [] { return CurrentPartName(); }, [&kit] { return kit.SongSeconds(); },
-        [&audio] { return Interrupted() || audio.Failed(); });
-    // The workers first: when they cannot be made, no file has been begun.
+        [&] { return Interrupted() || audio.Failed() || !mp4Error.empty(); });
+    if (mp4) display.FeedTo(&video);
+    // The threads first: when they cannot be made, no file has been begun.
+    if (!display.Start(error) || !mixer.Start(error)) return Fail(error, 1);
     if (!display.Open(error)) return Fail(error, 1);
     if (!audio.Open(o.outDir + "/audio.wav")) return Fail(audio.Error(), 1);
     CaptureKeyboard keyboard(display);
@@ -429,19 +545,25 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
         const platform::Machine machine(parts);
         code = RunProgram({}, ProgramSettings{o.seed});
     }
+    const bool showWhole = !Interrupted();
+    // The pictures' end first: an ffmpeg that reads them to their end before the sound is not kept
+    // waiting.
     const bool timelineOk = display.Finish();
+    if (mp4) mp4->CloseVideo();
+    mixer.Finish();
     // The sink has rendered up to the clock, which stopped at the end of the last frame.
     const bool audioOk = audio.Finish(sink.Rate());
     // After a failure, what stays in the directory, each file finished as far as it goes.
+    if (!mp4Error.empty()) return Fail(mp4Error, 1);
     const auto failed = [&](const std::string& message) {
         Fail(message);
         const long rows = display.TimelineFrames();
         const std::string listed = rows == 0 ? "no frames" : "frames 0 to " + std::to_string(rows - 1);
-        char sound[32];
-        std::snprintf(sound, sizeof sound, "%.3f",
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f",
                       sink.Rate() > 0 ? static_cast<double>(audio.KeptBytes()) / (4.0 * sink.Rate()) : 0.0);
         std::fprintf(stderr, "demo-capture: kept in %s: %s, timeline.csv with %s, audio.wav with %s s of sound\n",
-                     o.outDir.c_str(), FrameRange(display).c_str(), listed.c_str(), sound);
+                     o.outDir.c_str(), FrameRange(display).c_str(), listed.c_str(), seconds);
         return 1;
     };
     if (code == 101 && display.Frames() == 0) return failed(TempFilesFailure());
@@ -451,12 +573,16 @@ int RunCapture(const CaptureOptions& options, CaptureSummary& summary) {
     if (const auto failure = display.Failure()) return failed(failure->message);
     if (!timelineOk) return failed(display.TimelineError());
     if (!audioOk) return failed(audio.Error());
-    if (Interrupted()) return SayInterrupted(o, display, false);
+    if (!showWhole || (!mp4 && Interrupted())) return SayInterrupted(o, display, false);
     if (display.Frames() == 0) return failed("the show ended before its first frame");
     summary.frames = display.Frames();
     summary.written = display.Written().size();
-    if (o.mp4.empty()) return 0;
-    const int muxed = Mux(o, display);
+    if (!mp4) return 0;
+    if (display.Written().empty() || !mp4->Started())
+        return Fail("no frames were written, so there is nothing for " + o.mp4, 1);
+    // What is left is ffmpeg's: its waits give up at a signal.
+    CatchInterrupts(false);
+    const int muxed = mp4->Finish(video.Fed() && sound.Fed());
     return Interrupted() ? SayInterrupted(o, display, true) : muxed;
 }
 

@@ -1,17 +1,19 @@
 #include "frame_pipeline.h"
 
 #include <sched.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
 #include "output_file.h"
+#include "worker_signals.h"
 #include "backend/png.h"
+#include "platform/presentation.h"
 
 namespace {
 constexpr std::size_t ScreenBytes = 320 * 200;
@@ -33,6 +35,19 @@ bool WritePicture(const std::string& path, const std::vector<std::uint8_t>& png,
         unlink(path.c_str());
     return ok;
 }
+// The screen as the video takes it: three bytes a pixel.
+std::shared_ptr<const std::vector<std::uint8_t>> ThroughDac(const std::uint8_t* screen, const platform::Dac& dac) {
+    const std::array<std::uint32_t, 256> colours = platform::DacColours(dac);
+    auto rgb = std::make_shared<std::vector<std::uint8_t>>(3 * ScreenBytes);
+    std::uint8_t* out = rgb->data();
+    for (std::size_t i = 0; i < ScreenBytes; ++i, out += 3) {
+        const std::uint32_t c = colours[screen[i]];
+        out[0] = static_cast<std::uint8_t>(c >> 16);
+        out[1] = static_cast<std::uint8_t>(c >> 8);
+        out[2] = static_cast<std::uint8_t>(c);
+    }
+    return rgb;
+}
 }  // namespace
 
 struct FramePipeline::Job {
@@ -43,26 +58,23 @@ struct FramePipeline::Job {
     platform::Dac dac;
     bool encoded = false;
     std::shared_ptr<const std::vector<std::uint8_t>> png;  // null when encoding failed
+    std::shared_ptr<const std::vector<std::uint8_t>> rgb;  // for the feed
 };
 
 FramePipeline::FramePipeline(int threads, int scale)
-    : threads_(std::max(threads, 1)), scale_(scale), limit_(2 * static_cast<std::size_t>(threads_)) {}
+    : threads_(std::max(threads, 1)), scale_(scale), limit_(static_cast<std::size_t>(threads_) + 4) {}
 
 bool FramePipeline::Start(std::string& error) {
-    // The workers leave the signals sent from outside to the main thread, whose waits they are meant
-    // to end; only the faults a worker causes itself stay its own.
-    sigset_t blocked, old;
-    sigfillset(&blocked);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&blocked, sig);
-    pthread_sigmask(SIG_BLOCK, &blocked, &old);
-    try {
-        while (static_cast<int>(workers_.size()) < threads_) workers_.emplace_back([this] { Work(); });
-    } catch (const std::system_error& e) {
-        error = "cannot start " + std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") +
-                " to encode the pictures: " + e.code().message() +
-                " (a limit on processes or memory; --threads sets how many)";
+    {
+        const OutsideSignalsBlocked quiet;
+        try {
+            while (static_cast<int>(workers_.size()) < threads_) workers_.emplace_back([this] { Work(); });
+        } catch (const std::system_error& e) {
+            error = "cannot start " + std::to_string(threads_) + (threads_ == 1 ? " thread" : " threads") +
+                    " to encode the pictures: " + e.code().message() +
+                    " (a limit on processes or memory; --threads sets how many)";
+        }
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (static_cast<int>(workers_.size()) == threads_) return true;
     Finish();
     return false;
@@ -102,6 +114,7 @@ bool FramePipeline::Submit(long frame, std::string path, const std::uint8_t* scr
 }
 
 void FramePipeline::Work() {
+    backend::FramePngEncoder encoder(scale_);
     std::unique_lock lock(lock_);
     for (;;) {
         workReady_.wait(lock, [&] { return !toEncode_.empty() || ending_; });
@@ -110,7 +123,8 @@ void FramePipeline::Work() {
         toEncode_.pop_front();
         lock.unlock();
         auto png = std::make_shared<std::vector<std::uint8_t>>();
-        const bool ok = backend::EncodeFramePng(job->screen->data(), job->dac, scale_, *png);
+        const bool ok = encoder.Encode(job->screen->data(), job->dac, *png);
+        if (feed_) job->rgb = ThroughDac(job->screen->data(), job->dac);
         job->screen = nullptr;
         lock.lock();
         if (ok) job->png = std::move(png);
@@ -127,12 +141,15 @@ void FramePipeline::WriteReady(std::unique_lock<std::mutex>& lock) {
         order_.pop_front();
         if (!failure_) {
             const auto png = job->sameAsBefore ? lastPng_ : job->png;
+            const auto rgb = job->sameAsBefore ? lastRgb_ : job->rgb;
             lock.unlock();
             int err = 0;
             const bool ok = png && WritePicture(job->path, *png, err);
+            if (ok && feed_ && feeding_) feeding_ = feed_->Take(*rgb);
             lock.lock();
             if (ok) {
                 lastPng_ = png;
+                lastRgb_ = rgb;
                 written_.push_back(job->frame);
             } else {
                 failure_ = FrameFailure{job->frame, png ? WriteError(job->path, err)

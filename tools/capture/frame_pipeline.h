@@ -1,15 +1,16 @@
 #pragma once
-// The capture's pictures on worker threads: each frame is copied as it is shown, turned into RGB
-// and encoded as PNG by whichever worker is free, and the files are written in frame order, so that
-// after a failure every frame before the one that failed is on disk and none after it. A frame that
-// shows the same as the one before (same pixels, same DAC) gets the same file without being
-// encoded again.
+// The capture's pictures on worker threads: each frame is copied as it is shown and encoded as a
+// palette PNG by whichever worker is free, and the files are written in frame order, so that after a
+// failure every frame before the one that failed is on disk and none after it. A frame that shows
+// the same as the one before (same pixels, same DAC) gets the same file without being encoded
+// again. The pictures may also go, in the same order, as RGB to a feed (the video's encoder).
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,14 @@ struct FrameFailure {
     std::string message;  // names the file and the reason
 };
 
+// Where the pictures written also go, each as the 320x200 screen in RGB, 3 bytes a pixel.
+class FrameFeed {
+public:
+    virtual ~FrameFeed() = default;
+    // False once it takes no more; it is not called again then.
+    virtual bool Take(std::span<const std::uint8_t> rgb) = 0;
+};
+
 class FramePipeline {
 public:
     // threads workers, pictures at scale (0 as is, K for 320K x 240K).
@@ -29,10 +38,13 @@ public:
     FramePipeline(const FramePipeline&) = delete;
     FramePipeline& operator=(const FramePipeline&) = delete;
 
+    // Every picture written from the start on also goes to feed.
+    void FeedTo(FrameFeed* feed) { feed_ = feed; }
     // Starts the workers; false with the reason when the system will not make them all (a limit on
     // processes or memory), and then none is left running.
     bool Start(std::string& error);
-    // Queues the frame for path; waits while a few frames per worker are still on their way. False
+    // Queues the frame for path; waits while a frame for every worker and a few more are still on
+    // their way (each holds a copy of the screen and its PNG: the memory grows with them). False
     // once a frame could not be written: nothing queued after that is written.
     bool Submit(long frame, std::string path, const std::uint8_t* screen, const platform::Dac& dac);
     // Waits until every queued frame is written (or dropped after a failure) and ends the workers.
@@ -65,6 +77,9 @@ private:
     bool ending_ = false;
     std::optional<FrameFailure> failure_;
     std::shared_ptr<const std::vector<std::uint8_t>> lastPng_;  // of the last frame written
+    std::shared_ptr<const std::vector<std::uint8_t>> lastRgb_;  // the same frame for the feed
+    FrameFeed* feed_ = nullptr;
+    bool feeding_ = true;  // until the feed takes no more
     std::vector<long> written_;
     std::shared_ptr<const std::vector<std::uint8_t>> lastScreen_;  // of the last frame queued
     platform::Dac lastDac_;

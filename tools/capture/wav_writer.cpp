@@ -47,30 +47,39 @@ WavWriter::~WavWriter() {
 
 bool WavWriter::Open(const std::string& path) {
     path_ = path;
-    fd_ = CreateOutputFile(path, err_);
+    int err = 0;
+    fd_ = CreateOutputFile(path, err);
+    err_ = err;
     if (fd_ < 0) return false;
     // The header's room is taken at once, so that the header always fits, even on a disk that fills
     // up; it is written once the sizes are known.
     const std::vector<std::uint8_t> room(HeaderBytes, 0);
-    if (WriteAll(fd_, room.data(), room.size(), err_)) return true;
+    if (WriteAll(fd_, room.data(), room.size(), err)) return true;
+    err_ = err;
     close(fd_);
     fd_ = -1;
     return false;
 }
 
+void AppendLittleEndian(std::vector<std::uint8_t>& out, std::span<const std::int16_t> samples) {
+    for (const std::int16_t s : samples) {
+        const auto v = static_cast<std::uint16_t>(s);
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+}
+
 void WavWriter::Write(std::span<const std::int16_t> interleaved) {
     if (fd_ < 0 || err_ != 0) return;
-    for (const std::int16_t s : interleaved) {
-        const auto v = static_cast<std::uint16_t>(s);
-        buffer_.push_back(static_cast<std::uint8_t>(v));
-        buffer_.push_back(static_cast<std::uint8_t>(v >> 8));
-    }
+    AppendLittleEndian(buffer_, interleaved);
     dataBytes_ += 2 * interleaved.size();
     if (buffer_.size() >= BufferBytes) Flush();
 }
 
 bool WavWriter::Flush() {
-    const bool ok = WriteAll(fd_, buffer_.data(), buffer_.size(), err_);
+    int err = 0;
+    const bool ok = WriteAll(fd_, buffer_.data(), buffer_.size(), err);
+    if (!ok) err_ = err;
     buffer_.clear();
     return ok;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // audio.wav as the music is mixed: 16-bit PCM written block by block, the header's sizes filled in
-// when it is finished. The first failure is kept and ends the writing.
+// when it is finished. The first failure is kept and ends the writing. Write may run on another
+// thread than the one that asks Failed.
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -29,11 +31,14 @@ private:
     int channels_;
     std::string path_;
     int fd_ = -1;
-    int err_ = 0;
+    std::atomic<int> err_ = 0;
     std::uint64_t dataBytes_ = 0;
     std::uint64_t keptBytes_ = 0;
     std::vector<std::uint8_t> buffer_;
 };
+
+// The samples as a WAV file holds them, 16 bits little-endian, after out's bytes.
+void AppendLittleEndian(std::vector<std::uint8_t>& out, std::span<const std::int16_t> samples);
 
 // A whole recording at once, for those who have it in memory.
 bool WriteWav(const std::string& path, std::span<const std::int16_t> interleaved, int channels, int sampleRate);
