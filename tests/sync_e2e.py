@@ -32,6 +32,20 @@ import tempfile
 import time
 
 
+def stop_recorder(recorder, keep, files):
+    """Ends the recording, and copies its files into KEEP when that is given; False when the
+    recorder failed."""
+    recorder.send_signal(signal.SIGTERM)
+    if recorder.wait(timeout=30) != 0:
+        print("the recorder failed")
+        return False
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+        for f in files:
+            shutil.copy(f, keep)
+    return True
+
+
 def wait_for(predicate, seconds, what):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
@@ -507,14 +521,8 @@ def main():
         if code != 0:
             print("demo ended with code %d" % code)
             return 1
-        recorder.send_signal(signal.SIGTERM)
-        if recorder.wait(timeout=30) != 0:
-            print("the recorder failed")
+        if not stop_recorder(recorder, a.keep, (rec, rec + ".start", timeline)):
             return 1
-        if a.keep:
-            os.makedirs(a.keep, exist_ok=True)
-            for f in (rec, rec + ".start", timeline):
-                shutil.copy(f, a.keep)
         check = subprocess.run([a.check, "measure", "--recording", rec, "--timeline", timeline,
                                 "--expect-median", str(a.expect_median), "--max-median", str(a.max_median),
                                 "--max-p95", str(a.max_p95)])

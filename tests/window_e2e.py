@@ -102,6 +102,24 @@ def stop_children():
                 child.wait()
 
 
+def run_test(work, body, label=""):
+    """Runs body() in a fresh work folder and stops what it started; prints PASS or FAIL, gives the
+    exit code."""
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    tag = f" ({label})" if label else ""
+    try:
+        body()
+    except Failure as failure:
+        print(f"FAIL{tag}: {failure}\n(screenshots and logs in {work})", flush=True)
+        return 1
+    finally:
+        stop_children()
+    print(f"PASS{tag}")
+    return 0
+
+
 def wait_for(predicate, timeout, what):
     deadline = time.monotonic() + timeout
     while True:
@@ -1350,18 +1368,7 @@ def main():
     for name in ("demo", "capture", "probe", "fonts", "work"):
         if getattr(opts, name):
             setattr(opts, name, os.path.abspath(getattr(opts, name)))
-    shutil.rmtree(opts.work, ignore_errors=True)
-    os.makedirs(opts.work)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    try:
-        globals()["scenario_" + opts.scenario](opts)
-    except Failure as failure:
-        print(f"FAIL ({opts.scenario}): {failure}\n(screenshots and logs in {opts.work})", flush=True)
-        return 1
-    finally:
-        stop_children()
-    print(f"PASS ({opts.scenario})")
-    return 0
+    return run_test(opts.work, lambda: globals()["scenario_" + opts.scenario](opts), opts.scenario)
 
 
 if __name__ == "__main__":

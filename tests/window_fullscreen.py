@@ -11,8 +11,6 @@ screen is taken with ImageMagick's import: in full screen all of it must be the 
 """
 import argparse
 import os
-import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -20,7 +18,7 @@ import time
 from PIL import Image
 
 import window_e2e as e2e
-from window_e2e import Failure, check, wait_for
+from window_e2e import check, wait_for
 
 
 class BareDesktop(e2e.Desktop):
@@ -107,20 +105,12 @@ def main():
     opts = parser.parse_args()
     for name in ("demo", "capture", "work"):
         setattr(opts, name, os.path.abspath(getattr(opts, name)))
-    shutil.rmtree(opts.work, ignore_errors=True)
-    os.makedirs(opts.work)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    try:
+    def run():
         capture = e2e.Capture(opts.capture, opts.work, *e2e.SHOW_STRETCH)
         run_case(opts, capture, (1920, 1080), True, (("F11", 17.5), ("alt+Return", 19)))
         run_case(opts, capture, (1920, 1440), False, (("F11", 17.5), ("F11", 19)))
-    except Failure as failure:
-        print(f"FAIL: {failure}\n(screenshots and logs in {opts.work})", flush=True)
-        return 1
-    finally:
-        e2e.stop_children()
-    print("PASS")
-    return 0
+
+    return e2e.run_test(opts.work, run)
 
 
 if __name__ == "__main__":

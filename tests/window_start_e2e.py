@@ -9,13 +9,12 @@ The server, the window manager and the demo's driving come from window_e2e.py.
 import argparse
 import os
 import re
-import shutil
 import signal
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_e2e import TITLE, Demo, Desktop, Failure, check, stop_children, wait_for  # noqa: E402
+from window_e2e import TITLE, Demo, Desktop, check, run_test, wait_for  # noqa: E402
 
 # The four menus of -s, and the key that answers each: a sound card, then auto-detection three times.
 MENUS = ((" Select Your ZiNGoS Sound Card: ", "1"), (" Select Base I/O Address: ", "x"),
@@ -152,18 +151,7 @@ def main():
     parser.add_argument("--work", required=True)
     opts = parser.parse_args()
     opts.demo, opts.work = os.path.abspath(opts.demo), os.path.abspath(opts.work)
-    shutil.rmtree(opts.work, ignore_errors=True)
-    os.makedirs(opts.work)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    try:
-        globals()["scenario_" + opts.scenario](opts)
-    except Failure as failure:
-        print(f"FAIL ({opts.scenario}): {failure}\n(logs in {opts.work})", flush=True)
-        return 1
-    finally:
-        stop_children()
-    print(f"PASS ({opts.scenario})")
-    return 0
+    return run_test(opts.work, lambda: globals()["scenario_" + opts.scenario](opts), opts.scenario)
 
 
 if __name__ == "__main__":

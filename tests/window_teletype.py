@@ -10,13 +10,11 @@ back to the plain title in the show.
 """
 import argparse
 import os
-import shutil
-import signal
 import subprocess
 import sys
 import time
 
-from window_e2e import TITLE, Desktop, Failure, check, letterbox, spawn, stop_children, vga_view, wait_for
+from window_e2e import TITLE, Desktop, Failure, check, letterbox, run_test, spawn, vga_view, wait_for
 
 MENU_TITLE = TITLE + " - press a key"
 CLOSE_TITLE = TITLE + " - press a key to close"
@@ -113,23 +111,16 @@ def main():
     parser.add_argument("--work", required=True)
     opts = parser.parse_args()
     opts.demo, opts.work = os.path.abspath(opts.demo), os.path.abspath(opts.work)
-    shutil.rmtree(opts.work, ignore_errors=True)
-    os.makedirs(opts.work)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     cases = [("damaged", damage_id, "Bad file format ID string"),
              ("missing", os.remove, "Module does not exist"),
              ("show", None, None)]
-    try:
+
+    def run():
         desktop = Desktop(opts.work, 1280, 1024)
         for name, damage, message in cases:
             run_case(opts, desktop, name, damage, message)
-    except Failure as failure:
-        print(f"FAIL: {failure}\n(screenshots and logs in {opts.work})", flush=True)
-        return 1
-    finally:
-        stop_children()
-    print("PASS")
-    return 0
+
+    return run_test(opts.work, run)
 
 
 if __name__ == "__main__":

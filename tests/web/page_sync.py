@@ -8,14 +8,12 @@ clock the recording is timed by).
   page_sync.py SYNC_CHECK PAGE_TEST.js PAGE_DIR [--node NODE] [--max-median MS] [--max-p95 MS] [--keep DIR]"""
 import argparse
 import os
-import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from sync_e2e import end_all, start_server, wait_for  # noqa: E402
+from sync_e2e import end_all, start_server, stop_recorder, wait_for  # noqa: E402
 
 
 def main():
@@ -54,14 +52,8 @@ def main():
                               timeout=900)
         if page.returncode != 0:
             return 1
-        recorder.send_signal(signal.SIGTERM)
-        if recorder.wait(timeout=30) != 0:
-            print("the recorder failed")
+        if not stop_recorder(recorder, a.keep, (rec, rec + ".start", timeline)):
             return 1
-        if a.keep:
-            os.makedirs(a.keep, exist_ok=True)
-            for f in (rec, rec + ".start", timeline):
-                shutil.copy(f, a.keep)
         return subprocess.run([os.path.abspath(a.check), "measure", "--recording", rec, "--timeline", timeline, "--max-median",
                                str(a.max_median), "--max-p95", str(a.max_p95)]).returncode
     finally:
