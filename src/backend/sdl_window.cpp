@@ -422,11 +422,8 @@ void SdlWindow::TextChanged() {
 }
 
 void SdlWindow::GraphicsTextDrawn(const std::uint8_t* screen) {
-    if (mode_ != platform::VideoMode::Graphics || !Usable()) return;
-    colours_ = platform::DacColours(platform::TheDac());
-    picture_.assign(screen, screen + FrameBytes);
-    PumpEvents();
-    Present(ScreenWidth, ScreenHeight);
+    if (mode_ != platform::VideoMode::Graphics) return;
+    ShowPicture(screen, platform::TheDac());
 }
 
 void SdlWindow::ShowText() {
@@ -450,13 +447,18 @@ bool SdlWindow::EnsureScaleTarget(int width, int height) {
 }
 
 void SdlWindow::ShowFrame(const std::uint8_t* screen, const platform::Dac& dac) {
-    if (!Usable()) return;
+    if (!ShowPicture(screen, dac)) return;
+    presentedNs_ = platform::MonotonicNs();
+    PaceFrame();
+}
+
+bool SdlWindow::ShowPicture(const std::uint8_t* screen, const platform::Dac& dac) {
+    if (!Usable()) return false;
     colours_ = platform::DacColours(dac);
     picture_.assign(screen, screen + FrameBytes);
     PumpEvents();
     Present(ScreenWidth, ScreenHeight);
-    presentedNs_ = platform::MonotonicNs();
-    PaceFrame();
+    return true;
 }
 
 // Hands the picture to the window system, as far as it differs from the one shown before.

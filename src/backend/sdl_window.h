@@ -80,6 +80,9 @@ private:
     void Close();
     bool CheckDisplay();
     void ShowText();
+    // The graphics page in the DAC's colours, shown at once (no pacing); false when the window is
+    // gone.
+    bool ShowPicture(const std::uint8_t* screen, const platform::Dac& dac);
     void Present(int width, int height);
     backend::IndexedPicture Shown() const;
     bool PresentToSurface(int width, int height);
