@@ -601,11 +601,14 @@ TEST_F(CaptureE2e, Mp4QualitiesKeepThePixels) {
         const char* scale;
         const char* pixelFormat;
         int factor;            // the video's pixels for one of the picture's, each way
-        int largestDifference;  // of any colour value from the picture's
+        // Of any colour value from the picture's. x264 makes one thread a core and its choices follow
+        // the threads, so the largest of a lossy quality moves by a few steps from machine to machine
+        // (upload: 25 on one to four cores, 20 on fifteen).
+        int largestDifference;
     } cases[] = {
         {"lossless", "", "gbrp", 1, 0},
         {"sharp", "", "yuv444p", 1, 32},
-        {"upload", "", "yuv420p", 2, 24},
+        {"upload", "", "yuv420p", 2, 32},
         {"sharp", " --scale 2", "yuv444p", 1, 32},
         {"lossless", " --scale 3", "gbrp", 1, 0},  // 200 rows to 720: each row of the screen 3 or 4 times
     };

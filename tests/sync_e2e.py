@@ -31,6 +31,8 @@ import sys
 import tempfile
 import time
 
+from children import die_with_parent
+
 
 def stop_recorder(recorder, keep, files):
     """Ends the recording, and copies its files into KEEP when that is given; False when the
@@ -78,9 +80,9 @@ def start_server(tmp, procs, extra=()):
     log = open(os.path.join(tmp, "server.log"), "w")
     # In a session of its own: a stopped server in the run's process group would be continued by
     # the kernel when that group is orphaned (the shell that started the run ending).
-    server = subprocess.Popen(["pulseaudio", "-n", "-F", conf, "--daemonize=no", "--exit-idle-time=-1",
-                               "--use-pid-file=no", "--log-target=stderr"],
-                              env=env, stdout=log, stderr=log, start_new_session=True)
+    server = start(["pulseaudio", "-n", "-F", conf, "--daemonize=no", "--exit-idle-time=-1",
+                    "--use-pid-file=no", "--log-target=stderr"],
+                   env=env, stdout=log, stderr=log, start_new_session=True)
     procs.append(server)
 
     def server_up():
@@ -98,8 +100,13 @@ def may_raise_priority():
     return os.geteuid() == 0 or resource.getrlimit(resource.RLIMIT_NICE)[0] >= 30
 
 
-def on_core(core):
-    return lambda: os.sched_setaffinity(0, {core})
+def start(cmd, core=None, **kwargs):
+    """Starts a helper process that dies with this script and, given a core, runs on it alone."""
+    def prepare():
+        die_with_parent()
+        if core is not None:
+            os.sched_setaffinity(0, {core})
+    return subprocess.Popen(cmd, preexec_fn=prepare, **kwargs)
 
 
 def has_sound_device():
@@ -138,8 +145,8 @@ class Demo:
         if limit:
             cmd = ["prlimit", "--as=%d" % limit, "--"] + cmd
         with open(self.out, "wb") as out, open(self.err, "wb") as err:
-            self.proc = subprocess.Popen(cmd, env=dict(env, SDL_VIDEODRIVER="dummy"), stdin=subprocess.PIPE,
-                                         stdout=out, stderr=err, cwd=tmp)
+            self.proc = start(cmd, env=dict(env, SDL_VIDEODRIVER="dummy"), stdin=subprocess.PIPE,
+                              stdout=out, stderr=err, cwd=tmp)
         procs.append(self.proc)
         self.key(keys)
 
@@ -486,7 +493,7 @@ def main():
         env = start_server(tmp, procs, lines)[1]
 
         rec = os.path.join(tmp, "monitor.wav")
-        recorder = subprocess.Popen([a.check, "record", "--out", rec, "--source", source], env=env)
+        recorder = start([a.check, "record", "--out", rec, "--source", source], env=env)
         procs.append(recorder)
         time.sleep(0.5)
 
@@ -499,14 +506,12 @@ def main():
         args = [a.demo, "--timeline", timeline]
         if a.audio_delay is not None:
             args += ["--audio-delay", str(a.audio_delay)]
-        pin = None
+        core = None
         if a.loaded:
             core = min(os.sched_getaffinity(0))
-            pin = on_core(core)
             for _ in range(a.loaded):
-                procs.append(subprocess.Popen([sys.executable, "-c", "while True: pass"], preexec_fn=pin))
-        demo = subprocess.Popen(args, env=demo_env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                cwd=tmp, preexec_fn=pin)
+                procs.append(start([sys.executable, "-c", "while True: pass"], core))
+        demo = start(args, core, env=demo_env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, cwd=tmp)
         procs.append(demo)
         demo.stdin.write(b"1")
         demo.stdin.flush()

@@ -26,7 +26,6 @@ demo-capture writes for the same moments of the show.
   window_e2e.py background --demo D --work W            started with & from a shell: never stopped
 """
 import argparse
-import ctypes
 import gzip
 import os
 import shutil
@@ -41,6 +40,8 @@ import time
 
 from PIL import Image, ImageChops, ImageOps, ImageStat
 from Xlib import X, Xatom, display as xdisplay, protocol
+
+from children import die_with_parent
 
 TITLE = "Quarzic Hollowgrind ZiNGoS"
 EXIT_SCREEN = [
@@ -62,7 +63,6 @@ CAPTURE_FPS = 70
 
 children = []
 cleanups = []
-libc = ctypes.CDLL("libc.so.6", use_errno=True)
 
 
 class Failure(Exception):
@@ -72,10 +72,6 @@ class Failure(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
-
-
-def die_with_parent():
-    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG: nothing outlives a killed test
 
 
 def spawn(cmd, **kwargs):

@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from sync_e2e import end_all, start_server, stop_recorder, wait_for  # noqa: E402
+from sync_e2e import end_all, start, start_server, stop_recorder, wait_for  # noqa: E402
 
 
 def main():
@@ -35,7 +35,7 @@ def main():
             if name in os.environ:
                 env[name] = os.environ[name]
         rec = os.path.join(tmp, "monitor.wav")
-        recorder = subprocess.Popen([os.path.abspath(a.check), "record", "--out", rec, "--source", "show.monitor"], env=env)
+        recorder = start([os.path.abspath(a.check), "record", "--out", rec, "--source", "show.monitor"], env=env)
         procs.append(recorder)
 
         def recording():
