@@ -211,13 +211,18 @@ async function input(p) {
 // How far the picture's clock is from the music heard, in seconds.
 const apart = (p) => p.web(() => Module.web.showMs() / 1000 - Module.web.audioHeardFrame() / Module.web.audioRate);
 
+// The sound menu answered with 1 on the keyboard, and the show's first picture on the canvas.
+async function startShow(p) {
+  await p.waitLine('7. Nosound', 60);
+  await p.page.keyboard.press('1');
+  await p.page.waitForFunction(() => Module.web.pictureWidth === 320, null, { timeout: 30000 });
+}
+
 // The page hidden for a while (as the browser says it is when its tab is in the background), then
 // shown again: meanwhile neither the picture's clock nor the music moves, and afterwards they are
 // as far apart as they were before.
 async function hiddenPage(p) {
-  await p.waitLine('7. Nosound', 60);
-  await p.page.keyboard.press('1');
-  await p.page.waitForFunction(() => Module.web.pictureWidth === 320, null, { timeout: 30000 });
+  await startShow(p);
   await p.page.waitForTimeout(3000);
   const before = await apart(p);
   const setHidden = (hidden) => p.page.evaluate((h) => {
@@ -292,9 +297,7 @@ async function monotonicOffsetNs(p) {
 // The whole show with sound; its timeline (frame,presented_ns,part,order,row,ticks,answered_ns) with
 // the page's times moved onto the monotonic clock.
 async function syncShow(p, timeline) {
-  await p.waitLine('7. Nosound', 60);
-  await p.page.keyboard.press('1');
-  await p.page.waitForFunction(() => Module.web.pictureWidth === 320, null, { timeout: 30000 });
+  await startShow(p);
   const start = await monotonicOffsetNs(p);
   await p.page.waitForFunction(() => Module.web.audioPath !== undefined, null, { timeout: 10000 });
   check((await p.web(() => Module.web.audioPath)) === 'worklet', 'the sound plays through the AudioWorklet');
@@ -319,9 +322,7 @@ async function syncShow(p, timeline) {
 // The page's own thread held up now and then (as a loaded machine or a slow effect would): the
 // sound plays on from what was queued, so that picture and music stay as far apart as they were.
 async function busyPage(p) {
-  await p.waitLine('7. Nosound', 60);
-  await p.page.keyboard.press('1');
-  await p.page.waitForFunction(() => Module.web.pictureWidth === 320, null, { timeout: 30000 });
+  await startShow(p);
   await p.page.waitForTimeout(3000);
   const before = await apart(p);
   for (let i = 0; i < 5; ++i) {
